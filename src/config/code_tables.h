@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace velmaro {
+
+// The 24 events a reaction row can react to, in the order of the event list.
+// Held as 26 code slots and 27 caption slots: slots 24 and 25 hold code 0 with
+// an empty caption, so a walk over all slots finds "" for code 0 while a
+// lookup over the 24 events finds nothing.
+namespace EventList {
+inline constexpr int Count = 24;
+inline constexpr int CodeSlots = 26;
+
+int codeAt(int position);          // position 0..23
+QString captionAt(int position);   // position 0..23
+QStringList captions();            // the 24 captions in order
+// First of the 24 events whose code equals the number; nullopt for none.
+std::optional<int> positionOfCode(double code);
+// Caption of the last of the 26 slots whose code equals the number.
+std::optional<QString> captionInAllSlots(double code);
+} // namespace EventList
+
+// Reactions indexed by their code 0..4.
+namespace ReactionList {
+inline constexpr int Count = 5;
+
+QStringList captions();            // "BRAK", "SMS", "CLIP", "SMS+CLIP", "CLIP+SMS"
+// Caption of a code: 0..4 their caption, 5..7 "", anything else nullopt.
+std::optional<QString> caption(double code);
+} // namespace ReactionList
+
+} // namespace velmaro

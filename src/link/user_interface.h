@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace velmaro {
+
+enum class MessageIcon { Error, Warning, Information };
+
+// What a module operation shows the user. The window shows it with widgets,
+// velmaro-cli prints it, tests record it. No call may block or spin an event
+// loop: a message box is opened and the call returns at once, the password is
+// delivered later through its callback.
+class UserInterface {
+public:
+    virtual ~UserInterface() = default;
+
+    virtual void showMessage(MessageIcon icon, const QString &title, const QString &text) = 0;
+    virtual void setStatus(const QString &text) = 0;
+    // Green indicator when true, red when false.
+    virtual void setPortIndicator(bool open) = 0;
+    virtual void setProgressVisible(bool visible) = 0;
+    virtual void setProgressMaximum(int maximum) = 0;
+    virtual void setProgressValue(int value) = 0;
+    // The access password; nullopt when the dialog was cancelled.
+    virtual void askAccessPassword(std::function<void(std::optional<QString>)> done) = 0;
+    // A read has filled the configuration: show subscriber 1 on the tabs.
+    virtual void showFirstSubscriber() = 0;
+};
+
+} // namespace velmaro
