@@ -64,6 +64,20 @@ std::optional<int> NumberFieldRule::spinnerFor(QStringView text) const
     return static_cast<int>(rounded);
 }
 
+void LinkedNumber::type(const QString &typed)
+{
+    text = rule.cut(typed);
+    const auto position = rule.spinnerFor(text);
+    if (position && *position != spinner)
+        step(*position);
+}
+
+void LinkedNumber::step(int value)
+{
+    spinner = value;
+    text = QString::number(value);
+}
+
 bool isCheckValue(int value) { return value >= 0 && value <= 2; }
 
 bool isListIndex(int value, int count) { return value >= -1 && value < count; }

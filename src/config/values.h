@@ -33,6 +33,19 @@ inline constexpr NumberFieldRule PauseSecondsRule{60, 0, 60};
 inline constexpr NumberFieldRule RepeatCountRule{60, 1, 60};
 inline constexpr NumberFieldRule SpecialNumberRule{255, 1, 255};
 
+// A number field and its spinner, which follow each other both ways.
+struct LinkedNumber {
+    NumberFieldRule rule;
+    QString text;
+    int spinner;
+
+    // A text typed or set: cut above the limit; when that moves the spinner,
+    // the field then shows the spinner's plain value ("007" becomes "7").
+    void type(const QString &typed);
+    // The spinner moved: the field shows its value.
+    void step(int value);
+};
+
 // A check box takes 0, 1 and 2 (greyed).
 bool isCheckValue(int value);
 // A list takes -1 (nothing selected) up to count - 1.

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace velmaro {
+
+class Configuration;
+class CommunicationLog;
+class UserInterface;
+
+// The module operations of one window or command, run one at a time over
+// one serial link. Every operation is an event-driven state machine: a call
+// starts it and returns at once; what the user must see goes to the
+// UserInterface; finished() tells when it has ended, however it ended.
+class ModuleSession : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        Confirmed,    // the module confirmed (settings written, read complete, clock shown)
+        Cancelled,    // password dialog cancelled: nothing sent
+        PortFailure,  // the port could not be opened
+        Refused,      // "NOK"
+        ModuleError,  // "ERR" line
+        NoAnswer,     // the watchdog gave up
+        Unplugged,    // the port failed during the operation
+        Busy,         // another operation was running; nothing was touched
+    };
+    Q_ENUM(Outcome)
+
+    ModuleSession(Configuration &configuration, UserInterface &ui, QObject *parent = nullptr);
+    ~ModuleSession() override;
+
+    int portNumber() const;
+    void setPortNumber(int number);
+    bool isBusy() const;
+    CommunicationLog &log();
+
+    void readSettings();
+    void programModule();
+    void setModuleClock();
+    void readModuleClock();
+    void sendPin();
+    // One signal poll ("g"); signalPolled() follows when it ends.
+    void pollSignal();
+    // Ends a running operation at once: watchdog stopped, port closed, red
+    // indicator; no message. Used when the signal window closes.
+    void abandon();
+
+signals:
+    void finished(velmaro::ModuleSession::Outcome outcome);
+    // The five-character reply, or empty when the poll was abandoned.
+    void signalPolled(const QString &reply);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace velmaro
