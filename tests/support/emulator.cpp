@@ -1,0 +1,125 @@
+#include "support/emulator.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QtDebug>
+
+namespace velmaro {
+
+namespace {
+
+constexpr int startTimeoutMs = 10000;
+constexpr int stopTimeoutMs = 5000;
+
+std::optional<EmulatorEvent> parseEvent(const QByteArray &line)
+{
+    const QList<QByteArray> parts = line.split(' ');
+    if (parts.size() < 3)
+        return std::nullopt;
+    if (parts[0] == "ANSWER") {
+        // The command may hold blanks: it is everything after the third blank.
+        const qsizetype commandStart = parts[0].size() + parts[1].size() + parts[2].size() + 3;
+        return EmulatorEvent {EmulatorEvent::Kind::Answer, parts[1].toLongLong(), parts[2].toLongLong(),
+                              line.mid(commandStart)};
+    }
+    const QByteArray byte = QByteArray::fromHex(parts[2]);
+    if (parts[0] == "RX")
+        return EmulatorEvent {EmulatorEvent::Kind::Received, parts[1].toLongLong(), 0, byte};
+    if (parts[0] == "TX")
+        return EmulatorEvent {EmulatorEvent::Kind::Sent, parts[1].toLongLong(), 0, byte};
+    return std::nullopt;
+}
+
+} // namespace
+
+Emulator::Emulator(int port, QStringList extraArguments)
+    : port(port)
+    , arguments(std::move(extraArguments))
+{
+}
+
+Emulator::~Emulator()
+{
+    stop();
+}
+
+QString Emulator::logPath() const
+{
+    return logFolder.filePath(QStringLiteral("velmaro-emu.log"));
+}
+
+bool Emulator::start()
+{
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start(QStringLiteral(VELMARO_BIN_DIR "/velmaro-emu"),
+                  QStringList {QStringLiteral("--port"), QString::number(port), QStringLiteral("--log"), logPath()}
+                      + arguments);
+    const QByteArray readyPrefix = "velmaro-emu: port " + QByteArray::number(port) + " ready at ";
+    const QDeadlineTimer deadline(startTimeoutMs);
+    while (!deadline.hasExpired()) {
+        if (program.canReadLine()) {
+            const QByteArray line = program.readLine().trimmed();
+            if (line.startsWith(readyPrefix)) {
+                pty = QString::fromLocal8Bit(line.mid(readyPrefix.size()));
+                return true;
+            }
+        } else if (!program.waitForReadyRead(int(deadline.remainingTime()))) {
+            break;
+        }
+    }
+    qWarning() << "velmaro-emu did not get ready:" << program.errorString() << program.readAllStandardError();
+    return false;
+}
+
+void Emulator::stop()
+{
+    if (program.state() == QProcess::NotRunning)
+        return;
+    program.terminate();
+    if (!program.waitForFinished(stopTimeoutMs)) {
+        program.kill();
+        program.waitForFinished(stopTimeoutMs);
+    }
+}
+
+QList<EmulatorEvent> Emulator::events() const
+{
+    QFile log(logPath());
+    QList<EmulatorEvent> events;
+    if (!log.open(QIODevice::ReadOnly))
+        return events;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (const std::optional<EmulatorEvent> event = parseEvent(line))
+            events << *event;
+    }
+    return events;
+}
+
+QList<QByteArray> Emulator::receivedCommands() const
+{
+    QList<QByteArray> commands;
+    QByteArray command;
+    for (const EmulatorEvent &event : events()) {
+        if (event.kind != EmulatorEvent::Kind::Received || event.data == "\n")
+            continue;
+        if (event.data == "\r") {
+            commands << command;
+            command.clear();
+        } else {
+            command += event.data;
+        }
+    }
+    return commands;
+}
+
+QList<EmulatorEvent> Emulator::answers() const
+{
+    QList<EmulatorEvent> answers;
+    for (const EmulatorEvent &event : events()) {
+        if (event.kind == EmulatorEvent::Kind::Answer)
+            answers << event;
+    }
+    return answers;
+}
+
+} // namespace velmaro

@@ -1,0 +1,36 @@
+#include "module_line.h"
+#include "options.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using namespace velmaro;
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    int exitCode = 0;
+    const std::optional<EmulatorOptions> options = parseOptions(application.arguments(), &exitCode);
+    if (!options)
+        return exitCode;
+
+    const StopSignals stop;
+    EventLog log;
+    PseudoTerminal terminal;
+    PortLink link;
+    QString error;
+    if (!log.open(options->logPath, &error) || !terminal.open(&error)
+        || !link.create(options->port, terminal.slavePath(), &error)) {
+        std::fprintf(stderr, "velmaro-emu: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    Module module(options->module);
+    Responder responder(module, options->faults);
+    ModuleLine line(terminal, link, module, responder, log, options->timing);
+    std::printf("velmaro-emu: port %d ready at %s\n", options->port, qPrintable(terminal.slavePath()));
+    std::fflush(stdout);
+    line.run(stop);
+    return 0;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+
+#include <functional>
+
+namespace velmaro {
+
+// The Velmaro mini as seen from the cable: answers one command line (CR
+// already removed) with the lines it sends back, the closing "OK"/"NOK" last.
+// Everything is bytes, as on the wire; texts are never decoded.
+class Module
+{
+public:
+    // Wall-clock time of the PC, as a date and time without a zone.
+    using Clock = std::function<QDateTime()>;
+
+    struct Settings
+    {
+        QByteArray password = "1234";
+        QByteArray pin;
+        int signal = 15;
+        bool refusePasswords = false;
+    };
+
+    static constexpr char unknownCommandCode[] = "001";
+    static constexpr char malformedClockCode[] = "002";
+
+    explicit Module(Settings settings, Clock clock = systemClock);
+
+    QList<QByteArray> answer(const QByteArray &command);
+
+    // The tool opened or closed its port: the access password must be given again.
+    void endSession();
+
+    static QDateTime systemClock();
+    static QByteArray errorLine(const QByteArray &code);
+
+private:
+    QList<QByteArray> answerAuthorised(const QByteArray &command);
+    QList<QByteArray> settingsLines() const;
+    QByteArray record(const QByteArray &tag) const;
+    QByteArray clockLine() const;
+    QByteArray signalLine() const;
+    bool setClock(const QByteArray &command);
+
+    Settings settings;
+    Clock clock;
+    QMap<QByteArray, QByteArray> records;
+    qint64 clockOffsetSeconds = 0;
+    bool authorised = false;
+};
+
+} // namespace velmaro

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "event_log.h"
+#include "port_link.h"
+#include "pseudo_terminal.h"
+#include "responder.h"
+#include "stop_signals.h"
+
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <deque>
+
+namespace velmaro {
+
+// The module's side of the line: reads characters as they come, hands each
+// CR-ended command to the responder and sends the answer one character per
+// 1/240 s (2400 baud, 10 bits a character) on absolute deadlines, so the
+// pace does not drift. Idle between events: it waits in ppoll().
+class ModuleLine
+{
+public:
+    struct Timing
+    {
+        std::chrono::milliseconds thinkTime {0}; // from a command's CR to its answer
+        QByteArray lineEnding = "\r";
+    };
+
+    ModuleLine(PseudoTerminal &terminal, PortLink &link, Module &module, Responder &responder, EventLog &log,
+               Timing timing);
+
+    // Serves the line until a stop signal arrives.
+    void run(const StopSignals &stop);
+
+    qint64 elapsedNs() const { return clock.nsecsElapsed(); }
+
+private:
+    struct Transmission
+    {
+        QByteArray command;
+        QByteArray bytes;
+        qint64 commandEndNs = 0;
+        qint64 startNs = 0;
+        int sent = 0;
+    };
+
+    void waitForEvents(const StopSignals &stop);
+    void receive();
+    void takeCommand(qint64 crNs);
+    void queueAnswer(const Reply &reply, qint64 crNs);
+    void sendDueCharacters();
+    void pullCable();
+
+    static qint64 characterOffsetNs(qsizetype index);
+
+    PseudoTerminal &terminal;
+    PortLink &link;
+    Module &module;
+    Responder &responder;
+    EventLog &log;
+    Timing timing;
+    QElapsedTimer clock;
+    QByteArray command;
+    std::deque<Transmission> outgoing;
+};
+
+} // namespace velmaro

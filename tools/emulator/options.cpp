@@ -1,0 +1,174 @@
+#include "options.h"
+
+#include <QCommandLineParser>
+#include <QStringEncoder>
+
+#include <cstdio>
+
+namespace velmaro {
+
+namespace {
+
+const char description[] = R"(Plays the Velmaro mini module on a pseudo-terminal linked as comN in the ports
+folder ($VELMARO_PORTS_DIR, else $XDG_CONFIG_HOME/velmaro/ports, else
+~/.config/velmaro/ports). Prints "velmaro-emu: port N ready at /dev/pts/X" when
+the tool can open the port; ends on SIGINT, SIGTERM or SIGHUP and removes the link.
+
+Answers (each line ends with CR; an empty line is ignored and not counted):
+  pass <password>      OK, or NOK when wrong. A session lasts while the tool keeps
+                       its port open; every command but "pass", "U" and "g" is
+                       answered NOK unless the session's last "pass" was right.
+  CLEAR                OK; the records return to a cleared module (the password,
+                       PIN and clock stay).
+  T01..T08, O01, O02, E01..E64, A01..A08 <TAB fields>
+                       OK; the record is kept as received.
+  Spass <password>     OK; the new access password.
+  PIN<TAB><pin>        OK; the new SIM PIN.
+  D YYYY/M/D h:m:s     OK; sets the clock. A malformed date or time is answered
+                       "ERR code = 002" and OK.
+  U                    the clock "YYYY/MM/DD HH:MM:SS", then OK.
+  g                    the signal as five characters ("15,00"), then OK.
+  GET                  A01..A08, E01..E64, T01..T08, O01 with nine fields (those of
+                       O01 and O02), "PIN<TAB><pin>", then OK.
+  anything else        "ERR code = 001" and OK.
+
+Faults (N counts every command received, from 1, over the whole run):
+  a lost or unplugged command is not carried out; a refused (--nok-at) or failed
+  (--error-at) one is not carried out either.)";
+
+struct Reader
+{
+    QCommandLineParser &parser;
+    QString error;
+
+    // A whole number in [minimum, maximum]; records the first error.
+    int number(const QString &name, const QString &text, int minimum, int maximum)
+    {
+        bool valid = false;
+        const int value = text.toInt(&valid);
+        if (valid && value >= minimum && value <= maximum)
+            return value;
+        if (error.isEmpty())
+            error = QStringLiteral("--%1 takes a number from %2 to %3, not \"%4\"")
+                        .arg(name).arg(minimum).arg(maximum).arg(text);
+        return minimum;
+    }
+
+    int number(const QString &name, int minimum, int maximum, int fallback)
+    {
+        return parser.isSet(name) ? number(name, parser.value(name), minimum, maximum) : fallback;
+    }
+
+    QSet<int> commandNumbers(const QString &name)
+    {
+        QSet<int> numbers;
+        for (const QString &text : parser.values(name))
+            numbers.insert(number(name, text, 1, INT_MAX));
+        return numbers;
+    }
+
+    QMap<int, QByteArray> errorCodes()
+    {
+        QMap<int, QByteArray> codes;
+        for (const QString &text : parser.values(QStringLiteral("error-at"))) {
+            const QString code = text.section(QLatin1Char(':'), 1);
+            codes.insert(number(QStringLiteral("error-at"), text.section(QLatin1Char(':'), 0, 0), 1, INT_MAX),
+                         code.isEmpty() ? QByteArray("042") : code.toLatin1());
+        }
+        return codes;
+    }
+};
+
+// Texts the tool sends go out in the Windows-1250 code page.
+QByteArray lineText(const QString &text)
+{
+    QStringEncoder encoder("windows-1250");
+    return encoder.isValid() ? QByteArray(encoder(text)) : text.toLatin1();
+}
+
+QList<QCommandLineOption> optionList()
+{
+    return {
+        {QStringLiteral("port"), QStringLiteral("COM port number to play (1..16), required."), QStringLiteral("N")},
+        {QStringLiteral("password"), QStringLiteral("Access password (default 1234)."), QStringLiteral("TEXT"),
+         QStringLiteral("1234")},
+        {QStringLiteral("signal"), QStringLiteral("GSM signal reading answered to \"g\" (0..99, default 15)."),
+         QStringLiteral("N")},
+        {QStringLiteral("pin"), QStringLiteral("SIM PIN held at start (default none)."), QStringLiteral("TEXT")},
+        {QStringLiteral("settings-delay"),
+         QStringLiteral("Milliseconds between a command's CR and its answer (default 0)."), QStringLiteral("MS")},
+        {QStringLiteral("log"), QStringLiteral("Log every byte and answer with its time to FILE."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("silent"), QStringLiteral("Never answer.")},
+        {QStringLiteral("lose"), QStringLiteral("Do not answer the Nth command (repeatable)."), QStringLiteral("N")},
+        {QStringLiteral("refuse"), QStringLiteral("Answer NOK to every \"pass\".")},
+        {QStringLiteral("nok-at"), QStringLiteral("Answer NOK to the Nth command (repeatable)."), QStringLiteral("N")},
+        {QStringLiteral("error-at"),
+         QStringLiteral("Answer the Nth command with \"ERR code = CODE\" (default 042) and OK (repeatable)."),
+         QStringLiteral("N[:CODE]")},
+        {QStringLiteral("crlf"), QStringLiteral("End lines with CR LF instead of CR.")},
+        {QStringLiteral("unplug-after"),
+         QStringLiteral("On receiving the Nth command, pull the cable: close the line and remove the link."),
+         QStringLiteral("N")},
+        {QStringLiteral("junk"), QStringLiteral("Send N junk lines (\"xx junk 1\"...) before every closing OK."),
+         QStringLiteral("N")},
+        {QStringLiteral("flood"), QStringLiteral("Send N junk lines (\"xx flood 1\"...) before the records of GET."),
+         QStringLiteral("N")},
+        {QStringLiteral("long-line"),
+         QStringLiteral("Answer the first command with N characters and no CR, then behave normally."),
+         QStringLiteral("N")},
+    };
+}
+
+} // namespace
+
+std::optional<EmulatorOptions> parseOptions(const QStringList &arguments, int *exitCode)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(description));
+    const QCommandLineOption help = parser.addHelpOption();
+    parser.addOptions(optionList());
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "velmaro-emu: %s\n", qPrintable(parser.errorText()));
+        *exitCode = 2;
+        return std::nullopt;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        *exitCode = 0;
+        return std::nullopt;
+    }
+
+    Reader read {parser, {}};
+    EmulatorOptions options;
+    if (!parser.isSet(QStringLiteral("port")))
+        read.error = QStringLiteral("--port is required");
+    options.port = read.number(QStringLiteral("port"), 1, 16, 1);
+    options.module.password = lineText(parser.value(QStringLiteral("password")));
+    options.module.pin = lineText(parser.value(QStringLiteral("pin")));
+    options.module.signal = read.number(QStringLiteral("signal"), 0, 99, 15);
+    options.module.refusePasswords = parser.isSet(QStringLiteral("refuse"));
+    options.timing.thinkTime =
+        std::chrono::milliseconds(read.number(QStringLiteral("settings-delay"), 0, INT_MAX, 0));
+    options.timing.lineEnding = parser.isSet(QStringLiteral("crlf")) ? "\r\n" : "\r";
+    options.logPath = parser.value(QStringLiteral("log"));
+
+    Faults &faults = options.faults;
+    faults.silent = parser.isSet(QStringLiteral("silent"));
+    faults.lost = read.commandNumbers(QStringLiteral("lose"));
+    faults.refusedAt = read.commandNumbers(QStringLiteral("nok-at"));
+    faults.errorAt = read.errorCodes();
+    faults.unplugAfter = read.number(QStringLiteral("unplug-after"), 1, INT_MAX, 0);
+    faults.junkLines = read.number(QStringLiteral("junk"), 0, INT_MAX, 0);
+    faults.floodLines = read.number(QStringLiteral("flood"), 0, INT_MAX, 0);
+    faults.longLine = read.number(QStringLiteral("long-line"), 0, INT_MAX, 0);
+
+    if (!read.error.isEmpty()) {
+        std::fprintf(stderr, "velmaro-emu: %s (see --help)\n", qPrintable(read.error));
+        *exitCode = 2;
+        return std::nullopt;
+    }
+    return options;
+}
+
+} // namespace velmaro

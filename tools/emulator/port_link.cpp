@@ -1,0 +1,58 @@
+#include "port_link.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace velmaro {
+
+PortLink::~PortLink()
+{
+    remove();
+}
+
+QString PortLink::portsFolder()
+{
+    const QString explicitFolder = qEnvironmentVariable("VELMARO_PORTS_DIR");
+    if (!explicitFolder.isEmpty())
+        return explicitFolder;
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty())
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/velmaro/ports");
+}
+
+bool PortLink::create(int port, const QString &linkTarget, QString *error)
+{
+    const QString folder = portsFolder();
+    const QString linkPath = folder + QStringLiteral("/com%1").arg(port);
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("cannot create the ports folder %1").arg(folder);
+        return false;
+    }
+    const QFileInfo existing(linkPath);
+    if (existing.isSymLink())
+        QFile::remove(linkPath);
+    else if (existing.exists()) {
+        *error = QStringLiteral("%1 exists and is not a link").arg(linkPath);
+        return false;
+    }
+    if (!QFile::link(linkTarget, linkPath)) {
+        *error = QStringLiteral("cannot link %1 to %2").arg(linkPath, linkTarget);
+        return false;
+    }
+    path = linkPath;
+    target = linkTarget;
+    return true;
+}
+
+void PortLink::remove()
+{
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).symLinkTarget() == target)
+        QFile::remove(path);
+    path.clear();
+}
+
+} // namespace velmaro

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "module.h"
+
+#include <QMap>
+#include <QSet>
+
+namespace velmaro {
+
+// Faults to play, by the number of the command they hit (counted from 1 over the whole run).
+struct Faults
+{
+    bool silent = false;
+    QSet<int> lost;
+    QSet<int> refusedAt;
+    QMap<int, QByteArray> errorAt; // command number -> error code
+    int unplugAfter = 0;           // 0: never
+    int junkLines = 0;             // before every closing "OK"
+    int floodLines = 0;            // before the records of "GET"
+    int longLine = 0;              // characters without CR answering the first command
+};
+
+struct Reply
+{
+    QList<QByteArray> lines;  // each goes out with the line ending
+    QByteArray unterminated;  // goes out after the lines, with no line ending
+    bool pullCable = false;
+
+    bool isEmpty() const { return lines.isEmpty() && unterminated.isEmpty(); }
+};
+
+// Numbers the commands and puts the fault switches between them and the module.
+class Responder
+{
+public:
+    Responder(Module &module, Faults faults);
+
+    // An empty line is not a command: it is neither counted nor answered.
+    Reply reply(const QByteArray &command);
+
+private:
+    QList<QByteArray> answer(const QByteArray &command);
+    void insertJunk(QList<QByteArray> &lines) const;
+
+    Module &module;
+    Faults faults;
+    int received = 0;
+};
+
+} // namespace velmaro
