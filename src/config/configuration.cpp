@@ -1,7 +1,6 @@
 #include "configuration.h"
 
 #include "code_tables.h"
-#include "values.h"
 
 namespace velmaro {
 
@@ -11,6 +10,20 @@ bool isDeleted(const ReactionEntry &entry)
 {
     return entry.eventCode.isEmpty() || entry.eventCode == u"X";
 }
+
+bool isReactionRow(int row) { return row >= 1 && row <= ReactionRowCount; }
+
+bool isSubscriber(int number) { return number >= 1 && number <= SubscriberCount; }
+
+// The editors' number fields in the order of their enums.
+constexpr std::array<QString Subscriber::*, 3> SubscriberNumberTexts{
+    &Subscriber::clipSeconds, &Subscriber::pauseSeconds, &Subscriber::repeatCount};
+constexpr std::array<NumberFieldRule, 3> SubscriberNumberRules{ClipSecondsRule, PauseSecondsRule, RepeatCountRule};
+constexpr std::array<QString SpecialFunctions::*, 3> SpecialNumberTexts{
+    &SpecialFunctions::out2Time, &SpecialFunctions::out3Time, &SpecialFunctions::maxEventsPerHour};
+
+int indexOf(Configuration::SubscriberNumber field) { return static_cast<int>(field); }
+int indexOf(Configuration::SpecialNumber field) { return static_cast<int>(field); }
 
 } // namespace
 
@@ -28,6 +41,8 @@ void Configuration::resetToDefaults()
     defaults.modulePassword = m_values.modulePassword;
     defaults.special.in5AllDay = m_values.special.in5AllDay;
     m_values = defaults;
+    m_subscriberSpinners = DefaultSubscriberSpinners;
+    m_specialSpinners = DefaultSpecialSpinners;
     m_grid.clearAll();
     emit restoredDefaults();
     emit changed();
@@ -48,6 +63,8 @@ void Configuration::resetSubscribers()
 
 void Configuration::chooseEvent(int row, int eventPosition)
 {
+    if (!isReactionRow(row) || eventPosition < 0 || eventPosition >= EventList::Count)
+        return;
     m_grid.setCell(row, ReactionGrid::EventColumn, EventList::captionAt(eventPosition));
     m_values.reaction(row).eventCode = QString::number(EventList::codeAt(eventPosition));
     emit changed();
@@ -55,6 +72,8 @@ void Configuration::chooseEvent(int row, int eventPosition)
 
 void Configuration::chooseReaction(int row, int reactionPosition)
 {
+    if (!isReactionRow(row) || reactionPosition < 0 || reactionPosition >= ReactionList::Count)
+        return;
     m_grid.setCell(row, ReactionGrid::ReactionColumn, ReactionList::captions().at(reactionPosition));
     m_values.reaction(row).reactionCode = QString::number(reactionPosition);
     emit changed();
@@ -62,6 +81,8 @@ void Configuration::chooseReaction(int row, int reactionPosition)
 
 void Configuration::chooseAddressee(int row, int listIndex, const QString &itemText)
 {
+    if (!isReactionRow(row) || !isSubscriber(listIndex + 1))
+        return;
     m_grid.setCell(row, ReactionGrid::AddresseeColumn, itemText);
     m_values.reaction(row).subscriberNo = QString::number(listIndex + 1);
     emit changed();
@@ -69,6 +90,8 @@ void Configuration::chooseAddressee(int row, int listIndex, const QString &itemT
 
 void Configuration::editSmsText(int row, const QString &text)
 {
+    if (!isReactionRow(row))
+        return;
     m_grid.setCell(row, ReactionGrid::SmsColumn, text);
     m_values.reaction(row).smsText = text;
     emit changed();
@@ -76,7 +99,7 @@ void Configuration::editSmsText(int row, const QString &text)
 
 void Configuration::deleteReactionRow(int row)
 {
-    if (row < 1 || row > ReactionRowCount)
+    if (!isReactionRow(row))
         return;
     m_values.reaction(row) = {QStringLiteral("X"), QString(), QString(), QString()};
 
@@ -102,6 +125,8 @@ void Configuration::deleteReactionRow(int row)
 
 void Configuration::renderReactionRow(int row)
 {
+    if (!isReactionRow(row))
+        return;
     const ReactionEntry &entry = m_values.reaction(row);
 
     const auto position = EventList::positionOfCode(leadingNumber(entry.eventCode));
@@ -110,11 +135,11 @@ void Configuration::renderReactionRow(int row)
     m_grid.setCell(row, ReactionGrid::ReactionColumn,
                    ReactionList::caption(leadingNumber(entry.reactionCode)).value_or(QString()));
 
-    const double subscriber = leadingNumber(entry.subscriberNo);
-    const bool addressed = subscriber >= 1 && subscriber <= SubscriberCount && subscriber == int(subscriber);
+    const double number = leadingNumber(entry.subscriberNo);
+    const auto subscriber = wholeNumberWithin(number, 1, SubscriberCount);
+    const bool addressed = subscriber && *subscriber == number;
     m_grid.setCell(row, ReactionGrid::AddresseeColumn,
-                   addressed ? subscriberLabel(int(subscriber), m_values.subscriber(int(subscriber)).phoneNumber)
-                             : QString());
+                   addressed ? subscriberLabel(*subscriber, m_values.subscriber(*subscriber).phoneNumber) : QString());
 
     m_grid.setCell(row, ReactionGrid::SmsColumn, entry.smsText);
 }
@@ -139,24 +164,76 @@ QStringList Configuration::addresseeList() const
 
 void Configuration::editPhoneNumber(int subscriber, const QString &text)
 {
+    if (!isSubscriber(subscriber))
+        return;
     m_values.subscriber(subscriber).phoneNumber = text;
     refreshAddresseeCells(subscriber, text);
     emit changed();
 }
 
+LinkedNumber Configuration::subscriberNumber(int subscriber, SubscriberNumber field) const
+{
+    const int index = indexOf(field);
+    const QString text = isSubscriber(subscriber) ? m_values.subscriber(subscriber).*SubscriberNumberTexts[index] : QString();
+    return {SubscriberNumberRules[index], text, m_subscriberSpinners[index]};
+}
+
+void Configuration::typeSubscriberNumber(int subscriber, SubscriberNumber field, const QString &text)
+{
+    if (!isSubscriber(subscriber))
+        return;
+    LinkedNumber number = subscriberNumber(subscriber, field);
+    number.type(text);
+    m_values.subscriber(subscriber).*SubscriberNumberTexts[indexOf(field)] = number.text;
+    m_subscriberSpinners[indexOf(field)] = number.spinner;
+    emit changed();
+}
+
+void Configuration::toggleControl(int subscriber, bool ticked)
+{
+    if (!isSubscriber(subscriber))
+        return;
+    m_controlTicked = ticked;
+    m_values.subscriber(subscriber).options = ticked ? QStringLiteral("00000001") : QStringLiteral("00000000");
+    emit changed();
+}
+
 void Configuration::showSubscriber(int subscriber)
 {
-    Subscriber &shown = m_values.subscriber(subscriber);
+    if (!isSubscriber(subscriber))
+        return;
     const Subscriber defaults;
-    if (shown.phoneNumber.isEmpty())
-        editPhoneNumber(subscriber, defaults.phoneNumber);
-    const auto shownNumber = [](const QString &stored, const QString &fallback, const NumberFieldRule &rule) {
-        return rule.cut(stored.isEmpty() ? fallback : stored);
+    const Subscriber shown = m_values.subscriber(subscriber);
+    const auto shownText = [](const QString &stored, const QString &fallback) {
+        return stored.isEmpty() ? fallback : stored;
     };
-    shown.clipSeconds = shownNumber(shown.clipSeconds, defaults.clipSeconds, ClipSecondsRule);
-    shown.pauseSeconds = shownNumber(shown.pauseSeconds, defaults.pauseSeconds, PauseSecondsRule);
-    shown.repeatCount = shownNumber(shown.repeatCount, defaults.repeatCount, RepeatCountRule);
+    editPhoneNumber(subscriber, shownText(shown.phoneNumber, defaults.phoneNumber));
+    for (const auto field : {SubscriberNumber::ClipSeconds, SubscriberNumber::PauseSeconds, SubscriberNumber::RepeatCount})
+        typeSubscriberNumber(subscriber, field,
+                             shownText(shown.*SubscriberNumberTexts[indexOf(field)],
+                                       defaults.*SubscriberNumberTexts[indexOf(field)]));
+    // The box's own handler runs only when its state changes.
+    if (shown.mayControl() != m_controlTicked)
+        toggleControl(subscriber, shown.mayControl());
+}
+
+LinkedNumber Configuration::specialNumber(SpecialNumber field) const
+{
+    return {SpecialNumberRule, m_values.special.*SpecialNumberTexts[indexOf(field)], m_specialSpinners[indexOf(field)]};
+}
+
+void Configuration::setSpecialNumber(SpecialNumber field, const LinkedNumber &number)
+{
+    m_values.special.*SpecialNumberTexts[indexOf(field)] = number.text;
+    m_specialSpinners[indexOf(field)] = number.spinner;
     emit changed();
+}
+
+void Configuration::typeSpecialNumber(SpecialNumber field, const QString &text)
+{
+    LinkedNumber number = specialNumber(field);
+    number.type(text);
+    setSpecialNumber(field, number);
 }
 
 } // namespace velmaro

@@ -2,19 +2,29 @@
 
 #include <QObject>
 #include <QStringList>
+#include <array>
 #include <functional>
 
 #include "module_config.h"
 #include "reaction_grid.h"
+#include "values.h"
 
 namespace velmaro {
 
 // The one configuration a window or a command works on: the values and the
 // reaction grid that mirrors them. Editors, the settings-file loader and the
 // record decoders all write through here; views refresh on changed().
+//
+// It also keeps the few pieces of editor state that decide what a value
+// becomes when it is shown or typed: the positions of the six spinners and
+// the state of the "Sterowanie" box. The loader and the decoders set values
+// through the same rules as the editors, so they need that state too.
 class Configuration : public QObject {
     Q_OBJECT
 public:
+    enum class SubscriberNumber { ClipSeconds, PauseSeconds, RepeatCount };
+    enum class SpecialNumber { Out2Time, Out3Time, MaxEventsPerHour };
+
     explicit Configuration(QObject *parent = nullptr);
 
     const ModuleConfig &values() const { return m_values; }
@@ -24,7 +34,8 @@ public:
     // Any change of values; emits changed() once afterwards.
     void edit(const std::function<void(ModuleConfig &)> &change);
 
-    // Everything but modulePassword and in5AllDay to defaults, grid rebuilt.
+    // Everything but modulePassword and in5AllDay to defaults, grid rebuilt,
+    // spinners back to 30/30/3 and 20/30/30.
     void resetToDefaults();
     // All 64 entries free, grid cleared with only row numbers.
     void resetReactionTable();
@@ -32,6 +43,7 @@ public:
     void resetSubscribers();
 
     // Reaction table editor: each writes the grid cell and the entry of row.
+    // A row outside 1..64 or a position outside its list changes nothing.
     void chooseEvent(int row, int eventPosition);
     void chooseReaction(int row, int reactionPosition);
     void chooseAddressee(int row, int listIndex, const QString &itemText);
@@ -47,9 +59,27 @@ public:
 
     // Subscriber editor: stores the number as typed and refreshes column 3.
     void editPhoneNumber(int subscriber, const QString &text);
+    // A text typed into (or set on) "CLIP przez", "Przerwa" or "Ilość razy"
+    // while the subscriber is shown: cut to 60, the spinner follows, stored.
+    // A spinner step is typing its value.
+    void typeSubscriberNumber(int subscriber, SubscriberNumber field, const QString &text);
+    // The field as shown for the subscriber, with its spinner's position.
+    LinkedNumber subscriberNumber(int subscriber, SubscriberNumber field) const;
+    // "Sterowanie" ticked or cleared: options "00000001" or "00000000".
+    void toggleControl(int subscriber, bool ticked);
     // What showing a subscriber on its tab stores: defaults for empty fields
-    // ("+48", "30", "30", "3") and typed numbers above 60 cut to "60".
+    // ("+48", "30", "30", "3") go through the editor's rules (cut to 60,
+    // spinner follows), and "Sterowanie" rewrites options when its box
+    // changes state.
     void showSubscriber(int subscriber);
+
+    // Special functions editor: a text typed into (or set on) the OUT2, OUT 3
+    // or events-per-hour field: cut to 255, the spinner follows, stored.
+    void typeSpecialNumber(SpecialNumber field, const QString &text);
+    LinkedNumber specialNumber(SpecialNumber field) const;
+    // Stores a field's text and spinner worked out elsewhere (a decoder that
+    // types character by character).
+    void setSpecialNumber(SpecialNumber field, const LinkedNumber &number);
 
 signals:
     void changed();
@@ -57,8 +87,14 @@ signals:
     void restoredDefaults();
 
 private:
+    static constexpr std::array<int, 3> DefaultSubscriberSpinners{30, 30, 3};
+    static constexpr std::array<int, 3> DefaultSpecialSpinners{20, 30, 30};
+
     ModuleConfig m_values;
     ReactionGrid m_grid;
+    std::array<int, 3> m_subscriberSpinners = DefaultSubscriberSpinners;
+    std::array<int, 3> m_specialSpinners = DefaultSpecialSpinners;
+    bool m_controlTicked = false;
 };
 
 } // namespace velmaro

@@ -1,5 +1,6 @@
 #include "values.h"
 
+#include <QLocale>
 #include <cmath>
 #include <limits>
 
@@ -8,47 +9,92 @@ namespace velmaro {
 namespace {
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Digits beyond these cannot change a double: more integer digits than the
+// largest double has overflow anyway, and later fraction digits lie far
+// below its precision.
+constexpr qsizetype MaximumIntegerDigits = std::numeric_limits<double>::max_exponent10 + 2;
+constexpr qsizetype MaximumFractionDigits = 400;
 
 } // namespace
 
+void LeadingNumberScanner::append(QChar c)
+{
+    switch (m_part) {
+    case Part::Blanks:
+        if (isBlank(c))
+            return;
+        if (c == u'+' || c == u'-') {
+            m_negative = c == u'-';
+            m_part = Part::Integer;
+            return;
+        }
+        m_part = Part::Integer;
+        [[fallthrough]];
+    case Part::Integer:
+        if (isDigit(c))
+            appendDigit(c);
+        else if (c == u'.')
+            m_part = Part::Fraction;
+        else
+            m_part = Part::Ended;
+        return;
+    case Part::Fraction:
+        if (isDigit(c))
+            appendDigit(c);
+        else
+            m_part = Part::Ended;
+        return;
+    case Part::Ended:
+        return;
+    }
+}
+
+void LeadingNumberScanner::appendDigit(QChar digit)
+{
+    QString &digits = m_part == Part::Integer ? m_integer : m_fraction;
+    const qsizetype limit = m_part == Part::Integer ? MaximumIntegerDigits : MaximumFractionDigits;
+    if (digits.size() >= limit || (m_part == Part::Integer && digits.isEmpty() && digit == u'0'))
+        return;
+    digits.append(digit);
+    m_value.reset();
+}
+
+double LeadingNumberScanner::value() const
+{
+    if (!m_value) {
+        const QString number = (m_negative ? QStringLiteral("-") : QString())
+            + (m_integer.isEmpty() ? QStringLiteral("0") : m_integer) + u'.' + m_fraction + u'0';
+        const double value = number.toDouble();
+        if (std::isinf(value))
+            m_value = m_negative ? std::numeric_limits<double>::lowest() : std::numeric_limits<double>::max();
+        else
+            m_value = value == 0 ? 0.0 : value;  // no negative zero
+    }
+    return *m_value;
+}
+
 double leadingNumber(QStringView text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    const qsizetype start = i;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    qsizetype digits = 0;
-    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
-        ++i;
-        ++digits;
-    }
-    if (i < text.size() && text[i] == u'.') {
-        ++i;
-        while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return 0;
-    bool ok = false;
-    const double value = text.mid(start, i - start).toString().toDouble(&ok);
-    return ok ? value : 0;
+    LeadingNumberScanner scanner;
+    for (qsizetype i = 0; i < text.size() && scanner.accepts(); ++i)
+        scanner.append(text[i]);
+    return scanner.value();
 }
 
 QString plainDecimal(QStringView text)
 {
     const double value = leadingNumber(text);
-    if (value == 0)
-        return QStringLiteral("0");
-    QString form = QString::number(value, 'f', 10);
-    while (form.endsWith(u'0'))
-        form.chop(1);
-    if (form.endsWith(u'.'))
-        form.chop(1);
-    return form;
+    return value == 0 ? QStringLiteral("0") : QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+std::optional<int> wholeNumberWithin(double value, int min, int max)
+{
+    const double rounded = std::nearbyint(value);
+    if (!(rounded >= min && rounded <= max))
+        return std::nullopt;
+    return static_cast<int>(rounded);
 }
 
 QString NumberFieldRule::cut(const QString &typed) const
@@ -58,24 +104,40 @@ QString NumberFieldRule::cut(const QString &typed) const
 
 std::optional<int> NumberFieldRule::spinnerFor(QStringView text) const
 {
-    const double rounded = std::nearbyint(leadingNumber(text));
-    if (rounded < spinMin || rounded > spinMax)
-        return std::nullopt;
-    return static_cast<int>(rounded);
+    return spinnerAt(leadingNumber(text));
+}
+
+std::optional<int> NumberFieldRule::spinnerAt(double number) const
+{
+    return wholeNumberWithin(number, spinMin, spinMax);
 }
 
 void LinkedNumber::type(const QString &typed)
 {
-    text = rule.cut(typed);
-    const auto position = rule.spinnerFor(text);
-    if (position && *position != spinner)
-        step(*position);
+    text = typed;
+    settle(leadingNumber(text));
 }
 
 void LinkedNumber::step(int value)
 {
     spinner = value;
     text = QString::number(value);
+}
+
+bool LinkedNumber::settle(double number)
+{
+    bool replaced = false;
+    if (number > rule.cutAbove) {
+        text = QString::number(rule.cutAbove);
+        number = rule.cutAbove;
+        replaced = true;
+    }
+    const auto position = rule.spinnerAt(number);
+    if (position && *position != spinner) {
+        step(*position);
+        replaced = true;
+    }
+    return replaced;
 }
 
 bool isCheckValue(int value) { return value >= 0 && value <= 2; }
