@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -26,6 +27,7 @@ public:
         NoAnswer,     // the watchdog gave up
         Unplugged,    // the port failed during the operation
         Busy,         // another operation was running; nothing was touched
+        Abandoned,    // abandon() ended it
     };
     Q_ENUM(Outcome)
 
@@ -40,9 +42,12 @@ public:
     void readSettings();
     void programModule();
     void setModuleClock();
+    // Sets the module's clock to the PC time given, taken before the password.
+    void setModuleClock(const QDateTime &pcTime);
     void readModuleClock();
     void sendPin();
-    // One signal poll ("g"); signalPolled() follows when it ends.
+    // One signal poll ("g"); signalPolled() follows when it ends, unless the
+    // port could not be opened or another operation was running.
     void pollSignal();
     // Ends a running operation at once: watchdog stopped, port closed, red
     // indicator; no message. Used when the signal window closes.

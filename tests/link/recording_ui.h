@@ -1,0 +1,80 @@
+#pragma once
+
+#include "link/user_interface.h"
+
+#include <QStringList>
+
+namespace velmaro {
+
+// Records every call a module operation makes, one readable line per call,
+// and answers the password prompt as told.
+class RecordingUserInterface : public UserInterface {
+public:
+    enum class PasswordAnswer { Give, Cancel, Hold };
+
+    QStringList calls;
+    QStringList messages;  // "title: text"
+    QString status;
+    bool portIndicator = false;
+    bool progressVisible = false;
+    int progressMaximum = 100;
+    int progressValue = 0;
+    QList<int> progressValues;
+    int passwordPrompts = 0;
+
+    PasswordAnswer passwordAnswer = PasswordAnswer::Give;
+    QString password = QStringLiteral("1234");
+    std::function<void(std::optional<QString>)> heldPassword;
+
+    void showMessage(MessageIcon icon, const QString &title, const QString &text) override
+    {
+        static const char *const icons[] = {"error", "warning", "information"};
+        messages << title + QStringLiteral(": ") + text;
+        calls << QStringLiteral("message %1 %2: %3").arg(QLatin1String(icons[int(icon)]), title, text);
+    }
+    void setStatus(const QString &text) override
+    {
+        status = text;
+        calls << QStringLiteral("status ") + text;
+    }
+    void setPortIndicator(bool open) override
+    {
+        portIndicator = open;
+        calls << (open ? QStringLiteral("green") : QStringLiteral("red"));
+    }
+    void setProgressVisible(bool visible) override
+    {
+        progressVisible = visible;
+        calls << (visible ? QStringLiteral("progress shown") : QStringLiteral("progress hidden"));
+    }
+    void setProgressMaximum(int maximum) override
+    {
+        progressMaximum = maximum;
+        calls << QStringLiteral("progress maximum %1").arg(maximum);
+    }
+    void setProgressValue(int value) override
+    {
+        progressValue = value;
+        progressValues << value;
+        calls << QStringLiteral("progress %1").arg(value);
+    }
+    void askAccessPassword(std::function<void(std::optional<QString>)> done) override
+    {
+        ++passwordPrompts;
+        calls << QStringLiteral("password?");
+        switch (passwordAnswer) {
+        case PasswordAnswer::Give:
+            done(password);
+            break;
+        case PasswordAnswer::Cancel:
+            done(std::nullopt);
+            break;
+        case PasswordAnswer::Hold:
+            heldPassword = std::move(done);
+            break;
+        }
+    }
+    void showFirstSubscriber() override { calls << QStringLiteral("first subscriber"); }
+};
+
+} // namespace velmaro

@@ -1,0 +1,107 @@
+#include "link/port_names.h"
+#include "support/ports_folder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+using namespace velmaro;
+
+class PortNamesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaultTable_data();
+    void defaultTable();
+    void linkLeadsToItsRealDevice();
+    void danglingLinkDoesNotFallBackToTheTable();
+    void portExistsOnlyForOpenableTerminals();
+    void portsFolderFollowsTheEnvironment();
+};
+
+void PortNamesTest::defaultTable_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("device");
+
+    QTest::newRow("COM1") << 1 << "/dev/ttyS0";
+    QTest::newRow("COM4") << 4 << "/dev/ttyS3";
+    QTest::newRow("COM5") << 5 << "/dev/ttyUSB0";
+    QTest::newRow("COM12") << 12 << "/dev/ttyUSB7";
+    QTest::newRow("COM13") << 13 << "/dev/ttyACM0";
+    QTest::newRow("COM16") << 16 << "/dev/ttyACM3";
+    QTest::newRow("0 is no port") << 0 << "";
+    QTest::newRow("17 is no port") << 17 << "";
+}
+
+void PortNamesTest::defaultTable()
+{
+    QFETCH(int, number);
+    QFETCH(QString, device);
+
+    PortsFolder emptyFolder;
+    QCOMPARE(portDevicePath(number), device);
+}
+
+void PortNamesTest::linkLeadsToItsRealDevice()
+{
+    PortsFolder ports;
+    QTemporaryDir devices;
+    QFile device(devices.filePath("ttyFAKE"));
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    QVERIFY(QFile::link(devices.filePath("ttyFAKE"), ports.linkPath(7)));
+
+    QCOMPARE(portDevicePath(7), QFileInfo(device.fileName()).canonicalFilePath());
+    QCOMPARE(portDevicePath(8), QStringLiteral("/dev/ttyUSB3"));
+}
+
+void PortNamesTest::danglingLinkDoesNotFallBackToTheTable()
+{
+    PortsFolder ports;
+    QVERIFY(QFile::link(QStringLiteral("/nonexistent/ttyGONE"), ports.linkPath(2)));
+
+    QCOMPARE(portDevicePath(2), ports.linkPath(2));
+    QVERIFY(!portExists(2));
+}
+
+void PortNamesTest::portExistsOnlyForOpenableTerminals()
+{
+    PortsFolder ports;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    QVERIFY(QFile::link(QString::fromLocal8Bit(::ptsname(master)), ports.linkPath(3)));
+    QTemporaryDir files;
+    QFile plain(files.filePath("not-a-terminal"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    QVERIFY(QFile::link(plain.fileName(), ports.linkPath(4)));
+
+    QVERIFY(portExists(3));
+    QVERIFY(!portExists(4));
+    QVERIFY(!portExists(0));
+    QVERIFY(!portExists(17));
+    ::close(master);
+}
+
+void PortNamesTest::portsFolderFollowsTheEnvironment()
+{
+    PortsFolder ports;
+    QCOMPARE(portsFolder(), ports.path());
+
+    const QByteArray saved = qgetenv("VELMARO_PORTS_DIR");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qunsetenv("VELMARO_PORTS_DIR");
+    qputenv("XDG_CONFIG_HOME", "/somewhere/config");
+    QCOMPARE(portsFolder(), QStringLiteral("/somewhere/config/velmaro/ports"));
+    qputenv("VELMARO_PORTS_DIR", saved);
+    if (savedConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+}
+
+QTEST_GUILESS_MAIN(PortNamesTest)
+#include "tst_port_names.moc"
