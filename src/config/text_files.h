@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace velmaro {
+
+// The program's text files and the free texts on the wire use the
+// Windows-1250 code page. A character it cannot hold becomes "?".
+QByteArray toWindows1250(const QString &text);
+QString fromWindows1250(const QByteArray &bytes);
+
+// CR LF or a lone CR ends a line; a lone LF belongs to the line's text.
+// Text after the last line end is a last line.
+QStringList splitLines(QStringView text);
+// Each line followed by CR LF, in Windows-1250.
+QByteArray encodeLines(const QStringList &lines);
+
+// The bytes of the file up to the end of its first lineCount lines (all of
+// it when it has fewer), so that picking a huge file by mistake costs little.
+// nullopt when the file cannot be opened or read.
+std::optional<QByteArray> readLeadingLines(const QString &path, int lineCount);
+
+// Replaces the file with content whole or not at all (QSaveFile): false,
+// and the old file untouched, when it cannot be written completely.
+bool writeFileAtomically(const QString &path, const QByteArray &content);
+
+} // namespace velmaro

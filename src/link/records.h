@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+namespace velmaro {
+
+class Configuration;
+struct ModuleConfig;
+
+// Free texts travel as Windows-1250 bytes.
+QByteArray encodeWireText(const QString &text);
+QString decodeWireText(const QByteArray &bytes);
+
+// Command lines without their CR. A slot, row or number outside its range
+// gives an empty line.
+QString encodeTestTimeRecord(const ModuleConfig &config, int slot);      // slot 1..8
+QString encodeSpecialRecord1(const ModuleConfig &config);
+QString encodeSpecialRecord2(const ModuleConfig &config);
+QString encodeReactionRecord(const ModuleConfig &config, int row);       // row 1..64
+QString encodeSubscriberRecord(const ModuleConfig &config, int number);  // 1..8
+QString passwordCommand(const QString &accessPassword);                  // "pass " + pw
+QString newPasswordCommand(const QString &modulePassword);               // "Spass " + pw
+QString pinCommand(const QString &simPin);                               // "PIN\t" + pin
+QString clockCommand(const QDate &date, const QTime &time);              // "D 2009/3/5 8:4:9"
+
+// Record lines received from the module, applied to the configuration and
+// its grid. They accept any line; what a field cannot take leaves it as it
+// was, and a slot, row or number outside its range changes nothing.
+void decodeTestTimeRecord(Configuration &config, int slot, const QString &line);
+void decodeSpecialRecord(Configuration &config, const QString &line);
+void decodeReactionRecord(Configuration &config, int row, const QString &line);
+void decodeSubscriberRecord(Configuration &config, int number, const QString &line);
+void decodePinRecord(Configuration &config, const QString &line);
+QString moduleErrorCode(const QString &line);  // characters 12..14 (those that exist)
+
+} // namespace velmaro
