@@ -1,0 +1,146 @@
+#include "about_window.h"
+
+#include "logo.h"
+#include "manual_download.h"
+#include "message_box.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace velmaro {
+
+namespace {
+
+bool openWithDesktop(const QString &path)
+{
+    return QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QLabel *addLabel(QVBoxLayout *layout, const char *name, const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(QLatin1String(name));
+    label->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(label);
+    return label;
+}
+
+} // namespace
+
+AboutWindow::AboutWindow(const QString &manualBaseAddress, QWidget *parent)
+    : QDialog(parent), m_manualBaseAddress(manualBaseAddress), m_openDocument(openWithDesktop)
+{
+    setObjectName(QStringLiteral("frmSplash"));
+    setWindowTitle(QString());
+    buildLayout();
+    m_download = new ManualDownload(manualPath(), QDir::current().absoluteFilePath(QLatin1String(TemporaryFileName)), this);
+    connect(m_download, &ManualDownload::finished, this, &AboutWindow::finishDownload);
+}
+
+void AboutWindow::buildLayout()
+{
+    m_frame = new QFrame(this);
+    m_frame->setObjectName(QStringLiteral("Frame1"));
+    m_frame->setFrameShape(QFrame::Box);
+    m_frame->installEventFilter(this);
+
+    auto *content = new QVBoxLayout(m_frame);
+    m_picture = new QLabel;
+    m_picture->setObjectName(QStringLiteral("Picture1"));
+    m_picture->setPixmap(velmaroLogo());
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->installEventFilter(this);
+    content->addWidget(m_picture);
+
+    QLabel *product = addLabel(content, "Label1", QStringLiteral("Velmaro  ver.1.0"));
+    QFont productFont = product->font();
+    productFont.setBold(true);
+    productFont.setPointSizeF(productFont.pointSizeF() * 1.3);
+    product->setFont(productFont);
+    addLabel(content, "Label2", QStringLiteral("Velmaro Elektronika Sp. z o.o., ul. Zmyślona 7, 00-000 Przykładowo"));
+    addLabel(content, "Label3", QStringLiteral("tel. +48 00 000 00 00"));
+    addLabel(content, "Label4", QStringLiteral("www.velmaro.example"));
+
+    auto *buttons = new QHBoxLayout;
+    auto *openButton = new QPushButton(QStringLiteral("Instrukcja"));
+    openButton->setObjectName(QStringLiteral("Command1"));
+    openButton->setAutoDefault(false);
+    connect(openButton, &QPushButton::clicked, this, &AboutWindow::openManual);
+    m_downloadButton = new QPushButton(QStringLiteral("Pobierz instrukcję"));
+    m_downloadButton->setObjectName(QStringLiteral("Command2"));
+    m_downloadButton->setAutoDefault(false);
+    connect(m_downloadButton, &QPushButton::clicked, this, &AboutWindow::downloadManual);
+    buttons->addWidget(openButton);
+    buttons->addWidget(m_downloadButton);
+    content->addLayout(buttons);
+
+    m_status = addLabel(content, "Label5", QString());
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    outer->addWidget(m_frame);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QString AboutWindow::manualPath() const
+{
+    return QDir::current().absoluteFilePath(QLatin1String(ManualFileName));
+}
+
+void AboutWindow::openManual()
+{
+    if (!m_openDocument(manualPath()))
+        openMessageBox(this, QMessageBox::Warning, QStringLiteral("Velmaro"),
+                       QStringLiteral("Błąd przy otwieraniu pliku!"));
+}
+
+void AboutWindow::downloadManual()
+{
+    if (m_download->isRunning())
+        return;
+    m_status->setText(QStringLiteral("Proszę czekać... Trwa pobieranie."));
+    m_downloadButton->setEnabled(false);
+    m_download->start(QUrl(m_manualBaseAddress + QLatin1Char('/') + QLatin1String(ManualFileName)));
+}
+
+void AboutWindow::finishDownload(bool transferred)
+{
+    m_downloadButton->setEnabled(true);
+    if (transferred) {
+        m_status->setText(QStringLiteral("Otwieranie instrukcji"));
+        openManual();
+    } else {
+        openMessageBox(this, QMessageBox::Warning, QStringLiteral("Błąd"),
+                       QStringLiteral("Pobieranie nie popwiodło się! Sprawdź połączenie z internetem."));
+    }
+    m_status->clear();
+}
+
+bool AboutWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_frame || watched == m_picture) && event->type() == QEvent::MouseButtonPress) {
+        close();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void AboutWindow::keyPressEvent(QKeyEvent *event)
+{
+    const QString typed = event->text();
+    if (!typed.isEmpty() && typed.at(0).isPrint()) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace velmaro

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+class QNetworkReply;
+
+namespace velmaro {
+
+// Fetches the manual into a temporary file and puts it in place of the old
+// manual only after the whole file arrived with a 2xx answer. The temporary
+// file never outlives the transfer, whatever its outcome.
+class ManualDownload : public QObject {
+    Q_OBJECT
+public:
+    // A transfer that stalls this long counts as failed.
+    static constexpr int StallTimeoutMs = 30000;
+
+    ManualDownload(const QString &manualPath, const QString &temporaryPath, QObject *parent = nullptr);
+    ~ManualDownload() override;
+
+    void start(const QUrl &url);
+    bool isRunning() const { return !m_reply.isNull(); }
+
+signals:
+    // transferred: the whole file arrived. Whether it could replace the old
+    // manual is not told: the manual in place is opened either way.
+    void finished(bool transferred);
+
+private:
+    void storeArrivedData();
+    void completeTransfer();
+    bool transferSucceeded() const;
+    void replaceManual();
+    void discardTemporary();
+
+    QString m_manualPath;
+    QNetworkAccessManager m_network;
+    QFile m_temporary;
+    QPointer<QNetworkReply> m_reply;
+    bool m_storeFailed = false;
+};
+
+} // namespace velmaro
