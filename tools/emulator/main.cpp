@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace velmaro;
@@ -15,6 +16,8 @@ int main(int argc, char *argv[])
     if (!options)
         return exitCode;
 
+    // A reader of stdout that has gone must not end the emulator before it removes its link.
+    std::signal(SIGPIPE, SIG_IGN);
     const StopSignals stop;
     EventLog log;
     PseudoTerminal terminal;

@@ -32,9 +32,14 @@ Answers (each line ends with CR; an empty line is ignored and not counted):
                        O01 and O02), "PIN<TAB><pin>", then OK.
   anything else        "ERR code = 001" and OK.
 
-Faults (N counts every command received, from 1, over the whole run):
-  a lost or unplugged command is not carried out; a refused (--nok-at) or failed
-  (--error-at) one is not carried out either.)";
+Faults count every command received, from 1, over the whole run. A command
+that is lost, refused, failed, cut short by --long-line or unplugged is not
+carried out.
+
+Log (--log), one line per event, times in microseconds since the start:
+  RX <us> <hex byte>      a byte received
+  TX <us> <hex byte>      a byte sent
+  ANSWER <us> <us> <command>  from the command's CR to the answer's last byte)";
 
 struct Reader
 {
