@@ -1,0 +1,164 @@
+#include "reaction_editor.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <QToolTip>
+
+#include "config/code_tables.h"
+#include "config/configuration.h"
+#include "control_factory.h"
+#include "control_values.h"
+#include "layout_units.h"
+
+namespace velmaro {
+
+namespace {
+
+constexpr int SmsTextLimit = 56;
+constexpr int EditorTop = 600;
+constexpr int EditorHeight = 315;
+constexpr int LabelTop = 360;
+constexpr int RowHeight = 17;
+
+void showChoice(QComboBox *list, const QString &cellText) { showListIndex(list, list->findText(cellText)); }
+
+} // namespace
+
+ReactionEditor::ReactionEditor(Configuration &configuration, QWidget *parent)
+    : QGroupBox(QStringLiteral("Reakcje"), parent), m_configuration(configuration)
+{
+    createEditors();
+    createGrid();
+    connectEditors();
+    setEditorsEnabled(false);
+}
+
+void ReactionEditor::createEditors()
+{
+    addLabel(this, QStringLiteral("Zdarzenie"), QPoint(pixels(120), pixels(LabelTop)));
+    m_event = addList(this, "Combo1", EventList::captions(), twipRect(120, EditorTop, 2895, EditorHeight));
+    addLabel(this, QStringLiteral("Reakcja"), QPoint(pixels(3120), pixels(LabelTop)));
+    m_reaction = addList(this, "Combo2", ReactionList::captions(), twipRect(3120, EditorTop, 1215, EditorHeight));
+    addLabel(this, QStringLiteral("CLIP / SMS do"), QPoint(pixels(4440), pixels(LabelTop)));
+    m_addressee = addList(this, "Combo3", {}, twipRect(4440, EditorTop, 1815, EditorHeight));
+    addLabel(this, QStringLiteral("Treść SMS"), QPoint(pixels(6360), pixels(LabelTop)));
+    m_smsText = addFreeTextField(this, "Text7", twipRect(6360, EditorTop, 2535, EditorHeight));
+    m_smsText->setMaxLength(SmsTextLimit);
+
+    for (QComboBox *list : {m_event, m_reaction, m_addressee})
+        list->setCurrentIndex(-1);
+    m_addressee->installEventFilter(this);
+    m_smsText->installEventFilter(this);
+}
+
+void ReactionEditor::createGrid()
+{
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("Grid1"));
+    m_grid->setGeometry(twipRect(120, 1080, 8895, 4815));
+    m_grid->setModel(&m_configuration.grid());
+    // The view never selects by itself: only a mouse click picks the row,
+    // so the highlight always shows the row the editors and Delete act on.
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setTabKeyNavigation(false);
+    m_grid->setWordWrap(false);
+    m_grid->horizontalHeader()->hide();
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(RowHeight);
+    for (int column = 0; column < ReactionGrid::ColumnCount; ++column)
+        m_grid->setColumnWidth(column, pixels(ReactionGrid::ColumnWidthsTwips[column]));
+
+    m_deleteMenu = new QMenu(QStringLiteral("delete"), this);
+    m_deleteMenu->setObjectName(QStringLiteral("dele"));
+    QAction *remove = m_deleteMenu->addAction(QStringLiteral("Usuń"));
+    remove->setObjectName(QStringLiteral("usun"));
+    connect(remove, &QAction::triggered, this, &ReactionEditor::deleteSelectedRow);
+
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &position) { m_deleteMenu->popup(m_grid->viewport()->mapToGlobal(position)); });
+    connect(m_grid, &QAbstractItemView::clicked, this, &ReactionEditor::selectRow);
+    connect(new QShortcut(QKeySequence(Qt::Key_Delete), m_grid, nullptr, nullptr, Qt::WidgetShortcut),
+            &QShortcut::activated, this, &ReactionEditor::deleteSelectedRow);
+}
+
+void ReactionEditor::connectEditors()
+{
+    connect(m_event, &QComboBox::activated, this,
+            [this](int position) { m_configuration.chooseEvent(m_selectedRow, position); });
+    connect(m_reaction, &QComboBox::activated, this,
+            [this](int position) { m_configuration.chooseReaction(m_selectedRow, position); });
+    connect(m_addressee, &QComboBox::activated, this, [this](int index) {
+        m_configuration.chooseAddressee(m_selectedRow, index, m_addressee->itemText(index));
+    });
+    connect(m_smsText, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_configuration.editSmsText(m_selectedRow, text); });
+    connect(&m_configuration, &Configuration::restoredDefaults, this, &ReactionEditor::dropChoices);
+}
+
+void ReactionEditor::selectRow(const QModelIndex &index)
+{
+    m_selectedRow = index.row() + 1;
+    const ReactionGrid &grid = m_configuration.grid();
+    showChoice(m_event, grid.cell(m_selectedRow, ReactionGrid::EventColumn));
+    showChoice(m_reaction, grid.cell(m_selectedRow, ReactionGrid::ReactionColumn));
+    showChoice(m_addressee, grid.cell(m_selectedRow, ReactionGrid::AddresseeColumn));
+    showText(m_smsText, grid.cell(m_selectedRow, ReactionGrid::SmsColumn));
+    setEditorsEnabled(true);
+    m_grid->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_grid->setFocus();
+}
+
+void ReactionEditor::deleteSelectedRow()
+{
+    if (m_selectedRow == 0)
+        return;
+    m_configuration.deleteReactionRow(m_selectedRow);
+    m_selectedRow = 0;
+    m_grid->clearSelection();
+    setEditorsEnabled(false);
+}
+
+void ReactionEditor::refreshAddresseeList()
+{
+    const QSignalBlocker quiet(m_addressee);
+    m_addressee->clear();
+    m_addressee->addItems(m_configuration.addresseeList());
+    m_addressee->setCurrentIndex(-1);
+}
+
+void ReactionEditor::dropChoices()
+{
+    for (QComboBox *list : {m_event, m_reaction, m_addressee})
+        showListIndex(list, -1);
+    showText(m_smsText, QString());
+}
+
+void ReactionEditor::setEditorsEnabled(bool enabled)
+{
+    for (QWidget *editor : std::initializer_list<QWidget *>{m_event, m_reaction, m_addressee, m_smsText})
+        editor->setEnabled(enabled);
+}
+
+bool ReactionEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_addressee && event->type() == QEvent::FocusIn)
+        refreshAddresseeList();
+    // A long SMS text is read in full from its tooltip; an empty field
+    // keeps its help text.
+    if (watched == m_smsText && event->type() == QEvent::ToolTip && !m_smsText->text().isEmpty()) {
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), m_smsText->text(), m_smsText);
+        return true;
+    }
+    return QGroupBox::eventFilter(watched, event);
+}
+
+} // namespace velmaro

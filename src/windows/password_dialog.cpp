@@ -1,0 +1,56 @@
+#include "password_dialog.h"
+
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "message_box.h"
+
+namespace velmaro {
+
+PasswordDialog *PasswordDialog::ask(QWidget *parent, Answer answer)
+{
+    auto *dialog = new PasswordDialog(parent, std::move(answer));
+    dialog->open();
+    return dialog;
+}
+
+PasswordDialog::PasswordDialog(QWidget *parent, Answer answer) : QDialog(parent), m_answer(std::move(answer))
+{
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(QStringLiteral("Hasło dostępu"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("Text1"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("Command1"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("Anuluj"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(m_password, 0, 0, 1, 2);
+    layout->addWidget(ok, 1, 0);
+    layout->addWidget(cancel, 1, 1);
+
+    connect(ok, &QPushButton::clicked, this, &PasswordDialog::confirm);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(this, &QDialog::finished, this, [this](int result) {
+        m_answer(result == Accepted ? std::optional<QString>(m_password->text()) : std::nullopt);
+    });
+}
+
+void PasswordDialog::confirm()
+{
+    if (m_password->text().isEmpty()) {
+        openMessageBox(this, QMessageBox::Warning, QStringLiteral("Velmaro"), QStringLiteral("Należy podać hasło!"));
+        return;
+    }
+    accept();
+}
+
+} // namespace velmaro

@@ -1,0 +1,164 @@
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTest>
+
+#include "link/communication_log.h"
+#include "windows/log_window.h"
+#include "windows/password_dialog.h"
+
+using namespace velmaro;
+
+namespace {
+
+// Collects the answers the dialog gives; there must be exactly one.
+struct Answers {
+    QList<std::optional<QString>> received;
+    PasswordDialog::Answer callback()
+    {
+        return [this](std::optional<QString> answer) { received.append(answer); };
+    }
+};
+
+QMessageBox *openMessageBox(QWidget *parent)
+{
+    const QList<QMessageBox *> boxes = parent->findChildren<QMessageBox *>();
+    return boxes.isEmpty() ? nullptr : boxes.first();
+}
+
+} // namespace
+
+class LogAndPasswordTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void passwordIsGivenOnce_data();
+    void passwordIsGivenOnce();
+    void emptyPasswordIsRefusedAndDialogStays();
+    void cancellingGivesNoPassword_data();
+    void cancellingGivesNoPassword();
+
+    void logShowsEveryLineNewestInView();
+    void clearingEmptiesLogAndWindow();
+};
+
+void LogAndPasswordTest::passwordIsGivenOnce_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("digits") << "1234";
+    QTest::newRow("one blank") << " ";
+}
+
+void LogAndPasswordTest::passwordIsGivenOnce()
+{
+    QFETCH(QString, typed);
+    QWidget owner;
+    owner.show();
+    Answers answers;
+    QPointer<PasswordDialog> dialog = PasswordDialog::ask(&owner, answers.callback());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->objectName(), QStringLiteral("Form4"));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Hasło dostępu"));
+    QVERIFY(dialog->isModal());
+    auto *entry = dialog->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    QCOMPARE(entry->echoMode(), QLineEdit::Password);
+
+    QTest::keyClicks(entry, typed);
+    QTest::keyClick(entry, Qt::Key_Return);
+
+    QCOMPARE(answers.received, QList<std::optional<QString>>{typed});
+    QTRY_VERIFY(dialog.isNull());
+}
+
+void LogAndPasswordTest::emptyPasswordIsRefusedAndDialogStays()
+{
+    QWidget owner;
+    owner.show();
+    Answers answers;
+    PasswordDialog *dialog = PasswordDialog::ask(&owner, answers.callback());
+
+    dialog->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+
+    QMessageBox *warning = openMessageBox(dialog);
+    QVERIFY(warning);
+    QCOMPARE(warning->text(), QStringLiteral("Należy podać hasło!"));
+    QCOMPARE(warning->windowTitle(), QStringLiteral("Velmaro"));
+    QCOMPARE(warning->icon(), QMessageBox::Warning);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(answers.received.isEmpty());
+
+    warning->close();
+    QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("Text1")), QStringLiteral("abc"));
+    dialog->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    QCOMPARE(answers.received, QList<std::optional<QString>>{QStringLiteral("abc")});
+}
+
+void LogAndPasswordTest::cancellingGivesNoPassword_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("Anuluj") << 0;
+    QTest::newRow("Esc") << 1;
+    QTest::newRow("close box") << 2;
+}
+
+void LogAndPasswordTest::cancellingGivesNoPassword()
+{
+    QFETCH(int, way);
+    QWidget owner;
+    owner.show();
+    Answers answers;
+    PasswordDialog *dialog = PasswordDialog::ask(&owner, answers.callback());
+    auto *entry = dialog->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    QTest::keyClicks(entry, QStringLiteral("typed but cancelled"));
+
+    if (way == 0)
+        dialog->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+    else if (way == 1)
+        QTest::keyClick(entry, Qt::Key_Escape);
+    else
+        dialog->close();
+
+    QCOMPARE(answers.received, QList<std::optional<QString>>{std::nullopt});
+}
+
+void LogAndPasswordTest::logShowsEveryLineNewestInView()
+{
+    CommunicationLog log;
+    log.append(QStringLiteral("OK"));
+    LogWindow window(log);
+    window.show();
+    QCOMPARE(window.objectName(), QStringLiteral("Form3"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Logi"));
+    auto *text = window.findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+    QCOMPARE(text->toPlainText(), QStringLiteral("OK"));
+
+    for (int i = 1; i <= 200; ++i)
+        log.append(QStringLiteral("E%1").arg(i, 2, 10, QLatin1Char('0')));
+
+    QCOMPARE(text->document()->blockCount(), 201);
+    QCOMPARE(text->document()->lastBlock().text(), QStringLiteral("E200"));
+    QCOMPARE(text->verticalScrollBar()->value(), text->verticalScrollBar()->maximum());
+    QVERIFY(text->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(text->maximumBlockCount(), CommunicationLog::MaximumLines);
+}
+
+void LogAndPasswordTest::clearingEmptiesLogAndWindow()
+{
+    CommunicationLog log;
+    LogWindow window(log);
+    log.append(QStringLiteral("GET"));
+    auto *text = window.findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+
+    window.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+
+    QVERIFY(log.lines().isEmpty());
+    QCOMPARE(text->toPlainText(), QString());
+    log.append(QStringLiteral("OK"));
+    QCOMPARE(text->toPlainText(), QStringLiteral("OK"));
+}
+
+QTEST_MAIN(LogAndPasswordTest)
+#include "tst_log_and_password.moc"
