@@ -1,5 +1,7 @@
 #include "port_link.h"
 
+#include "link/port_names.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,17 +11,6 @@ namespace velmaro {
 PortLink::~PortLink()
 {
     remove();
-}
-
-QString PortLink::portsFolder()
-{
-    const QString explicitFolder = qEnvironmentVariable("VELMARO_PORTS_DIR");
-    if (!explicitFolder.isEmpty())
-        return explicitFolder;
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty())
-        config = QDir::homePath() + QStringLiteral("/.config");
-    return config + QStringLiteral("/velmaro/ports");
 }
 
 bool PortLink::create(int port, const QString &linkTarget, QString *error)

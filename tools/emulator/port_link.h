@@ -13,9 +13,6 @@ public:
     PortLink &operator=(const PortLink &) = delete;
     ~PortLink();
 
-    // $VELMARO_PORTS_DIR, else $XDG_CONFIG_HOME/velmaro/ports, else ~/.config/velmaro/ports.
-    static QString portsFolder();
-
     // Replaces a link left behind by an emulator that did not end cleanly.
     bool create(int port, const QString &target, QString *error);
     // Removes the link unless another emulator has taken the port over since.
