@@ -1,0 +1,72 @@
+#include "config/help_texts.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+
+using namespace velmaro;
+
+class TestHelpTexts : public QObject {
+    Q_OBJECT
+private slots:
+    void entry_data();
+    void entry();
+    void linesAndEntries();
+    void readFromFile();
+};
+
+void TestHelpTexts::entry_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("key dropped") << QByteArray("Text5=Nowe") << "Nowe";
+    QTest::newRow("bar breaks the line") << QByteArray("Text5=Pierwsza|druga") << "Pierwsza\r\ndruga";
+    QTest::newRow("second = kept") << QByteArray("a=b=c") << "b=c";
+    QTest::newRow("no = taken whole") << QByteArray("bez klucza") << "bez klucza";
+    QTest::newRow("nothing after =") << QByteArray("Text6=") << "";
+    QTest::newRow("empty line") << QByteArray() << "";
+    QTest::newRow("lone LF stays in the text") << QByteArray("x=a\nb") << "a\nb";
+    QTest::newRow("Windows-1250") << QByteArray("x=Has\xb3o \xb9\xea") << QString::fromUtf8("Hasło ąę");
+}
+
+void TestHelpTexts::entry()
+{
+    QFETCH(QByteArray, line);
+    const QByteArray content = line + "\r\nText6=PIN\r\n";
+    const HelpTexts texts = parseHelpTexts(content);
+    QTEST(texts[0], "text");
+    QCOMPARE(texts[1], QStringLiteral("PIN"));
+}
+
+void TestHelpTexts::linesAndEntries()
+{
+    QByteArray content;
+    for (int k = 1; k <= 27; ++k)
+        content += "k" + QByteArray::number(k) + "=" + QByteArray::number(k) + (k % 2 ? "\r\n" : "\r");
+    const HelpTexts texts = parseHelpTexts(content);
+    for (int k = 1; k <= HelpEntryCount; ++k)
+        QCOMPARE(texts[k - 1], QString::number(k));
+
+    // Fewer lines leave the later entries empty; the last needs no line end.
+    const HelpTexts few = parseHelpTexts("a=1\r\nb=2");
+    QCOMPARE(few[1], QStringLiteral("2"));
+    QCOMPARE(few[2], QString());
+}
+
+void TestHelpTexts::readFromFile()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("pomoc_mini.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Text5=Has\xb3o|modu\xb3u\r\n");
+    file.close();
+    QCOMPARE(readHelpTexts(path)[0], QString::fromUtf8("Hasło\r\nmodułu"));
+
+    const HelpTexts missing = readHelpTexts(folder.filePath(QStringLiteral("brak.txt")));
+    QVERIFY(std::all_of(missing.begin(), missing.end(), [](const QString &text) { return text.isEmpty(); }));
+}
+
+QTEST_GUILESS_MAIN(TestHelpTexts)
+#include "tst_help_texts.moc"
