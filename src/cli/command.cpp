@@ -1,0 +1,40 @@
+#include "command.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace velmaro {
+
+namespace {
+
+bool isOptional(const QString &argument) { return argument.startsWith(u'['); }
+
+void writeLine(std::FILE *stream, const QString &text)
+{
+    std::fputs((text + u'\n').toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+bool Command::acceptsArgumentCount(qsizetype count) const
+{
+    const qsizetype required = std::count_if(arguments.begin(), arguments.end(),
+                                             [](const QString &argument) { return !isOptional(argument); });
+    return count >= required && count <= arguments.size();
+}
+
+QString Command::usage() const
+{
+    return QStringList{QStringLiteral("velmaro-cli"), name, arguments.join(u' ')}.join(u' ').trimmed();
+}
+
+void printLine(const QString &text) { writeLine(stdout, text); }
+
+int failWith(const QString &message)
+{
+    writeLine(stderr, message);
+    return ExitUsageOrFileError;
+}
+
+} // namespace velmaro

@@ -1,0 +1,64 @@
+#include "command.h"
+#include "file_commands.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <vector>
+
+using namespace velmaro;
+
+namespace {
+
+// Every command of velmaro-cli; a new one is one more row.
+const std::vector<Command> &commands()
+{
+    static const std::vector<Command> table{
+        {QStringLiteral("new"), {QStringLiteral("PLIK")},
+         QStringLiteral("zapisuje nowe ustawienia (domyślne, bez hasła modułu) do pliku PLIK z rozszerzeniem .ust"), writeNewSettings},
+        {QStringLiteral("resave"), {QStringLiteral("WEJŚCIE"), QStringLiteral("WYJŚCIE")},
+         QStringLiteral("odczytuje plik ustawień WEJŚCIE i zapisuje go do pliku WYJŚCIE z rozszerzeniem .ust"), resaveSettings},
+    };
+    return table;
+}
+
+const Command *findCommand(const QString &name)
+{
+    for (const Command &command : commands()) {
+        if (command.name == name)
+            return &command;
+    }
+    return nullptr;
+}
+
+void printHelp()
+{
+    printLine(QStringLiteral("Użycie: velmaro-cli POLECENIE [ARGUMENTY]"));
+    printLine(QStringLiteral("Polecenia:"));
+    for (const Command &command : commands())
+        printLine(QStringLiteral("  %1\n      %2").arg(command.usage(), command.summary));
+    printLine(QStringLiteral("  velmaro-cli --help\n      wyświetla tę pomoc"));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments().mid(1);
+    if (arguments.value(0) == u"--help" || arguments.value(0) == u"-h") {
+        printHelp();
+        return ExitSuccess;
+    }
+    if (arguments.isEmpty())
+        return failWith(QStringLiteral("Brak polecenia; velmaro-cli --help wymienia polecenia."));
+    const Command *command = findCommand(arguments.takeFirst());
+    if (!command)
+        return failWith(QStringLiteral("Nieznane polecenie; velmaro-cli --help wymienia polecenia."));
+    if (!command->acceptsArgumentCount(arguments.size()))
+        return failWith(QStringLiteral("Błędne argumenty; użycie: ") + command->usage());
+
+    QTimer::singleShot(0, &app, [command, arguments] {
+        command->run(arguments, [](int exitCode) { QCoreApplication::exit(exitCode); });
+    });
+    return app.exec();
+}
