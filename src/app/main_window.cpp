@@ -1,0 +1,368 @@
+#include "main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+
+#include "config/help_texts.h"
+#include "config/settings_file.h"
+#include "editors/basic_settings_editor.h"
+#include "editors/control_factory.h"
+#include "editors/layout_units.h"
+#include "editors/reaction_editor.h"
+#include "editors/special_functions_editor.h"
+#include "editors/subscriber_editor.h"
+#include "editors/test_times_editor.h"
+#include "help_tooltips.h"
+#include "link/module_session.h"
+#include "windows/log_window.h"
+#include "windows/message_box.h"
+#include "windows/password_dialog.h"
+
+namespace velmaro {
+
+namespace {
+
+const QString InitialTitle = QStringLiteral("Velmaro  mini");
+const QString FileTitlePrefix = QStringLiteral("VELMARO   |plik: ");
+const QString SettingsFileFilter = QStringLiteral("Plik ustawień (*.ust)");
+constexpr int ClientWidth = 13095;
+constexpr int ClientHeight = 8670;
+constexpr int StatusBarHeight = 375;
+constexpr int WindowFontPixels = 11;
+// Ctrl+S with a file title shorter than this asks for a name first.
+constexpr int ShortestFileTitle = 5;
+
+QLabel *addIndicator(QWidget *box, const char *name, const QString &colour)
+{
+    constexpr int Diameter = 11;
+    auto *indicator = new QLabel(box);
+    indicator->setObjectName(QLatin1String(name));
+    indicator->setStyleSheet(
+        QStringLiteral("background-color: %1; border: 1px solid #404040; border-radius: %2px;").arg(colour).arg(Diameter / 2));
+    indicator->setGeometry((box->width() - Diameter) / 2, (box->height() - Diameter) / 2, Diameter, Diameter);
+    return indicator;
+}
+
+QMessageBox::Icon messageBoxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Information:
+        break;
+    }
+    return QMessageBox::Information;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_session(std::make_unique<ModuleSession>(m_configuration, *this))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(InitialTitle);
+    // The fixed layout was made for a small, narrow 8-point face.
+    QFont small = font();
+    small.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("MS Sans Serif"),
+                       QStringLiteral("DejaVu Sans Condensed"), small.family()});
+    small.setPixelSize(WindowFontPixels);
+    setFont(small);
+    auto *client = new QWidget(this);
+    client->setFixedSize(pixels(ClientWidth), pixels(ClientHeight));
+    setCentralWidget(client);
+
+    createFrames();
+    createStatusArea();
+    createMenus();
+    chooseOpenPath = [this](const PathChosen &chosen) { chooseFile(false, chosen); };
+    chooseSavePath = [this](const PathChosen &chosen) { chooseFile(true, chosen); };
+    startUp();
+
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    move(screen()->availableGeometry().center() - rect().center());
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::setSetup(const SetupValues &values)
+{
+    m_setup = values;
+    m_session->setPortNumber(values.portNumber);
+    showPortNumber();
+}
+
+void MainWindow::createFrames()
+{
+    QWidget *client = centralWidget();
+    m_basicSettings = new BasicSettingsEditor(m_configuration, client);
+    m_basicSettings->setGeometry(twipRect(120, 120, 3615, 1575));
+    m_testTimes = new TestTimesEditor(m_configuration, client);
+    m_testTimes->setGeometry(twipRect(120, 1800, 3615, 2295));
+    m_specialFunctions = new SpecialFunctionsEditor(m_configuration, client);
+    m_specialFunctions->setGeometry(twipRect(120, 4200, 3615, 3615));
+    m_subscribers = new SubscriberEditor(m_configuration, client);
+    m_subscribers->setGeometry(twipRect(3840, 120, 9135, 1575));
+    m_reactions = new ReactionEditor(m_configuration, client);
+    m_reactions->setGeometry(twipRect(3840, 1800, 9135, 6015));
+
+    connect(addButton(client, "Command3", QStringLiteral("Logi"), twipRect(10920, 7920, 855, 375)),
+            &QPushButton::clicked, this, &MainWindow::showLog);
+    connect(addButton(client, "Command1", QStringLiteral("Zakończ"), twipRect(11880, 7920, 1095, 375)),
+            &QPushButton::clicked, this, &MainWindow::endProgram);
+    connect(m_basicSettings, &BasicSettingsEditor::sendPinRequested, m_session.get(), &ModuleSession::sendPin);
+    connect(m_basicSettings, &BasicSettingsEditor::readClockRequested, m_session.get(), &ModuleSession::readModuleClock);
+}
+
+void MainWindow::createStatusArea()
+{
+    QWidget *client = centralWidget();
+    m_statusLine = new QLabel(client);
+    m_statusLine->setObjectName(QStringLiteral("Label25"));
+    m_statusLine->setGeometry(twipRect(0, 8040, 4455, 255));
+    QFont bold = m_statusLine->font();
+    bold.setBold(true);
+    m_statusLine->setFont(bold);
+
+    m_statusBar = new QStatusBar(client);
+    m_statusBar->setObjectName(QStringLiteral("Status1"));
+    m_statusBar->setSizeGripEnabled(false);
+    m_statusBar->setGeometry(twipRect(0, ClientHeight - StatusBarHeight, ClientWidth, StatusBarHeight));
+
+    // The indicators and the progress bar stand over the status bar.
+    auto *indicatorBox = new QFrame(client);
+    indicatorBox->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    indicatorBox->setGeometry(twipRect(1560, 8400, 735, 255));
+    m_redIndicator = addIndicator(indicatorBox, "LedRon", QStringLiteral("#e01010"));
+    m_greenIndicator = addIndicator(indicatorBox, "LedGon", QStringLiteral("#10c010"));
+
+    m_progress = new QProgressBar(client);
+    m_progress->setObjectName(QStringLiteral("Bar1"));
+    m_progress->setGeometry(twipRect(2400, 8400, 10575, 255));
+    m_progress->setTextVisible(false);
+}
+
+void MainWindow::createMenus()
+{
+    const auto addMenu = [this](const char *name, const QString &caption) {
+        QMenu *menu = menuBar()->addMenu(caption);
+        menu->setObjectName(QLatin1String(name));
+        return menu;
+    };
+    const auto addCommand = [](QMenu *menu, const char *name, const QString &caption) {
+        QAction *command = menu->addAction(caption);
+        command->setObjectName(QLatin1String(name));
+        return command;
+    };
+
+    // The key names in the captions are plain text: the keys are handled by
+    // the window itself, wherever the focus is.
+    QMenu *file = addMenu("plik", QStringLiteral("&Plik"));
+    connect(addCommand(file, "noweust", QStringLiteral("Nowe ustawienia")), &QAction::triggered, this,
+            &MainWindow::newSettings);
+    connect(addCommand(file, "odczytust", QStringLiteral("Odczytaj ustawienia    Ctrl+O")), &QAction::triggered, this,
+            &MainWindow::loadSettings);
+    connect(addCommand(file, "zapiszust", QStringLiteral("Zapisz ustawienia        Ctrl+S")), &QAction::triggered,
+            this, &MainWindow::saveSettings);
+    connect(addCommand(file, "zapiszustjako", QStringLiteral("Zapisz ustawienia jako...")), &QAction::triggered, this,
+            &MainWindow::saveSettingsAs);
+    addCommand(file, "drukuj", QStringLiteral("Drukuj"))->setEnabled(false);
+    connect(addCommand(file, "ustawienia", QStringLiteral("Ustawienia portu")), &QAction::triggered, this,
+            &MainWindow::openPortSettings);
+    connect(addCommand(file, "zakoncz", QStringLiteral("Zakończ                       Ctrl+Q")), &QAction::triggered,
+            this, &MainWindow::endProgram);
+
+    QMenu *module = addMenu("progg", QStringLiteral("P&rogramowanie"));
+    connect(addCommand(module, "odczyt", QStringLiteral("Odczyt                  Ctrl+R")), &QAction::triggered,
+            m_session.get(), &ModuleSession::readSettings);
+    connect(addCommand(module, "prog", QStringLiteral("Programowanie     Ctrl+W")), &QAction::triggered,
+            m_session.get(), &ModuleSession::programModule);
+    connect(addCommand(module, "ustawczas", QStringLiteral("Ustaw czas")), &QAction::triggered, this,
+            [this] { m_session->setModuleClock(); });
+
+    QMenu *tools = addMenu("narzedzia", QStringLiteral("&Narzędzia"));
+    connect(addCommand(tools, "pwr", QStringLiteral("Siła sygnału GSM")), &QAction::triggered, this,
+            &MainWindow::openSignalWindow);
+
+    QMenu *help = addMenu("pomoc", QStringLiteral("P&omoc"));
+    connect(addCommand(help, "oprogramie", QStringLiteral("O programie")), &QAction::triggered, this,
+            &MainWindow::openAbout);
+}
+
+void MainWindow::startUp()
+{
+    setPortIndicator(false);
+    m_specialFunctions->hideUnofferedControls();
+    attachHelpTexts(this, readHelpTexts(QStringLiteral("pomoc_mini.txt")));
+    m_configuration.resetToDefaults();
+    setSetup(readSetupFile(QStringLiteral("setup.txt"), m_setup));
+    m_progress->hide();
+}
+
+void MainWindow::openPortSettings() {}
+
+void MainWindow::openSignalWindow() {}
+
+void MainWindow::openAbout() {}
+
+void MainWindow::newSettings() { m_configuration.resetToDefaults(); }
+
+void MainWindow::loadSettings()
+{
+    chooseOpenPath([this](const QString &path) {
+        if (!loadSettingsFile(m_configuration, path)) {
+            showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd przy otwieraniu pliku!"));
+            return;
+        }
+        rememberFile(path);
+        showFileTitle();
+        showFirstSubscriber();
+    });
+}
+
+void MainWindow::saveSettings()
+{
+    if (m_fileTitle.size() < ShortestFileTitle)
+        saveSettingsAs();
+    else
+        writeSettingsFile();
+}
+
+void MainWindow::saveSettingsAs()
+{
+    chooseSavePath([this](const QString &path) {
+        rememberFile(path);
+        writeSettingsFile();
+    });
+}
+
+void MainWindow::showLog()
+{
+    if (!m_logWindow)
+        m_logWindow = new LogWindow(m_session->log(), this);
+    m_logWindow->bringForward();
+}
+
+void MainWindow::endProgram() { close(); }
+
+void MainWindow::showMessage(MessageIcon icon, const QString &title, const QString &text)
+{
+    openMessageBox(this, messageBoxIcon(icon), title, text);
+}
+
+void MainWindow::setStatus(const QString &text) { m_statusLine->setText(text); }
+
+void MainWindow::setPortIndicator(bool open)
+{
+    m_greenIndicator->setVisible(open);
+    m_redIndicator->setVisible(!open);
+}
+
+void MainWindow::setProgressVisible(bool visible) { m_progress->setVisible(visible); }
+
+void MainWindow::setProgressMaximum(int maximum) { m_progress->setMaximum(maximum); }
+
+void MainWindow::setProgressValue(int value) { m_progress->setValue(value); }
+
+void MainWindow::askAccessPassword(std::function<void(std::optional<QString>)> done)
+{
+    PasswordDialog::ask(this, std::move(done));
+}
+
+void MainWindow::showFirstSubscriber() { m_subscribers->showFirstSubscriber(); }
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A key press is offered to the focused control first and then to its
+    // parents; acting on its first delivery acts once per press.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QWidget *focused = QApplication::focusWidget();
+        const bool firstDelivery = focused ? widget == focused : widget == this;
+        const Qt::KeyboardModifiers held = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        if (firstDelivery && widget->window() == this && held == Qt::ControlModifier && !key->isAutoRepeat())
+            runShortcut(key->key());
+    }
+    // Never consumed: the focused control still gets the key.
+    return false;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    m_session->abandon();
+    if (m_logWindow)
+        m_logWindow->close();
+    event->accept();
+}
+
+void MainWindow::runShortcut(int key)
+{
+    switch (key) {
+    case Qt::Key_L:
+        showLog();
+        break;
+    case Qt::Key_O:
+        loadSettings();
+        break;
+    case Qt::Key_Q:
+        endProgram();
+        break;
+    case Qt::Key_R:
+        m_session->readSettings();
+        break;
+    case Qt::Key_S:
+        saveSettings();
+        break;
+    case Qt::Key_W:
+        m_session->programModule();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::chooseFile(bool forSaving, const PathChosen &chosen)
+{
+    auto *dialog = new QFileDialog(this, forSaving ? QStringLiteral("Zapisz ustawienia jako") : QStringLiteral("Odczytaj ustawienia"),
+                                   QCoreApplication::applicationDirPath(), SettingsFileFilter);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    connect(dialog, &QFileDialog::fileSelected, this, chosen);
+    dialog->open();
+}
+
+void MainWindow::rememberFile(const QString &path)
+{
+    m_filePath = path;
+    m_fileTitle = QFileInfo(path).fileName();
+}
+
+void MainWindow::writeSettingsFile()
+{
+    showFileTitle();
+    if (!saveSettingsFile(m_configuration.values(), m_filePath))
+        showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd zapisu pliku!"));
+}
+
+void MainWindow::showFileTitle() { setWindowTitle(FileTitlePrefix + m_fileTitle); }
+
+void MainWindow::showPortNumber() { m_statusBar->showMessage(QStringLiteral("Port COM: %1").arg(m_setup.portNumber)); }
+
+} // namespace velmaro

@@ -1,0 +1,551 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
+#include "app/help_tooltips.h"
+#include "app/main_window.h"
+#include "config/settings_file.h"
+#include "link/communication_log.h"
+#include "link/module_session.h"
+#include "support/emulator.h"
+#include "support/ports_folder.h"
+#include "windows/log_window.h"
+#include "windows/password_dialog.h"
+
+using namespace velmaro;
+
+namespace {
+
+const QString InitialTitle = QStringLiteral("Velmaro  mini");
+const QString FileTitle = QStringLiteral("VELMARO   |plik: ");
+
+// Counts the presses of S that reach a control.
+class KeySpy : public QObject {
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_S)
+            ++presses;
+        return false;
+    }
+};
+
+// The main window started in a folder of its own (with the help file and
+// "setup.txt" given), its file dialogs answered by the test.
+struct Fixture {
+    QTemporaryDir folder;
+    std::unique_ptr<MainWindow> window;
+    QString openAnswer;  // empty: the dialog is cancelled
+    QString saveAnswer;
+    int openAsked = 0;
+    int saveAsked = 0;
+
+    explicit Fixture(const QByteArray &helpFile = {}, const QByteArray &setupFile = {})
+    {
+        const QString started = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        writeFile(QStringLiteral("pomoc_mini.txt"), helpFile);
+        writeFile(QStringLiteral("setup.txt"), setupFile);
+        window = std::make_unique<MainWindow>();
+        QDir::setCurrent(started);
+
+        window->chooseOpenPath = [this](const MainWindow::PathChosen &chosen) {
+            ++openAsked;
+            if (!openAnswer.isEmpty())
+                chosen(openAnswer);
+        };
+        window->chooseSavePath = [this](const MainWindow::PathChosen &chosen) {
+            ++saveAsked;
+            if (!saveAnswer.isEmpty())
+                chosen(saveAnswer);
+        };
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        control<QLineEdit>(QStringLiteral("Text5"))->setFocus();
+    }
+
+    void writeFile(const QString &name, const QByteArray &content) const
+    {
+        if (content.isNull())
+            return;
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    template <typename T = QWidget> T *control(const QString &name) const
+    {
+        T *found = window->findChild<T *>(name);
+        if (!found)
+            qFatal("no control %s", qPrintable(name));
+        return found;
+    }
+
+    QAction *command(const char *name) const { return control<QAction>(QLatin1String(name)); }
+
+    // A key as the user presses it: to the control that has the focus.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+
+    QMessageBox *messageBox() const
+    {
+        for (QMessageBox *box : window->findChildren<QMessageBox *>()) {
+            if (box->isVisible())
+                return box;
+        }
+        return nullptr;
+    }
+
+    // The one warning the window shows, with its title "Velmaro".
+    void verifyWarning(const QString &text) const
+    {
+        QMessageBox *box = messageBox();
+        QVERIFY(box);
+        QCOMPARE(box->text(), text);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Velmaro"));
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+    }
+
+    PasswordDialog *passwordDialog() const
+    {
+        for (PasswordDialog *dialog : window->findChildren<PasswordDialog *>()) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    const ModuleConfig &values() const { return window->configuration().values(); }
+};
+
+QString tooltipText(const QWidget *control)
+{
+    return QTextDocumentFragment::fromHtml(control->toolTip()).toPlainText();
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsWithDefaultsAndHiddenControls();
+    void setupFileGivesPortNumber();
+    void menuCaptionsAreExact_data();
+    void menuCaptionsAreExact();
+
+    void onlyCtrlAloneActsAndKeyStillArrives_data();
+    void onlyCtrlAloneActsAndKeyStillArrives();
+    void shortcutsStartTheirCommands_data();
+    void shortcutsStartTheirCommands();
+    void logWindowIsOneWindowThatDoesNotBlock();
+    void endingClosesTheWindow_data();
+    void endingClosesTheWindow();
+
+    void saveAsWritesChosenNameAndShortTitleAsksAgain();
+    void saveWritesCurrentFileWithoutAsking();
+    void loadShowsFileTitleAndFirstSubscriber();
+    void cancelledDialogsChangeNothing();
+    void failedSaveIsReported();
+    void fileThatCannotBeOpenedIsReported();
+
+    void helpTextsBecomeTooltips();
+    void withoutHelpFileThereAreNoTooltips();
+    void longHelpLinesWrapAt240Pixels();
+
+    void readingTheClockShowsTheModuleTime();
+    void closingDuringAnOperationClosesThePort();
+};
+
+void MainWindowTest::startsWithDefaultsAndHiddenControls()
+{
+    Fixture fixture;
+    MainWindow &window = *fixture.window;
+
+    QCOMPARE(window.objectName(), QStringLiteral("Form1"));
+    QCOMPARE(window.windowTitle(), InitialTitle);
+    QCOMPARE(fixture.control<QStatusBar>(QStringLiteral("Status1"))->currentMessage(), QStringLiteral("Port COM: 0"));
+    QVERIFY(!fixture.control(QStringLiteral("Bar1"))->isVisible());
+    QVERIFY(fixture.control(QStringLiteral("LedRon"))->isVisible());
+    QVERIFY(!fixture.control(QStringLiteral("LedGon"))->isVisible());
+    QVERIFY(fixture.control<QLabel>(QStringLiteral("Label25"))->font().bold());
+    QCOMPARE(fixture.control<QTabBar>(QStringLiteral("Tab1"))->currentIndex(), 7);
+    QCOMPARE(fixture.control<QLineEdit>(QStringLiteral("Text6"))->text(), QStringLiteral("????"));
+    QVERIFY(!fixture.command("drukuj")->isEnabled());
+    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+
+    for (const char *name : {"Check3", "Combo5", "Combo6", "Combo7", "Combo8", "Text8", "Text9", "UpDown4", "UpDown5"})
+        QVERIFY2(!fixture.control(QLatin1String(name))->isVisible(), name);
+    for (const char *name : {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7", "Text10", "Combo1", "Combo2",
+                             "Combo3", "Combo4", "Check1", "Check2", "Check4", "Check5", "Check6_0", "DTPicker1_7",
+                             "UpDown1", "UpDown2", "UpDown3", "UpDown6", "Grid1", "Command1", "Command2", "Command3",
+                             "Command4"})
+        QVERIFY2(fixture.control(QLatin1String(name))->isVisible(), name);
+}
+
+void MainWindowTest::setupFileGivesPortNumber()
+{
+    Fixture fixture({}, "7\r\n31\r\n\"http://127.0.0.1:8080\"\r\n");
+    QCOMPARE(fixture.control<QStatusBar>(QStringLiteral("Status1"))->currentMessage(), QStringLiteral("Port COM: 7"));
+    QCOMPARE(fixture.window->setup().signalScale, 31);
+    QCOMPARE(fixture.window->setup().manualBaseAddress, QStringLiteral("http://127.0.0.1:8080"));
+    QCOMPARE(fixture.window->session().portNumber(), 7);
+
+    fixture.window->setSetup({12, 31, QString()});
+    QCOMPARE(fixture.control<QStatusBar>(QStringLiteral("Status1"))->currentMessage(), QStringLiteral("Port COM: 12"));
+    QCOMPARE(fixture.window->session().portNumber(), 12);
+}
+
+void MainWindowTest::menuCaptionsAreExact_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("plik") << "plik" << "&Plik";
+    QTest::newRow("noweust") << "noweust" << "Nowe ustawienia";
+    QTest::newRow("odczytust") << "odczytust" << "Odczytaj ustawienia    Ctrl+O";
+    QTest::newRow("zapiszust") << "zapiszust" << "Zapisz ustawienia        Ctrl+S";
+    QTest::newRow("zapiszustjako") << "zapiszustjako" << "Zapisz ustawienia jako...";
+    QTest::newRow("drukuj") << "drukuj" << "Drukuj";
+    QTest::newRow("ustawienia") << "ustawienia" << "Ustawienia portu";
+    QTest::newRow("zakoncz") << "zakoncz" << "Zakończ                       Ctrl+Q";
+    QTest::newRow("progg") << "progg" << "P&rogramowanie";
+    QTest::newRow("odczyt") << "odczyt" << "Odczyt                  Ctrl+R";
+    QTest::newRow("prog") << "prog" << "Programowanie     Ctrl+W";
+    QTest::newRow("ustawczas") << "ustawczas" << "Ustaw czas";
+    QTest::newRow("narzedzia") << "narzedzia" << "&Narzędzia";
+    QTest::newRow("pwr") << "pwr" << "Siła sygnału GSM";
+    QTest::newRow("pomoc") << "pomoc" << "P&omoc";
+    QTest::newRow("oprogramie") << "oprogramie" << "O programie";
+    QTest::newRow("dele") << "dele" << "delete";
+    QTest::newRow("usun") << "usun" << "Usuń";
+}
+
+void MainWindowTest::menuCaptionsAreExact()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    Fixture fixture;
+
+    QObject *item = fixture.window->findChild<QObject *>(name);
+    QVERIFY(item);
+    if (auto *menu = qobject_cast<QMenu *>(item))
+        QCOMPARE(menu->title(), caption);
+    else
+        QCOMPARE(qobject_cast<QAction *>(item)->text(), caption);
+    QVERIFY(fixture.window->findChild<QAction *>(name) || fixture.window->findChild<QMenu *>(name));
+}
+
+void MainWindowTest::onlyCtrlAloneActsAndKeyStillArrives_data()
+{
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("saves");
+
+    QTest::newRow("Ctrl+S") << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
+    QTest::newRow("Ctrl+Shift+S") << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << false;
+    QTest::newRow("Ctrl+Alt+S") << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier) << false;
+    QTest::newRow("Alt+S") << Qt::KeyboardModifiers(Qt::AltModifier) << false;
+    QTest::newRow("S") << Qt::KeyboardModifiers() << false;
+}
+
+void MainWindowTest::onlyCtrlAloneActsAndKeyStillArrives()
+{
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, saves);
+    Fixture fixture;
+    KeySpy spy;
+    for (const char *focused : {"Text5", "Grid1"}) {
+        QWidget *control = fixture.control(QLatin1String(focused));
+        control->setFocus();
+        control->installEventFilter(&spy);
+        fixture.press(Qt::Key_S, modifiers);
+        control->removeEventFilter(&spy);
+    }
+
+    QCOMPARE(fixture.saveAsked, saves ? 2 : 0);
+    QCOMPARE(spy.presses, 2);
+}
+
+void MainWindowTest::shortcutsStartTheirCommands_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Ctrl+L log") << int(Qt::Key_L);
+    QTest::newRow("Ctrl+O open") << int(Qt::Key_O);
+    QTest::newRow("Ctrl+R read") << int(Qt::Key_R);
+    QTest::newRow("Ctrl+W program") << int(Qt::Key_W);
+    QTest::newRow("Ctrl+Q end") << int(Qt::Key_Q);
+}
+
+void MainWindowTest::shortcutsStartTheirCommands()
+{
+    QFETCH(int, key);
+    Fixture fixture;
+
+    fixture.press(Qt::Key(key));
+
+    LogWindow *log = fixture.window->findChild<LogWindow *>();
+    QCOMPARE(log && log->isVisible(), key == Qt::Key_L);
+    QCOMPARE(fixture.openAsked, key == Qt::Key_O ? 1 : 0);
+    // Reading and programming start by asking for the access password.
+    PasswordDialog *password = fixture.passwordDialog();
+    QCOMPARE(password != nullptr, key == Qt::Key_R || key == Qt::Key_W);
+    QCOMPARE(fixture.window->isVisible(), key != Qt::Key_Q);
+    if (password)
+        password->reject();
+    QTRY_VERIFY(!fixture.window->session().isBusy());
+}
+
+void MainWindowTest::logWindowIsOneWindowThatDoesNotBlock()
+{
+    Fixture fixture;
+    fixture.press(Qt::Key_L);
+    fixture.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
+    fixture.control<QLineEdit>(QStringLiteral("Text5"))->setFocus();
+    fixture.press(Qt::Key_L);
+    fixture.control<QPushButton>(QStringLiteral("Command3"))->click();
+
+    const QList<LogWindow *> logs = fixture.window->findChildren<LogWindow *>();
+    QCOMPARE(logs.size(), 1);
+    QVERIFY(logs.first()->isVisible());
+    QCOMPARE(logs.first()->windowModality(), Qt::NonModal);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+
+    fixture.window->session().log().append(QStringLiteral("OK"));
+    QCOMPARE(logs.first()->findChild<QPlainTextEdit *>(QStringLiteral("Text1"))->toPlainText(), QStringLiteral("OK"));
+}
+
+void MainWindowTest::endingClosesTheWindow_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("menu Zakończ") << 0;
+    QTest::newRow("button Zakończ") << 1;
+    QTest::newRow("close box") << 2;
+}
+
+void MainWindowTest::endingClosesTheWindow()
+{
+    QFETCH(int, way);
+    Fixture fixture;
+    fixture.press(Qt::Key_L);
+    fixture.window->configuration().edit([](ModuleConfig &values) { values.simPin = QStringLiteral("1111"); });
+
+    if (way == 0)
+        fixture.command("zakoncz")->trigger();
+    else if (way == 1)
+        fixture.control<QPushButton>(QStringLiteral("Command1"))->click();
+    else
+        fixture.window->close();
+
+    QVERIFY(!fixture.window->isVisible());
+    QVERIFY(!fixture.window->findChild<LogWindow *>()->isVisible());
+    QCOMPARE(fixture.messageBox(), nullptr);
+}
+
+void MainWindowTest::saveAsWritesChosenNameAndShortTitleAsksAgain()
+{
+    Fixture fixture;
+    fixture.saveAnswer = fixture.folder.filePath(QStringLiteral("abc"));
+
+    fixture.command("zapiszustjako")->trigger();
+
+    QVERIFY(QFile::exists(fixture.folder.filePath(QStringLiteral("abc.ust"))));
+    QCOMPARE(fixture.window->windowTitle(), FileTitle + QStringLiteral("abc"));
+    fixture.press(Qt::Key_S);
+    QCOMPARE(fixture.saveAsked, 2);
+}
+
+void MainWindowTest::saveWritesCurrentFileWithoutAsking()
+{
+    Fixture fixture;
+    fixture.saveAnswer = fixture.folder.filePath(QStringLiteral("alarm.UST"));
+    fixture.press(Qt::Key_S);
+    QCOMPARE(fixture.saveAsked, 1);
+    QCOMPARE(fixture.window->windowTitle(), FileTitle + QStringLiteral("alarm.UST"));
+
+    fixture.window->configuration().edit([](ModuleConfig &values) { values.simPin = QStringLiteral("4321"); });
+    fixture.command("zapiszust")->trigger();
+
+    QCOMPARE(fixture.saveAsked, 1);
+    Configuration reloaded;
+    QVERIFY(loadSettingsFile(reloaded, fixture.folder.filePath(QStringLiteral("alarm.ust"))));
+    QCOMPARE(reloaded.values().simPin, QStringLiteral("4321"));
+}
+
+void MainWindowTest::loadShowsFileTitleAndFirstSubscriber()
+{
+    Fixture fixture;
+    QVERIFY(QDir(fixture.folder.path()).mkdir(QStringLiteral("customer")));
+    const QString path = fixture.folder.filePath(QStringLiteral("customer/alarm.ust"));
+    Configuration prepared;
+    prepared.editPhoneNumber(1, QStringLiteral("+48123456789"));
+    prepared.chooseEvent(1, 0);
+    prepared.chooseAddressee(1, 0, prepared.addresseeList().at(0));
+    QVERIFY(saveSettingsFile(prepared.values(), path));
+    fixture.openAnswer = path;
+
+    fixture.press(Qt::Key_O);
+
+    QCOMPARE(fixture.window->windowTitle(), FileTitle + QStringLiteral("alarm.ust"));
+    QCOMPARE(fixture.control<QTabBar>(QStringLiteral("Tab1"))->currentIndex(), 0);
+    QCOMPARE(fixture.control<QLineEdit>(QStringLiteral("Text1"))->text(), QStringLiteral("+48123456789"));
+    QCOMPARE(fixture.window->configuration().grid().cell(1, ReactionGrid::AddresseeColumn),
+             QStringLiteral("Ab1:+48123456789"));
+
+    fixture.command("noweust")->trigger();
+    QCOMPARE(fixture.window->windowTitle(), FileTitle + QStringLiteral("alarm.ust"));
+    QCOMPARE(fixture.control<QLineEdit>(QStringLiteral("Text1"))->text(), QStringLiteral("+48"));
+    QCOMPARE(fixture.window->configuration().grid().cell(1, ReactionGrid::AddresseeColumn), QString());
+}
+
+void MainWindowTest::cancelledDialogsChangeNothing()
+{
+    Fixture fixture;
+    fixture.window->configuration().edit([](ModuleConfig &values) { values.simPin = QStringLiteral("1111"); });
+
+    fixture.press(Qt::Key_O);
+    fixture.press(Qt::Key_S);
+    fixture.command("zapiszustjako")->trigger();
+
+    QCOMPARE(fixture.openAsked, 1);
+    QCOMPARE(fixture.saveAsked, 2);
+    QCOMPARE(fixture.window->windowTitle(), InitialTitle);
+    QCOMPARE(fixture.values().simPin, QStringLiteral("1111"));
+    QVERIFY(QDir(fixture.folder.path()).entryList({QStringLiteral("*.ust")}).isEmpty());
+}
+
+void MainWindowTest::failedSaveIsReported()
+{
+    Fixture fixture;
+    fixture.saveAnswer = fixture.folder.filePath(QStringLiteral("missing/folder/alarm"));
+
+    fixture.command("zapiszustjako")->trigger();
+
+    fixture.verifyWarning(QStringLiteral("Błąd zapisu pliku!"));
+    QCOMPARE(fixture.window->windowTitle(), FileTitle + QStringLiteral("alarm"));
+}
+
+void MainWindowTest::fileThatCannotBeOpenedIsReported()
+{
+    Fixture fixture;
+    fixture.window->configuration().edit([](ModuleConfig &values) { values.simPin = QStringLiteral("1111"); });
+    fixture.openAnswer = fixture.folder.filePath(QStringLiteral("gone.ust"));
+
+    fixture.command("odczytust")->trigger();
+
+    fixture.verifyWarning(QStringLiteral("Błąd przy otwieraniu pliku!"));
+    QCOMPARE(fixture.window->windowTitle(), InitialTitle);
+    QCOMPARE(fixture.values().simPin, QStringLiteral("1111"));
+}
+
+void MainWindowTest::helpTextsBecomeTooltips()
+{
+    QByteArray help = "Text5=first|second\r\nText6=a=b\r\nno key here\r\n\r\nTimes=every test time\r\n";
+    for (int entry = 6; entry <= 27; ++entry)
+        help += "Entry" + QByteArray::number(entry) + "=help " + QByteArray::number(entry) + "\r\n";
+    Fixture fixture(help);
+
+    QCOMPARE(tooltipText(fixture.control(QStringLiteral("Text5"))), QStringLiteral("first\nsecond"));
+    QCOMPARE(tooltipText(fixture.control(QStringLiteral("Text6"))), QStringLiteral("a=b"));
+    QCOMPARE(tooltipText(fixture.control(QStringLiteral("Command2"))), QStringLiteral("no key here"));
+    QCOMPARE(fixture.control(QStringLiteral("Command4"))->toolTip(), QString());
+    for (int slot = 0; slot < 8; ++slot) {
+        QCOMPARE(tooltipText(fixture.control(QStringLiteral("DTPicker1_%1").arg(slot))), QStringLiteral("every test time"));
+        QCOMPARE(tooltipText(fixture.control(QStringLiteral("Check6_%1").arg(slot))), QStringLiteral("every test time"));
+    }
+    QCOMPARE(tooltipText(fixture.control(QStringLiteral("Text8"))), QStringLiteral("help 13"));
+    QCOMPARE(tooltipText(fixture.control(QStringLiteral("UpDown6"))), QStringLiteral("help 17"));
+    QCOMPARE(tooltipText(fixture.control(QStringLiteral("Text2"))), QStringLiteral("help 19"));
+    QCOMPARE(tooltipText(fixture.control(QStringLiteral("UpDown1"))), QStringLiteral("help 19"));
+    QCOMPARE(tooltipText(fixture.control(QStringLiteral("Check5"))), QStringLiteral("help 22"));
+    QCOMPARE(tooltipText(fixture.control(QStringLiteral("Text7"))), QStringLiteral("help 26"));
+    QCOMPARE(fixture.control(QStringLiteral("Text5"))->toolTipDuration(), 20000);
+    for (const char *none : {"Tab1", "Grid1", "Command1", "Command3"})
+        QVERIFY2(fixture.control(QLatin1String(none))->toolTip().isEmpty(), none);
+}
+
+void MainWindowTest::withoutHelpFileThereAreNoTooltips()
+{
+    Fixture fixture;
+    for (QWidget *control : fixture.window->findChildren<QWidget *>())
+        QVERIFY2(control->toolTip().isEmpty(), qPrintable(control->objectName()));
+}
+
+void MainWindowTest::longHelpLinesWrapAt240Pixels()
+{
+    // A rich-text tooltip is a word-wrapping label of its preferred size.
+    const auto shownWidth = [](const QString &text) {
+        QLabel tip(helpTooltip(text));
+        tip.setWordWrap(true);
+        return tip.sizeHint().width();
+    };
+    const QString longLine = QStringLiteral("Numer telefonu abonenta w formie międzynarodowej ").repeated(4);
+
+    QVERIFY(shownWidth(longLine) <= 260);
+    QVERIFY(shownWidth(QStringLiteral("ab")) < 60);
+    QVERIFY(QTextDocumentFragment::fromHtml(helpTooltip(longLine + QStringLiteral("\r\n<b>"))).toPlainText().contains(u"<b>"));
+}
+
+void MainWindowTest::readingTheClockShowsTheModuleTime()
+{
+    constexpr int Port = 11;
+    PortsFolder ports;
+    Emulator emulator(Port);
+    QVERIFY(emulator.start());
+    Fixture fixture;
+    fixture.window->setSetup({Port, 0, QString()});
+
+    fixture.control<QPushButton>(QStringLiteral("Command4"))->click();
+
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.messageBox(), 10000);
+    QCOMPARE(fixture.messageBox()->windowTitle(), QStringLiteral("Velmaro-Zegar RTC modułu"));
+    QVERIFY(fixture.control(QStringLiteral("LedRon"))->isVisible());
+}
+
+void MainWindowTest::closingDuringAnOperationClosesThePort()
+{
+    constexpr int Port = 12;
+    PortsFolder ports;
+    Emulator emulator(Port, {QStringLiteral("--settings-delay"), QStringLiteral("3000")});
+    QVERIFY(emulator.start());
+    Fixture fixture;
+    fixture.window->setSetup({Port, 0, QString()});
+
+    fixture.control<QPushButton>(QStringLiteral("Command2"))->click();
+    QPointer<PasswordDialog> password = fixture.passwordDialog();
+    QVERIFY(password);
+    QTest::keyClicks(password->findChild<QLineEdit *>(QStringLiteral("Text1")), QStringLiteral("1234"));
+    password->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    QTRY_VERIFY(fixture.control(QStringLiteral("LedGon"))->isVisible());
+
+    fixture.window->close();
+
+    QVERIFY(!fixture.window->session().isBusy());
+    QVERIFY(fixture.control(QStringLiteral("LedRon"))->isVisibleTo(fixture.window.get()));
+    QVERIFY(!fixture.control(QStringLiteral("LedGon"))->isVisibleTo(fixture.window.get()));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"
