@@ -47,7 +47,7 @@ void SpecialFunctionsEditor::createOfferedControls()
     addModeList("Combo4", {QStringLiteral("Impulsem masy"), QStringLiteral("Masa"), QStringLiteral("Brak masy")},
                 twipRect(1920, 300, 1620, ListHeight), &SpecialFunctions::in8Mode);
     addOption("Check4", QStringLiteral("IN 5 (24 godziny)"), twipPoint(360, 960), &SpecialFunctions::in5AllDay);
-    addOption("Check2", QStringLiteral("IN 6 (24 godziny)"), twipPoint(1920, 960), &SpecialFunctions::in6AllDay);
+    addOption("Check2", QStringLiteral("IN 6 (24 godziny)"), twipPoint(2010, 960), &SpecialFunctions::in6AllDay);
     addOption("Check1", QStringLiteral("IN 7 - zwłoczna 20s"), twipPoint(360, 1200), &SpecialFunctions::in7Delayed);
     addLabel(this, QStringLiteral("Max. ilość zdarzeń na godz."), twipPoint(450, 3195));
     addNumber("Text10", "UpDown6", 2640, 3120, Configuration::SpecialNumber::MaxEventsPerHour);
