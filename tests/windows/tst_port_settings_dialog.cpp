@@ -1,0 +1,259 @@
+#include "windows/port_settings_dialog.h"
+
+#include "link/port_names.h"
+#include "support/ports_folder.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <memory>
+#include <stdlib.h>
+#include <unistd.h>
+
+using namespace velmaro;
+
+namespace {
+
+const QByteArray OldSetup = "7\r\n31\r\n\"http://127.0.0.1:8080\"\r\n";
+
+// Ports that exist as pseudo-terminals linked into a private ports folder;
+// every other number is linked to nothing, so the machine's own serial
+// ports stay out of the test.
+class PresentPorts {
+public:
+    explicit PresentPorts(const QList<int> &present)
+    {
+        for (int number = FirstPortNumber; number <= LastPortNumber; ++number) {
+            QString target = m_folder.path() + QStringLiteral("/absent%1").arg(number);
+            if (present.contains(number))
+                target = openTerminal();
+            QVERIFY(QFile::link(target, m_folder.linkPath(number)));
+        }
+    }
+    ~PresentPorts()
+    {
+        for (int master : m_masters)
+            ::close(master);
+    }
+
+private:
+    QString openTerminal()
+    {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            return {};
+        m_masters.append(master);
+        return QString::fromLocal8Bit(::ptsname(master));
+    }
+
+    PortsFolder m_folder;
+    QList<int> m_masters;
+};
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList listedPorts(const QComboBox *list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items.append(list->itemText(i));
+    return items;
+}
+
+} // namespace
+
+class TestPortSettingsDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { m_dialog.reset(); }
+
+    void scanListsPortsThatOpen_data();
+    void scanListsPortsThatOpen();
+    void okTestsPortAndWritesSetupFile();
+    void failedTestChangesNothing_data();
+    void failedTestChangesNothing();
+    void unwritableSetupFileKeepsDialogOpen();
+    void describesTheChosenDevice();
+    void namesTheGroupOfADeniedDevice();
+
+private:
+    // Opens the dialog and waits for its scan.
+    void openDialog(const QString &setupPath);
+    QMessageBox *messageBox() const { return m_dialog->findChild<QMessageBox *>(); }
+    QComboBox *portList() const { return m_dialog->findChild<QComboBox *>(QStringLiteral("Combo1")); }
+    void choose(const QString &text);
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_setupPath;
+    SetupValues m_current{7, 31, QStringLiteral("http://127.0.0.1:8080")};
+    std::unique_ptr<PortSettingsDialog> m_dialog;
+};
+
+void TestPortSettingsDialog::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_setupPath = m_folder->filePath(QStringLiteral("setup.txt"));
+    QFile setup(m_setupPath);
+    QVERIFY(setup.open(QIODevice::WriteOnly));
+    setup.write(OldSetup);
+}
+
+void TestPortSettingsDialog::openDialog(const QString &setupPath)
+{
+    m_dialog = std::make_unique<PortSettingsDialog>(m_current, setupPath);
+    QSignalSpy scanned(m_dialog.get(), &PortSettingsDialog::scanFinished);
+    m_dialog->open();
+    QVERIFY(scanned.wait());
+}
+
+void TestPortSettingsDialog::choose(const QString &text)
+{
+    portList()->setEditText(text);
+    m_dialog->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+}
+
+void TestPortSettingsDialog::scanListsPortsThatOpen_data()
+{
+    QTest::addColumn<QList<int>>("present");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("1 and 3") << QList<int>{3, 1} << QStringList{"1", "3"};
+    QTest::newRow("10 to 16") << QList<int>{16, 10, 12} << QStringList{"10", "12", "16"};
+    QTest::newRow("none") << QList<int>{} << QStringList{};
+}
+
+void TestPortSettingsDialog::scanListsPortsThatOpen()
+{
+    QFETCH(QList<int>, present);
+    QFETCH(QStringList, listed);
+    PresentPorts ports(present);
+
+    PortSettingsDialog dialog(m_current, m_setupPath);
+    dialog.open();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Port-skanowanie..."));
+    QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("Command1"))->isEnabled());
+
+    QTRY_COMPARE(dialog.windowTitle(), QStringLiteral("Ustawienia portu"));
+    const auto *list = dialog.findChild<QComboBox *>(QStringLiteral("Combo1"));
+    QCOMPARE(listedPorts(list), listed);
+    // The port in use shows even when the scan did not find it.
+    QCOMPARE(list->currentText(), QStringLiteral("7"));
+    QVERIFY(list->isEnabled());
+    QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("Command1"))->isEnabled());
+}
+
+void TestPortSettingsDialog::okTestsPortAndWritesSetupFile()
+{
+    PresentPorts ports({1, 3});
+    openDialog(m_setupPath);
+    QSignalSpy chosen(m_dialog.get(), &PortSettingsDialog::portChosen);
+
+    choose(QStringLiteral("3"));
+    QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+    QVERIFY(!m_dialog->isVisible());
+    QCOMPARE(chosen.size(), 1);
+    const auto values = chosen.first().first().value<SetupValues>();
+    QCOMPARE(values.portNumber, quint8(3));
+    QCOMPARE(values.signalScale, quint8(31));
+    QCOMPARE(values.manualBaseAddress, QStringLiteral("http://127.0.0.1:8080"));
+    QCOMPARE(fileContents(m_setupPath), QByteArray("3\r\n31\r\n\"http://127.0.0.1:8080\"\r\n"));
+    QVERIFY(!messageBox());
+}
+
+void TestPortSettingsDialog::failedTestChangesNothing_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("holdPort");
+    QTest::newRow("missing port") << QStringLiteral("2") << false;
+    QTest::newRow("busy port") << QStringLiteral("3") << true;
+    QTest::newRow("port 0") << QStringLiteral("0") << false;
+    QTest::newRow("not a number") << QStringLiteral("abc") << false;
+    QTest::newRow("above 255") << QStringLiteral("259") << false;
+}
+
+void TestPortSettingsDialog::failedTestChangesNothing()
+{
+    QFETCH(QString, chosen);
+    QFETCH(bool, holdPort);
+    PresentPorts ports({1, 3});
+    QSerialPort otherProgram(portDevicePath(3));
+    if (holdPort)
+        QVERIFY(otherProgram.open(QIODevice::ReadWrite));
+    openDialog(m_setupPath);
+    QSignalSpy chosenSpy(m_dialog.get(), &PortSettingsDialog::portChosen);
+
+    choose(chosen);
+    QVERIFY(messageBox());
+    QCOMPARE(messageBox()->windowTitle(), QStringLiteral("Błąd"));
+    QCOMPARE(messageBox()->text(), QStringLiteral("Port zajęty lub nie występuje w systemie!"));
+    QCOMPARE(messageBox()->icon(), QMessageBox::Critical);
+    QVERIFY(m_dialog->isVisible());
+    QCOMPARE(chosenSpy.size(), 0);
+    QCOMPARE(fileContents(m_setupPath), OldSetup);
+}
+
+void TestPortSettingsDialog::unwritableSetupFileKeepsDialogOpen()
+{
+    PresentPorts ports({3});
+    openDialog(m_folder->filePath(QStringLiteral("no such folder/setup.txt")));
+    QSignalSpy chosen(m_dialog.get(), &PortSettingsDialog::portChosen);
+
+    choose(QStringLiteral("3"));
+    QVERIFY(messageBox());
+    QCOMPARE(messageBox()->text(), QStringLiteral("Port zajęty lub nie występuje w systemie!"));
+    QVERIFY(m_dialog->isVisible());
+    // The port itself works, so it is the one in use even though it is not kept.
+    QCOMPARE(chosen.size(), 1);
+}
+
+void TestPortSettingsDialog::describesTheChosenDevice()
+{
+    PresentPorts ports({3});
+    openDialog(m_setupPath);
+    const auto *info = m_dialog->findChild<QLabel *>(QStringLiteral("deviceInfo"));
+
+    portList()->setEditText(QStringLiteral("3"));
+    QCOMPARE(info->text(), QStringLiteral("Urządzenie: ") + portDevicePath(3));
+    portList()->setEditText(QStringLiteral("2"));
+    QVERIFY(info->text().startsWith(QStringLiteral("Urządzenie: ") + portDevicePath(2)));
+    QVERIFY(info->text().endsWith(QStringLiteral("(nie występuje w systemie)")));
+    portList()->setEditText(QStringLiteral("40"));
+    QCOMPARE(info->text(), QStringLiteral("Wybierz port od 1 do 16."));
+}
+
+void TestPortSettingsDialog::namesTheGroupOfADeniedDevice()
+{
+    if (::geteuid() == 0)
+        QSKIP("root may open every device");
+    PortsFolder folder;
+    const QString device = m_folder->filePath(QStringLiteral("ttyDenied"));
+    {
+        QFile file(device);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::setPermissions(device, QFileDevice::Permissions()));
+    QVERIFY(QFile::link(device, folder.linkPath(4)));
+
+    openDialog(m_setupPath);
+    portList()->setEditText(QStringLiteral("4"));
+    const QString info = m_dialog->findChild<QLabel *>(QStringLiteral("deviceInfo"))->text();
+    QVERIFY2(info.contains(QStringLiteral("Brak uprawnień")), qPrintable(info));
+    QVERIFY2(info.contains(QStringLiteral("„%1”").arg(QFileInfo(device).group())), qPrintable(info));
+    QVERIFY(m_dialog->findChild<QLabel *>(QStringLiteral("accessNote"))->text().contains(QStringLiteral("4")));
+}
+
+QTEST_MAIN(TestPortSettingsDialog)
+#include "tst_port_settings_dialog.moc"
