@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
@@ -10,6 +11,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimeEdit>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "config/code_tables.h"
@@ -476,6 +478,11 @@ void EditorsTest::smsTextStopsAt56Characters()
     QCOMPARE(sms->text().size(), 56);
     QCOMPARE(editors.values().reaction(12).smsText, sms->text());
     QCOMPARE(editors.cell(12, ReactionGrid::SmsColumn), sms->text());
+
+    // The mouse resting on the field shows the whole text.
+    QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), sms->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(sms, &hover);
+    QTRY_COMPARE(QToolTip::text(), sms->text());
 }
 
 void EditorsTest::addresseeListIsRebuiltOnFocus()
