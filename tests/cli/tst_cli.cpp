@@ -4,6 +4,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/core_texts.h"
+
+using namespace velmaro;
+
 namespace {
 
 struct Run {
@@ -11,18 +15,6 @@ struct Run {
     QString out;
     QString err;
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QString fixture(const QString &name)
 {
@@ -94,7 +86,7 @@ void TestCli::newWritesTheDefaultFile()
 {
     const Run result = run({QStringLiteral("new"), QStringLiteral("Nowy.UST")});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(readAll(m_folder.filePath(QStringLiteral("Nowy.ust"))), readAll(fixture(QStringLiteral("new.ust"))));
+    QCOMPARE(readFileBytes(m_folder.filePath(QStringLiteral("Nowy.ust"))), readFileBytes(fixture(QStringLiteral("new.ust"))));
     QVERIFY(!QFile::exists(m_folder.filePath(QStringLiteral("Nowy.UST"))));
 }
 
@@ -105,8 +97,8 @@ void TestCli::resaveAppliesTheLoaderRules()
     const Run result = run({QStringLiteral("resave"), fixture(QStringLiteral("odd.ust")), QStringLiteral("x.txt")});
     QCOMPARE(result.err, QString());
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(readAll(m_folder.filePath(QStringLiteral("x.txt.ust"))),
-             readAll(fixture(QStringLiteral("odd-resaved.ust"))));
+    QCOMPARE(readFileBytes(m_folder.filePath(QStringLiteral("x.txt.ust"))),
+             readFileBytes(fixture(QStringLiteral("odd-resaved.ust"))));
 }
 
 void TestCli::fileErrors()
@@ -118,11 +110,11 @@ void TestCli::fileErrors()
 
     // No room beside this name for the temporary file: the old file stays.
     const QString kept = QString(250, u'k') + QStringLiteral(".ust");
-    QVERIFY(writeAll(m_folder.filePath(kept), "old\r\n"));
+    QVERIFY(writeFileBytes(m_folder.filePath(kept), "old\r\n"));
     const Run unwritable = run({QStringLiteral("new"), kept});
     QCOMPARE(unwritable.exitCode, 2);
     QCOMPARE(unwritable.err.count(u'\n'), 1);
-    QCOMPARE(readAll(m_folder.filePath(kept)), QByteArray("old\r\n"));
+    QCOMPARE(readFileBytes(m_folder.filePath(kept)), QByteArray("old\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,5 +1,6 @@
 #include "config/code_tables.h"
 #include "config/configuration.h"
+#include "support/core_texts.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -16,19 +17,6 @@ ReactionEntry entryFrom(const QString &text)
 {
     const QStringList parts = text.split(u'|');
     return {parts.value(0), parts.value(1), parts.value(2), parts.value(3)};
-}
-
-QString entryText(const ReactionEntry &entry)
-{
-    return QStringList{entry.eventCode, entry.reactionCode, entry.subscriberNo, entry.smsText}.join(u'|');
-}
-
-QString cellsText(const Configuration &config, int row)
-{
-    QStringList cells;
-    for (int column = ReactionGrid::EventColumn; column <= ReactionGrid::SmsColumn; ++column)
-        cells.append(config.grid().cell(row, column));
-    return cells.join(u'|');
 }
 
 // Entries 1..n as given, each rendered into its grid row.
@@ -118,8 +106,8 @@ void TestConfiguration::resetToDefaultsKeepsPasswordAndIn5()
                  QStringList({"+48", "30", "30", "3", "00000000"}));
     }
     for (int row = 1; row <= ReactionRowCount; ++row) {
-        QCOMPARE(entryText(values.reaction(row)), FreeRow);
-        QCOMPARE(cellsText(config, row), EmptyCells);
+        QCOMPARE(reactionEntryText(values.reaction(row)), FreeRow);
+        QCOMPARE(reactionCellsText(config, row), EmptyCells);
         QCOMPARE(config.grid().index(row - 1, ReactionGrid::NumberColumn).data().toString(), QString::number(row));
     }
     QCOMPARE(config.grid().rowCount(), 64);
@@ -135,14 +123,14 @@ void TestConfiguration::partialResets()
     fillRows(config, {QStringLiteral("21|1|2|Alarm")});
 
     config.resetReactionTable();
-    QCOMPARE(entryText(config.values().reaction(1)), FreeRow);
-    QCOMPARE(cellsText(config, 1), EmptyCells);
+    QCOMPARE(reactionEntryText(config.values().reaction(1)), FreeRow);
+    QCOMPARE(reactionCellsText(config, 1), EmptyCells);
     QCOMPARE(config.values().subscriber(2).phoneNumber, Phone2);
 
     fillRows(config, {QStringLiteral("21|1|2|Alarm")});
     config.resetSubscribers();
     QCOMPARE(config.values().subscriber(2).phoneNumber, QStringLiteral("+48"));
-    QCOMPARE(entryText(config.values().reaction(1)), QStringLiteral("21|1|2|Alarm"));
+    QCOMPARE(reactionEntryText(config.values().reaction(1)), QStringLiteral("21|1|2|Alarm"));
 }
 
 void TestConfiguration::renderReactionRow_data()
@@ -168,7 +156,7 @@ void TestConfiguration::renderReactionRow()
     config.grid().setCell(5, ReactionGrid::EventColumn, QStringLiteral("stale"));
     config.edit([&](ModuleConfig &values) { values.reaction(5) = entryFrom(entry); });
     config.renderReactionRow(5);
-    QTEST(cellsText(config, 5), "cells");
+    QTEST(reactionCellsText(config, 5), "cells");
 }
 
 void TestConfiguration::deleteReactionRow_data()
@@ -225,8 +213,8 @@ void TestConfiguration::deleteReactionRow()
     config.deleteReactionRow(deleted);
 
     for (int row = 1; row <= ReactionRowCount; ++row) {
-        QCOMPARE(entryText(config.values().reaction(row)), entries.value(row - 1, FreeRow));
-        QCOMPARE(cellsText(config, row), cells.value(row - 1, EmptyCells));
+        QCOMPARE(reactionEntryText(config.values().reaction(row)), entries.value(row - 1, FreeRow));
+        QCOMPARE(reactionCellsText(config, row), cells.value(row - 1, EmptyCells));
     }
 }
 
@@ -238,15 +226,15 @@ void TestConfiguration::editorChoicesWriteCellAndEntry()
     config.chooseReaction(7, 3);
     config.chooseAddressee(7, 1, config.addresseeList().at(1));
     config.editSmsText(7, QStringLiteral("Zanik 230V"));
-    QCOMPARE(entryText(config.values().reaction(7)), QStringLiteral("25|3|2|Zanik 230V"));
-    QCOMPARE(cellsText(config, 7), "Pobudzenie Wej 5-zanik nap. 230V|SMS+CLIP|Ab2:" + Phone2 + "|Zanik 230V");
+    QCOMPARE(reactionEntryText(config.values().reaction(7)), QStringLiteral("25|3|2|Zanik 230V"));
+    QCOMPARE(reactionCellsText(config, 7), "Pobudzenie Wej 5-zanik nap. 230V|SMS+CLIP|Ab2:" + Phone2 + "|Zanik 230V");
 
     // Positions outside the lists (a list without selection) change nothing.
     config.chooseEvent(7, -1);
     config.chooseReaction(7, 5);
     config.chooseAddressee(7, 8, QStringLiteral("Ab9:"));
     config.editSmsText(0, QStringLiteral("x"));
-    QCOMPARE(entryText(config.values().reaction(7)), QStringLiteral("25|3|2|Zanik 230V"));
+    QCOMPARE(reactionEntryText(config.values().reaction(7)), QStringLiteral("25|3|2|Zanik 230V"));
 }
 
 void TestConfiguration::phoneNumberRefreshesAddresseeCells()

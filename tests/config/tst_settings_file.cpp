@@ -1,8 +1,8 @@
 #include "config/configuration.h"
 #include "config/settings_file.h"
+#include "support/core_texts.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -35,26 +35,6 @@ QByteArray fileBytes(const QStringList &lines)
     return windows1250.encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QString cellsText(const Configuration &config, int row)
-{
-    QStringList cells;
-    for (int column = ReactionGrid::EventColumn; column <= ReactionGrid::SmsColumn; ++column)
-        cells.append(config.grid().cell(row, column));
-    return cells.join(u'|');
-}
-
 // The whole state a load can change: every value (in5AllDay included) and
 // every grid cell.
 QString stateText(const Configuration &config)
@@ -64,7 +44,7 @@ QString stateText(const Configuration &config)
     for (const Subscriber &subscriber : config.values().subscribers)
         state << subscriber.phoneNumber;
     for (int row = 1; row <= ReactionRowCount; ++row)
-        state << cellsText(config, row);
+        state << reactionCellsText(config, row);
     return state.join(u'\n');
 }
 
@@ -87,7 +67,7 @@ QString fieldText(const Configuration &config, const QString &name)
         {"phone 3", v.subscriber(3).phoneNumber},
         {"row 1", QStringList{v.reaction(1).eventCode, v.reaction(1).reactionCode, v.reaction(1).subscriberNo,
                               v.reaction(1).smsText}.join(u'|')},
-        {"cells 1", cellsText(config, 1)},
+        {"cells 1", reactionCellsText(config, 1)},
     };
     return fields.value(name, QStringLiteral("<no such field>"));
 }
@@ -122,7 +102,7 @@ void TestSettingsFile::defaultFileByteForByte()
 
     const QString chosen = m_folder.filePath(QStringLiteral("nowe"));
     QVERIFY(saveSettingsFile(config.values(), chosen));
-    QCOMPARE(readAll(chosen + ".ust"), expected);
+    QCOMPARE(readFileBytes(chosen + ".ust"), expected);
 }
 
 void TestSettingsFile::roundTrip()
@@ -155,11 +135,11 @@ void TestSettingsFile::roundTrip()
     QCOMPARE(loaded.values().reaction(1).smsText, original.values().reaction(1).smsText);
     QCOMPARE(loaded.values().reaction(64).smsText, QStringLiteral("a\nb"));
     QCOMPARE(loaded.values().special.in5AllDay, 1);
-    QCOMPARE(cellsText(loaded, 1), QString::fromUtf8("Pobudzenie Wej 5-zanik nap. 230V|SMS+CLIP|Ab4:+48 600 100 200 wew. 7|"
+    QCOMPARE(reactionCellsText(loaded, 1), QString::fromUtf8("Pobudzenie Wej 5-zanik nap. 230V|SMS+CLIP|Ab4:+48 600 100 200 wew. 7|"
                                                      "Zanik 230V, \"pilne\" – sprawdź"));
     // Reaction "0" comes back with an empty reaction cell.
-    QCOMPARE(cellsText(loaded, 2), QStringLiteral("Test o godz. H||Ab1:+48600100200|  wcięte"));
-    QVERIFY(readAll(m_folder.filePath(QStringLiteral("klient.ust"))).startsWith("Has\xb3o \xb9\xea\x9f\r\n1234\r\n"));
+    QCOMPARE(reactionCellsText(loaded, 2), QStringLiteral("Test o godz. H||Ab1:+48600100200|  wcięte"));
+    QVERIFY(readFileBytes(m_folder.filePath(QStringLiteral("klient.ust"))).startsWith("Has\xb3o \xb9\xea\x9f\r\n1234\r\n"));
 }
 
 void TestSettingsFile::lineApplied_data()
@@ -264,16 +244,16 @@ void TestSettingsFile::failedSaveKeepsOldFile()
     // A name that leaves no room for the temporary file beside it: the save
     // cannot complete, for root too.
     const QString chosen = m_folder.filePath(QString(250, u'k') + ".ust");
-    QVERIFY(writeAll(chosen, "old content\r\n"));
+    QVERIFY(writeFileBytes(chosen, "old content\r\n"));
     QVERIFY(!saveSettingsFile(config.values(), chosen));
-    QCOMPARE(readAll(chosen), QByteArray("old content\r\n"));
+    QCOMPARE(readFileBytes(chosen), QByteArray("old content\r\n"));
     QCOMPARE(QDir(m_folder.path()).entryList({QString(250, u'k') + "*"}, QDir::Files).size(), 1);
 
     // A folder that is a regular file.
     const QString notAFolder = m_folder.filePath(QStringLiteral("plik"));
-    QVERIFY(writeAll(notAFolder, "x"));
+    QVERIFY(writeFileBytes(notAFolder, "x"));
     QVERIFY(!saveSettingsFile(config.values(), notAFolder + "/ustawienia"));
-    QCOMPARE(readAll(notAFolder), QByteArray("x"));
+    QCOMPARE(readFileBytes(notAFolder), QByteArray("x"));
 }
 
 void TestSettingsFile::unreadableFileChangesNothing()

@@ -1,6 +1,6 @@
 #include "config/setup_file.h"
+#include "support/core_texts.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -9,18 +9,6 @@ using namespace velmaro;
 namespace {
 
 const SetupValues Current{7, 9, QStringLiteral("old")};
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 } // namespace
 
@@ -98,9 +86,9 @@ void TestSetupFile::failedWriteKeepsOldFile()
 {
     // No room for the temporary file beside this name, for root too.
     const QString path = m_folder.filePath(QString(251, u's') + ".txt");
-    QVERIFY(writeAll(path, "1\r\n"));
+    QVERIFY(writeFileBytes(path, "1\r\n"));
     QVERIFY(!writeSetupFile(path, Current));
-    QCOMPARE(readAll(path), QByteArray("1\r\n"));
+    QCOMPARE(readFileBytes(path), QByteArray("1\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestSetupFile)

@@ -1,5 +1,6 @@
 #include "config/configuration.h"
 #include "link/records.h"
+#include "support/core_texts.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -9,19 +10,6 @@ using namespace velmaro;
 namespace {
 
 const QString Phone2 = QStringLiteral("+48600100200");
-
-QString cellsText(const Configuration &config, int row)
-{
-    QStringList cells;
-    for (int column = ReactionGrid::EventColumn; column <= ReactionGrid::SmsColumn; ++column)
-        cells.append(config.grid().cell(row, column));
-    return cells.join(u'|');
-}
-
-QString entryText(const ReactionEntry &entry)
-{
-    return QStringList{entry.eventCode, entry.reactionCode, entry.subscriberNo, entry.smsText}.join(u'|');
-}
 
 // in8Mode, in7Delayed, in6AllDay, loudMode, out3Mode, out2Time, out3Time,
 // maxEventsPerHour, in5AllDay: the order of "O01".
@@ -235,8 +223,8 @@ void TestRecords::decodeReaction()
 
     decodeReactionRecord(config, 7, line);
 
-    QTEST(entryText(config.values().reaction(7)), "entry");
-    QTEST(cellsText(config, 7), "cells");
+    QTEST(reactionEntryText(config.values().reaction(7)), "entry");
+    QTEST(reactionCellsText(config, 7), "cells");
 }
 
 void TestRecords::decodeSubscriber_data()
@@ -290,7 +278,7 @@ void TestRecords::numbersOutsideTheirRangeChangeNothing()
     decodeSubscriberRecord(config, 9, QStringLiteral("A09\t1"));
     QCOMPARE(allRecords(config.values()), before);
     for (int row = 1; row <= ReactionRowCount; ++row)
-        QCOMPARE(cellsText(config, row), QStringLiteral("|||"));
+        QCOMPARE(reactionCellsText(config, row), QStringLiteral("|||"));
 }
 
 void TestRecords::longNumbersFollowedExactly()
