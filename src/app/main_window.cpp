@@ -23,9 +23,12 @@
 #include "editors/test_times_editor.h"
 #include "help_tooltips.h"
 #include "link/module_session.h"
+#include "windows/about_window.h"
 #include "windows/log_window.h"
 #include "windows/message_box.h"
 #include "windows/password_dialog.h"
+#include "windows/port_settings_dialog.h"
+#include "windows/signal_window.h"
 
 namespace velmaro {
 
@@ -213,11 +216,28 @@ void MainWindow::startUp()
     m_progress->hide();
 }
 
-void MainWindow::openPortSettings() {}
+void MainWindow::openPortSettings()
+{
+    auto *dialog = new PortSettingsDialog(m_setup, QStringLiteral("setup.txt"), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &PortSettingsDialog::portChosen, this, &MainWindow::setSetup);
+    dialog->open();
+}
 
-void MainWindow::openSignalWindow() {}
+void MainWindow::openSignalWindow()
+{
+    auto *window = new SignalWindow(*m_session, m_setup.signalScale, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &QDialog::finished, this, [this] { setStatus(QString()); });
+    window->open();
+}
 
-void MainWindow::openAbout() {}
+void MainWindow::openAbout()
+{
+    auto *window = new AboutWindow(m_setup.manualBaseAddress, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->open();
+}
 
 void MainWindow::newSettings() { m_configuration.resetToDefaults(); }
 

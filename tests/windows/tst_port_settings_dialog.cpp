@@ -1,5 +1,7 @@
 #include "windows/port_settings_dialog.h"
 
+#include "app/main_window.h"
+#include "link/module_session.h"
 #include "link/port_names.h"
 #include "support/ports_folder.h"
 
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
@@ -79,7 +82,7 @@ class TestPortSettingsDialog : public QObject {
 
 private slots:
     void init();
-    void cleanup() { m_dialog.reset(); }
+    void cleanup();
 
     void scanListsPortsThatOpen_data();
     void scanListsPortsThatOpen();
@@ -87,6 +90,7 @@ private slots:
     void failedTestChangesNothing_data();
     void failedTestChangesNothing();
     void unwritableSetupFileKeepsDialogOpen();
+    void mainWindowUsesTheChosenPort();
     void describesTheChosenDevice();
     void namesTheGroupOfADeniedDevice();
 
@@ -97,6 +101,7 @@ private:
     QComboBox *portList() const { return m_dialog->findChild<QComboBox *>(QStringLiteral("Combo1")); }
     void choose(const QString &text);
 
+    QString m_previousFolder;
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_setupPath;
     SetupValues m_current{7, 31, QStringLiteral("http://127.0.0.1:8080")};
@@ -105,11 +110,21 @@ private:
 
 void TestPortSettingsDialog::init()
 {
+    // The main window reads and writes setup.txt of the current folder.
+    m_previousFolder = QDir::currentPath();
     m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(m_folder->path()));
     m_setupPath = m_folder->filePath(QStringLiteral("setup.txt"));
     QFile setup(m_setupPath);
     QVERIFY(setup.open(QIODevice::WriteOnly));
     setup.write(OldSetup);
+}
+
+void TestPortSettingsDialog::cleanup()
+{
+    m_dialog.reset();
+    QDir::setCurrent(m_previousFolder);
+    m_folder.reset();
 }
 
 void TestPortSettingsDialog::openDialog(const QString &setupPath)
@@ -217,6 +232,23 @@ void TestPortSettingsDialog::unwritableSetupFileKeepsDialogOpen()
     QVERIFY(m_dialog->isVisible());
     // The port itself works, so it is the one in use even though it is not kept.
     QCOMPARE(chosen.size(), 1);
+}
+
+void TestPortSettingsDialog::mainWindowUsesTheChosenPort()
+{
+    PresentPorts ports({1, 3});
+    MainWindow main;
+    main.openPortSettings();
+    auto *dialog = main.findChild<PortSettingsDialog *>(QStringLiteral("Form2"));
+    QVERIFY(dialog && dialog->isModal());
+    QVERIFY(QSignalSpy(dialog, &PortSettingsDialog::scanFinished).wait());
+
+    dialog->findChild<QComboBox *>(QStringLiteral("Combo1"))->setEditText(QStringLiteral("3"));
+    dialog->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    QCOMPARE(main.findChild<QStatusBar *>(QStringLiteral("Status1"))->currentMessage(), QStringLiteral("Port COM: 3"));
+    QCOMPARE(main.session().portNumber(), 3);
+    QCOMPARE(main.setup().portNumber, quint8(3));
+    QCOMPARE(fileContents(m_setupPath), QByteArray("3\r\n31\r\n\"http://127.0.0.1:8080\"\r\n"));
 }
 
 void TestPortSettingsDialog::describesTheChosenDevice()

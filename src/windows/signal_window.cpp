@@ -1,0 +1,110 @@
+#include "signal_window.h"
+
+#include "editors/layout_units.h"
+#include "link/module_session.h"
+#include "link/signal_value.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <algorithm>
+
+namespace velmaro {
+
+namespace {
+
+constexpr QSize ClientSize(pixels(2445), pixels(1845));
+constexpr QRect OutlineRect = twipRect(240, 240, 255, 1455);
+constexpr QRect ValueRect = twipRect(520, 720, 495, 255);
+constexpr int ValueAboveBar = pixels(50);
+
+// The shown value, back as a number: the bar follows exactly what the text says.
+double shownLevel(const QString &text)
+{
+    return QString(text).replace(u',', u'.').toDouble();
+}
+
+} // namespace
+
+SignalWindow::SignalWindow(ModuleSession &session, int signalScale, QWidget *parent)
+    : QDialog(parent), m_session(session), m_signalScale(signalScale)
+{
+    setObjectName(QStringLiteral("pwr_form"));
+    setWindowTitle(QStringLiteral("Siła sygnału GSM"));
+    buildLayout();
+
+    m_pollTimer.setObjectName(QStringLiteral("Timer1"));
+    m_pollTimer.setSingleShot(true);
+    connect(&m_pollTimer, &QTimer::timeout, this, &SignalWindow::poll);
+    connect(&m_session, &ModuleSession::signalPolled, this, &SignalWindow::pollEnded);
+}
+
+void SignalWindow::buildLayout()
+{
+    setFixedSize(ClientSize);
+
+    m_bar = new QFrame(this);
+    m_bar->setObjectName(QStringLiteral("Shape2"));
+    m_bar->setStyleSheet(QStringLiteral("background-color: #2e9e4f;"));
+
+    m_outline = new QFrame(this);
+    m_outline->setObjectName(QStringLiteral("Shape1"));
+    m_outline->setFrameShape(QFrame::Box);
+    m_outline->setGeometry(OutlineRect);
+
+    m_value = new QLabel(this);
+    m_value->setObjectName(QStringLiteral("Label3"));
+    // Wide enough for 15 significant digits, which the original field was not.
+    m_value->setGeometry(ValueRect.left(), ValueRect.top(), ClientSize.width() - ValueRect.left(), ValueRect.height());
+
+    auto *closeButton = new QPushButton(QStringLiteral("Zamknij"), this);
+    closeButton->setObjectName(QStringLiteral("Command1"));
+    closeButton->setGeometry(twipRect(1560, 1440, 855, 375));
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    m_bar->setGeometry(OutlineRect.left(), OutlineRect.bottom() + 1, OutlineRect.width(), 0);
+}
+
+void SignalWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        m_pollTimer.start(FirstPollMs);
+}
+
+void SignalWindow::poll()
+{
+    m_polling = true;
+    m_session.pollSignal();
+}
+
+void SignalWindow::pollEnded(const QString &reply)
+{
+    if (!m_polling)
+        return;
+    m_polling = false;
+    showReading(reply);
+    m_pollTimer.start(PollIntervalMs);
+}
+
+void SignalWindow::showReading(const QString &reply)
+{
+    const QString text = formatSignalValue(reply, m_signalScale);
+    m_value->setText(text);
+    // A reading above the scale rises over the outline, up to the window's top.
+    const int bottom = OutlineRect.bottom() + 1;
+    const int height = std::clamp(qRound(shownLevel(text) * OutlineRect.height()), 0, bottom);
+    m_bar->setGeometry(OutlineRect.left(), bottom - height, OutlineRect.width(), height);
+    m_value->move(m_value->x(), std::max(0, bottom - height - ValueAboveBar));
+}
+
+void SignalWindow::done(int result)
+{
+    m_pollTimer.stop();
+    m_polling = false;
+    m_session.abandon();
+    QDialog::done(result);
+}
+
+} // namespace velmaro

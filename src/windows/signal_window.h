@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+class QFrame;
+class QLabel;
+
+namespace velmaro {
+
+class ModuleSession;
+
+// pwr_form: the module's GSM signal as a bar in an outline of the full scale,
+// polled shortly after opening and then every two seconds.
+class SignalWindow : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int FirstPollMs = 200;
+    static constexpr int PollIntervalMs = 2000;
+
+    SignalWindow(ModuleSession &session, int signalScale, QWidget *parent = nullptr);
+
+    // Shows a reply of the module ("" when there is none) against the scale.
+    void showReading(const QString &reply);
+
+    // Closing ends a running poll and leaves the port closed.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildLayout();
+    void poll();
+    void pollEnded(const QString &reply);
+
+    ModuleSession &m_session;
+    int m_signalScale;
+    bool m_polling = false;
+    QTimer m_pollTimer;
+    QFrame *m_outline = nullptr;
+    QFrame *m_bar = nullptr;
+    QLabel *m_value = nullptr;
+};
+
+} // namespace velmaro

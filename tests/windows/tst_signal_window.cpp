@@ -1,0 +1,206 @@
+#include "windows/signal_window.h"
+
+#include "app/main_window.h"
+#include "link/module_session.h"
+#include "link/port_names.h"
+#include "support/emulator.h"
+#include "support/ports_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace velmaro;
+
+namespace {
+
+constexpr int Port = 1;
+
+// The bar as a fraction of the outline, and whether it stands on its bottom.
+struct BarShape {
+    double fraction;
+    bool onOutlineBottom;
+};
+
+BarShape barShape(const SignalWindow &window)
+{
+    const QRect outline = window.findChild<QFrame *>(QStringLiteral("Shape1"))->geometry();
+    const QRect bar = window.findChild<QFrame *>(QStringLiteral("Shape2"))->geometry();
+    return {double(bar.height()) / outline.height(), bar.bottom() == outline.bottom()};
+}
+
+QString shownValue(const SignalWindow &window)
+{
+    return window.findChild<QLabel *>(QStringLiteral("Label3"))->text();
+}
+
+} // namespace
+
+class TestSignalWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void showsReadingAgainstScale_data();
+    void showsReadingAgainstScale();
+    void pollsTheModuleEveryTwoSeconds();
+    void abandonedPollShowsZeroAndTriesAgain();
+    void closingEndsRunningPoll();
+    void portFailureStopsPolling();
+
+private:
+    void startEmulator(const QStringList &arguments);
+    SignalWindow *openWindow();
+    QList<QMessageBox *> messageBoxes() const { return m_main->findChildren<QMessageBox *>(); }
+    QString statusLine() const { return m_main->findChild<QLabel *>(QStringLiteral("Label25"))->text(); }
+
+    QString m_previousFolder;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<PortsFolder> m_ports;
+    std::unique_ptr<Emulator> m_emulator;
+    std::unique_ptr<MainWindow> m_main;
+};
+
+void TestSignalWindow::init()
+{
+    m_previousFolder = QDir::currentPath();
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(m_folder->path()));
+    QFile setup(QStringLiteral("setup.txt"));
+    QVERIFY(setup.open(QIODevice::WriteOnly));
+    setup.write("1\r\n31\r\n\"\"\r\n");
+    setup.close();
+    m_ports = std::make_unique<PortsFolder>();
+}
+
+void TestSignalWindow::cleanup()
+{
+    m_main.reset();
+    m_emulator.reset();
+    m_ports.reset();
+    QDir::setCurrent(m_previousFolder);
+    m_folder.reset();
+}
+
+void TestSignalWindow::startEmulator(const QStringList &arguments)
+{
+    m_emulator = std::make_unique<Emulator>(Port, arguments);
+    QVERIFY(m_emulator->start());
+}
+
+SignalWindow *TestSignalWindow::openWindow()
+{
+    m_main = std::make_unique<MainWindow>();
+    m_main->show();
+    m_main->openSignalWindow();
+    auto *window = m_main->findChild<SignalWindow *>(QStringLiteral("pwr_form"));
+    if (window && !window->isModal())
+        qWarning("the signal window is not modal");
+    return window;
+}
+
+void TestSignalWindow::showsReadingAgainstScale_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("fraction");
+    QTest::newRow("15 of 31") << 31 << "15,00" << "0,483870967741935" << 15.0 / 31;
+    QTest::newRow("full scale") << 31 << "31,00" << "1" << 1.0;
+    QTest::newRow("above the scale") << 31 << "33,00" << "1,06451612903226" << 33.0 / 31;
+    QTest::newRow("no signal") << 31 << "00,00" << "0" << 0.0;
+    QTest::newRow("scale 0") << 0 << "15,00" << "0" << 0.0;
+    QTest::newRow("no reply") << 31 << "" << "0" << 0.0;
+}
+
+void TestSignalWindow::showsReadingAgainstScale()
+{
+    QFETCH(int, scale);
+    QFETCH(QString, reply);
+    QFETCH(QString, shown);
+    QFETCH(double, fraction);
+    m_main = std::make_unique<MainWindow>();
+    SignalWindow window(m_main->session(), scale);
+
+    window.showReading(reply);
+    QCOMPARE(shownValue(window), shown);
+    const BarShape bar = barShape(window);
+    QVERIFY(bar.onOutlineBottom);
+    QVERIFY2(qAbs(bar.fraction - fraction) < 0.02, qPrintable(QString::number(bar.fraction)));
+    // The value rides just above the bar.
+    const auto *value = window.findChild<QLabel *>(QStringLiteral("Label3"));
+    const auto *barFrame = window.findChild<QFrame *>(QStringLiteral("Shape2"));
+    QVERIFY(value->y() < barFrame->y() && value->y() >= barFrame->y() - 5);
+}
+
+void TestSignalWindow::pollsTheModuleEveryTwoSeconds()
+{
+    startEmulator({QStringLiteral("--signal"), QStringLiteral("15")});
+    SignalWindow *window = openWindow();
+    QVERIFY(window);
+
+    QTRY_COMPARE_WITH_TIMEOUT(shownValue(*window), QStringLiteral("0,483870967741935"), 1000);
+    QVERIFY(qAbs(barShape(*window).fraction - 15.0 / 31) < 0.02);
+    QTRY_COMPARE_WITH_TIMEOUT(m_emulator->receivedCommands().size(), 2, 3000);
+    QCOMPARE(m_emulator->receivedCommands(), (QList<QByteArray>{"g", "g"}));
+    QVERIFY(messageBoxes().isEmpty());
+}
+
+void TestSignalWindow::abandonedPollShowsZeroAndTriesAgain()
+{
+    // The first poll is answered; the three sends of the second are lost.
+    startEmulator({QStringLiteral("--lose"), QStringLiteral("2"), QStringLiteral("--lose"), QStringLiteral("3"),
+                   QStringLiteral("--lose"), QStringLiteral("4")});
+    SignalWindow *window = openWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(shownValue(*window), QStringLiteral("0,483870967741935"), 1000);
+
+    QTRY_COMPARE_WITH_TIMEOUT(messageBoxes().size(), 1, 10000);
+    QCOMPARE(messageBoxes().first()->text(), QStringLiteral("Brak odpowiedzi z modułu!"));
+    QCOMPARE(shownValue(*window), QStringLiteral("0"));
+    QCOMPARE(barShape(*window).fraction, 0.0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(shownValue(*window), QStringLiteral("0,483870967741935"), 3000);
+    QCOMPARE(m_emulator->receivedCommands().size(), 5);
+}
+
+void TestSignalWindow::closingEndsRunningPoll()
+{
+    startEmulator({QStringLiteral("--silent")});
+    SignalWindow *window = openWindow();
+    QTRY_COMPARE(statusLine(), QStringLiteral("Odczyt siły sygnału..."));
+    QVERIFY(m_main->findChild<QLabel *>(QStringLiteral("LedGon"))->isVisible());
+
+    window->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    QVERIFY(statusLine().isEmpty());
+    QVERIFY(m_main->findChild<QLabel *>(QStringLiteral("LedRon"))->isVisible());
+    QSerialPort port(portDevicePath(Port));
+    QVERIFY2(port.open(QIODevice::ReadWrite), "the port was left open");
+    port.close();
+    // Neither the window's timer nor the watchdog comes back.
+    QTest::qWait(2500);
+    QVERIFY(messageBoxes().isEmpty());
+    QCOMPARE(m_emulator->receivedCommands().size(), 1);
+}
+
+void TestSignalWindow::portFailureStopsPolling()
+{
+    QVERIFY(QFile::link(m_ports->path() + QStringLiteral("/absent"), m_ports->linkPath(Port)));
+    SignalWindow *window = openWindow();
+    QTRY_COMPARE(messageBoxes().size(), 1);
+    QCOMPARE(messageBoxes().first()->text(), QStringLiteral("Błąd otwarcia portu!"));
+    QTest::qWait(2500);
+    QCOMPARE(messageBoxes().size(), 1);
+    QVERIFY(window->isVisible());
+}
+
+QTEST_MAIN(TestSignalWindow)
+#include "tst_signal_window.moc"
