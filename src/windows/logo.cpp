@@ -1,5 +1,6 @@
 #include "logo.h"
 
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -44,27 +45,37 @@ void paintEmblem(QPainter &painter)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor(0xf2, 0xb1, 0x34), 3, Qt::SolidLine, Qt::RoundCap));
     for (int wave = 1; wave <= 3; ++wave) {
-        const int radius = 8 + 8 * wave;
-        painter.drawArc(QRectF(92 - radius, 40 - radius, 2 * radius, 2 * radius), -40 * 16, 80 * 16);
+        const int radius = 6 + 7 * wave;
+        painter.drawArc(QRectF(86 - radius, 40 - radius, 2 * radius, 2 * radius), -40 * 16, 80 * 16);
     }
+}
+
+// The largest face up to maxPixels in which the text fits the width, since
+// the fonts at hand differ from machine to machine.
+QFont fittingFont(const QString &text, int width, int maxPixels, bool bold)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(bold);
+    for (int pixels = maxPixels; pixels > 6; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(text) <= width)
+            break;
+    }
+    return font;
+}
+
+void paintText(QPainter &painter, const QRect &area, const QString &text, int maxPixels, bool bold)
+{
+    painter.setFont(fittingFont(text, area.width(), maxPixels, bold));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
 void paintName(QPainter &painter)
 {
-    QFont name(QStringLiteral("DejaVu Sans"));
-    name.setPixelSize(40);
-    name.setBold(true);
-    name.setLetterSpacing(QFont::AbsoluteSpacing, 2);
-    painter.setFont(name);
     painter.setPen(Qt::white);
-    painter.drawText(QRect(110, 30, 190, 50), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("VELMARO"));
-
-    QFont motto(QStringLiteral("DejaVu Sans"));
-    motto.setPixelSize(14);
-    painter.setFont(motto);
+    paintText(painter, QRect(118, 28, 176, 52), QStringLiteral("VELMARO"), 40, true);
     painter.setPen(QColor(0xf2, 0xb1, 0x34));
-    painter.drawText(QRect(112, 80, 190, 24), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("systemy powiadamiania GSM"));
+    paintText(painter, QRect(120, 80, 174, 24), QStringLiteral("systemy powiadamiania GSM"), 14, false);
 }
 
 } // namespace

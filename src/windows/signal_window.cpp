@@ -57,6 +57,7 @@ void SignalWindow::buildLayout()
     m_value->setObjectName(QStringLiteral("Label3"));
     // Wide enough for 15 significant digits, which the original field was not.
     m_value->setGeometry(ValueRect.left(), ValueRect.top(), ClientSize.width() - ValueRect.left(), ValueRect.height());
+    m_value->setIndent(3);
 
     auto *closeButton = new QPushButton(QStringLiteral("Zamknij"), this);
     closeButton->setObjectName(QStringLiteral("Command1"));

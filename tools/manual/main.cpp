@@ -1,0 +1,170 @@
+// velmaro-manual: renders the user manual from its Markdown source into a PDF,
+// with pictures of the real windows taken on the spot.
+//
+//   velmaro-manual SOURCE.md OUTPUT.pdf [PICTURE_FOLDER]
+//
+// With PICTURE_FOLDER the window pictures are also saved there as PNG files.
+// Runs under any Qt platform; the build uses the offscreen one.
+
+#include "app/main_window.h"
+#include "link/communication_log.h"
+#include "link/module_session.h"
+#include "windows/about_window.h"
+#include "windows/log_window.h"
+#include "windows/logo.h"
+#include "windows/password_dialog.h"
+#include "windows/port_settings_dialog.h"
+#include "windows/signal_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextStream>
+#include <QTextTable>
+
+using namespace velmaro;
+
+namespace {
+
+// Wider pictures are scaled down to the printable width of an A4 page.
+constexpr int MaximumPictureWidth = 620;
+
+using Pictures = QMap<QString, QImage>;
+
+QImage pictureOf(QWidget &window)
+{
+    window.adjustSize();
+    return window.grab().toImage();
+}
+
+void takeStaticPictures(MainWindow &main, Pictures &pictures)
+{
+    pictures[QStringLiteral("logo.png")] = velmaroLogo().toImage();
+    pictures[QStringLiteral("main_window.png")] = pictureOf(main);
+
+    PasswordDialog *password = PasswordDialog::ask(&main, [](const std::optional<QString> &) {});
+    pictures[QStringLiteral("password.png")] = pictureOf(*password);
+    password->reject();
+
+    CommunicationLog &log = main.session().log();
+    for (const char *line : {"OK", "2026/03/05 08:04:09", "OK", "15,00", "OK"})
+        log.append(QString::fromLatin1(line));
+    LogWindow logWindow(log);
+    pictures[QStringLiteral("log.png")] = pictureOf(logWindow);
+
+    SignalWindow signal(main.session(), main.setup().signalScale);
+    signal.showReading(QStringLiteral("15,00"));
+    pictures[QStringLiteral("signal.png")] = pictureOf(signal);
+
+    AboutWindow about(main.setup().manualBaseAddress);
+    pictures[QStringLiteral("about.png")] = pictureOf(about);
+}
+
+// Markdown has no picture sizes: fit each picture to the page here.
+void fitPictures(QTextDocument &document, const Pictures &pictures)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            QTextImageFormat format = fragment.fragment().charFormat().toImageFormat();
+            if (!format.isValid())
+                continue;
+            const QImage picture = pictures.value(format.name());
+            if (picture.width() <= MaximumPictureWidth)
+                continue;
+            format.setWidth(MaximumPictureWidth);
+            format.setHeight(picture.height() * MaximumPictureWidth / picture.width());
+            QTextCursor cursor(&document);
+            cursor.setPosition(fragment.fragment().position());
+            cursor.setPosition(fragment.fragment().position() + fragment.fragment().length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(format);
+        }
+    }
+}
+
+void spaceOutTables(QTextDocument &document)
+{
+    for (QTextFrame *frame : document.rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table)
+            continue;
+        QTextTableFormat format = table->format();
+        format.setCellPadding(3);
+        format.setCellSpacing(0);
+        format.setBorderCollapse(true);
+        format.setBorderBrush(Qt::gray);
+        table->setFormat(format);
+    }
+}
+
+bool renderManual(const QString &sourcePath, const QString &outputPath, const Pictures &pictures)
+{
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QTextDocument document;
+    document.setMarkdown(QString::fromUtf8(source.readAll()));
+    fitPictures(document, pictures);
+    spaceOutTables(document);
+
+    QSaveFile output(outputPath);
+    if (!output.open(QIODevice::WriteOnly))
+        return false;
+    QPdfWriter pdf(&output);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setTitle(QStringLiteral("Velmaro mini – instrukcja programu"));
+    pdf.setCreator(QStringLiteral("velmaro-manual"));
+    // Printing works on a copy of the document, which asks the default
+    // provider for its pictures.
+    QTextDocument::setDefaultResourceProvider([&pictures](const QUrl &name) -> QVariant {
+        const QImage picture = pictures.value(name.toString());
+        return picture.isNull() ? QVariant() : QVariant(picture);
+    });
+    document.print(&pdf);
+    QTextDocument::setDefaultResourceProvider(nullptr);
+    return output.commit();
+}
+
+bool savePictures(const Pictures &pictures, const QString &folder)
+{
+    bool saved = true;
+    for (auto picture = pictures.begin(); picture != pictures.end(); ++picture)
+        saved = picture.value().save(QDir(folder).filePath(picture.key())) && saved;
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() < 3 || arguments.size() > 4) {
+        QTextStream(stderr) << "usage: velmaro-manual SOURCE.md OUTPUT.pdf [PICTURE_FOLDER]\n";
+        return 2;
+    }
+
+    Pictures pictures;
+    MainWindow main;
+    main.show();
+    takeStaticPictures(main, pictures);
+
+    // The port list comes from a scan that runs in the event loop.
+    PortSettingsDialog portSettings(main.setup(), QStringLiteral("setup.txt"), &main);
+    QObject::connect(&portSettings, &PortSettingsDialog::scanFinished, &application, [&] {
+        pictures[QStringLiteral("port_settings.png")] = pictureOf(portSettings);
+        bool done = renderManual(arguments.at(1), arguments.at(2), pictures);
+        if (arguments.size() == 4)
+            done = savePictures(pictures, arguments.at(3)) && done;
+        if (!done)
+            QTextStream(stderr) << "velmaro-manual: could not write " << arguments.at(2) << '\n';
+        application.exit(done ? 0 : 1);
+    });
+    portSettings.show();
+    return application.exec();
+}
