@@ -1,5 +1,7 @@
 #include "windows/about_window.h"
 
+#include "support/core_texts.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -88,19 +90,6 @@ private:
     bool m_held = false;
 };
 
-QByteArray fileContents(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &name, const QByteArray &contents)
-{
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-}
-
 } // namespace
 
 class TestAboutWindow : public QObject {
@@ -137,7 +126,7 @@ void TestAboutWindow::init()
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
     QVERIFY(QDir::setCurrent(m_folder->path()));
-    writeFile(QLatin1String(AboutWindow::ManualFileName), "old manual");
+    QVERIFY(writeFileBytes(QLatin1String(AboutWindow::ManualFileName), "old manual"));
     m_opened.clear();
     m_openerSucceeds = true;
 }
@@ -179,13 +168,13 @@ void TestAboutWindow::downloadReplacesManualAndOpensIt()
     // While the server keeps the answer back the window still runs.
     QCOMPARE(window->findChild<QLabel *>(QStringLiteral("Label5"))->text(),
              QStringLiteral("Proszę czekać... Trwa pobieranie."));
-    QCOMPARE(fileContents(QLatin1String(AboutWindow::ManualFileName)), QByteArray("old manual"));
+    QCOMPARE(readFileBytes(QLatin1String(AboutWindow::ManualFileName)), QByteArray("old manual"));
 
     server.release();
     QTRY_COMPARE(m_opened.size(), 1);
     QCOMPARE(server.requestedPath(), QByteArray("/instrukcja_mini.pdf"));
     QCOMPARE(m_opened.first(), QDir::current().absoluteFilePath(QLatin1String(AboutWindow::ManualFileName)));
-    QCOMPARE(fileContents(QLatin1String(AboutWindow::ManualFileName)), QByteArray("%PDF-1.4 new manual"));
+    QCOMPARE(readFileBytes(QLatin1String(AboutWindow::ManualFileName)), QByteArray("%PDF-1.4 new manual"));
     QVERIFY(!QFile::exists(QLatin1String(AboutWindow::TemporaryFileName)));
     QVERIFY(window->findChild<QLabel *>(QStringLiteral("Label5"))->text().isEmpty());
     QVERIFY(!messageBox());
@@ -221,7 +210,7 @@ void TestAboutWindow::failedDownloadKeepsOldManual()
     QCOMPARE(messageBox()->windowTitle(), QStringLiteral("Błąd"));
     QCOMPARE(messageBox()->text(), QStringLiteral("Pobieranie nie popwiodło się! Sprawdź połączenie z internetem."));
     QCOMPARE(messageBox()->icon(), QMessageBox::Warning);
-    QCOMPARE(fileContents(QLatin1String(AboutWindow::ManualFileName)), QByteArray("old manual"));
+    QCOMPARE(readFileBytes(QLatin1String(AboutWindow::ManualFileName)), QByteArray("old manual"));
     QVERIFY(!QFile::exists(QLatin1String(AboutWindow::TemporaryFileName)));
     QVERIFY(window->findChild<QLabel *>(QStringLiteral("Label5"))->text().isEmpty());
     QVERIFY(m_opened.isEmpty());
@@ -238,7 +227,7 @@ void TestAboutWindow::closingDuringDownloadLeavesNoTemporaryFile()
 
     window.reset();
     QVERIFY(!QFile::exists(QLatin1String(AboutWindow::TemporaryFileName)));
-    QCOMPARE(fileContents(QLatin1String(AboutWindow::ManualFileName)), QByteArray("old manual"));
+    QCOMPARE(readFileBytes(QLatin1String(AboutWindow::ManualFileName)), QByteArray("old manual"));
 }
 
 void TestAboutWindow::openFailureIsReported_data()

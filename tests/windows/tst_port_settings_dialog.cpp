@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "link/module_session.h"
 #include "link/port_names.h"
+#include "support/core_texts.h"
 #include "support/ports_folder.h"
 
 #include <QComboBox>
@@ -61,12 +62,6 @@ private:
     QList<int> m_masters;
 };
 
-QByteArray fileContents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 QStringList listedPorts(const QComboBox *list)
 {
     QStringList items;
@@ -115,9 +110,7 @@ void TestPortSettingsDialog::init()
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir::setCurrent(m_folder->path()));
     m_setupPath = m_folder->filePath(QStringLiteral("setup.txt"));
-    QFile setup(m_setupPath);
-    QVERIFY(setup.open(QIODevice::WriteOnly));
-    setup.write(OldSetup);
+    QVERIFY(writeFileBytes(m_setupPath, OldSetup));
 }
 
 void TestPortSettingsDialog::cleanup()
@@ -184,7 +177,7 @@ void TestPortSettingsDialog::okTestsPortAndWritesSetupFile()
     QCOMPARE(values.portNumber, quint8(3));
     QCOMPARE(values.signalScale, quint8(31));
     QCOMPARE(values.manualBaseAddress, QStringLiteral("http://127.0.0.1:8080"));
-    QCOMPARE(fileContents(m_setupPath), QByteArray("3\r\n31\r\n\"http://127.0.0.1:8080\"\r\n"));
+    QCOMPARE(readFileBytes(m_setupPath), QByteArray("3\r\n31\r\n\"http://127.0.0.1:8080\"\r\n"));
     QVERIFY(!messageBox());
 }
 
@@ -217,7 +210,7 @@ void TestPortSettingsDialog::failedTestChangesNothing()
     QCOMPARE(messageBox()->icon(), QMessageBox::Critical);
     QVERIFY(m_dialog->isVisible());
     QCOMPARE(chosenSpy.size(), 0);
-    QCOMPARE(fileContents(m_setupPath), OldSetup);
+    QCOMPARE(readFileBytes(m_setupPath), OldSetup);
 }
 
 void TestPortSettingsDialog::unwritableSetupFileKeepsDialogOpen()
@@ -248,7 +241,7 @@ void TestPortSettingsDialog::mainWindowUsesTheChosenPort()
     QCOMPARE(main.findChild<QStatusBar *>(QStringLiteral("Status1"))->currentMessage(), QStringLiteral("Port COM: 3"));
     QCOMPARE(main.session().portNumber(), 3);
     QCOMPARE(main.setup().portNumber, quint8(3));
-    QCOMPARE(fileContents(m_setupPath), QByteArray("3\r\n31\r\n\"http://127.0.0.1:8080\"\r\n"));
+    QCOMPARE(readFileBytes(m_setupPath), QByteArray("3\r\n31\r\n\"http://127.0.0.1:8080\"\r\n"));
 }
 
 void TestPortSettingsDialog::describesTheChosenDevice()

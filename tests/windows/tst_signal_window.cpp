@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "link/module_session.h"
 #include "link/port_names.h"
+#include "support/core_texts.h"
 #include "support/emulator.h"
 #include "support/ports_folder.h"
 
@@ -75,10 +76,7 @@ void TestSignalWindow::init()
     m_previousFolder = QDir::currentPath();
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir::setCurrent(m_folder->path()));
-    QFile setup(QStringLiteral("setup.txt"));
-    QVERIFY(setup.open(QIODevice::WriteOnly));
-    setup.write("1\r\n31\r\n\"\"\r\n");
-    setup.close();
+    QVERIFY(writeFileBytes(QStringLiteral("setup.txt"), "1\r\n31\r\n\"\"\r\n"));
     m_ports = std::make_unique<PortsFolder>();
 }
 
