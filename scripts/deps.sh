@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build
   qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
   xvfb x11-utils fonts-dejavu-core
+  socat
   "$@"
 )
 

@@ -21,7 +21,11 @@ bool Command::acceptsArgumentCount(qsizetype count) const
 {
     const qsizetype required = std::count_if(arguments.begin(), arguments.end(),
                                              [](const QString &argument) { return !isOptional(argument); });
-    return count >= required && count <= arguments.size();
+    // An option with its value, "[--port N]", takes two words.
+    qsizetype most = 0;
+    for (const QString &argument : arguments)
+        most += argument.count(u' ') + 1;
+    return count >= required && count <= most;
 }
 
 QString Command::usage() const

@@ -1,5 +1,6 @@
 #include "command.h"
 #include "file_commands.h"
+#include "module_commands.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -9,6 +10,11 @@ using namespace velmaro;
 
 namespace {
 
+// Module commands: the port defaults to the one in setup.txt; the access
+// password comes from --password, VELMARO_PASSWORD or the terminal.
+QString portOption() { return QStringLiteral("[--port N]"); }
+QString passwordOption() { return QStringLiteral("[--password HASŁO]"); }
+
 // Every command of velmaro-cli; a new one is one more row.
 const std::vector<Command> &commands()
 {
@@ -17,6 +23,18 @@ const std::vector<Command> &commands()
          QStringLiteral("zapisuje nowe ustawienia (domyślne, bez hasła modułu) do pliku PLIK z rozszerzeniem .ust"), writeNewSettings},
         {QStringLiteral("resave"), {QStringLiteral("WEJŚCIE"), QStringLiteral("WYJŚCIE")},
          QStringLiteral("odczytuje plik ustawień WEJŚCIE i zapisuje go do pliku WYJŚCIE z rozszerzeniem .ust"), resaveSettings},
+        {QStringLiteral("program"), {QStringLiteral("PLIK"), portOption(), passwordOption()},
+         QStringLiteral("programuje moduł ustawieniami z pliku PLIK"), programModuleFromFile},
+        {QStringLiteral("read"), {QStringLiteral("PLIK"), portOption(), passwordOption()},
+         QStringLiteral("odczytuje ustawienia modułu i zapisuje je do pliku PLIK z rozszerzeniem .ust"), readModuleIntoFile},
+        {QStringLiteral("set-clock"), {portOption(), passwordOption()},
+         QStringLiteral("ustawia zegar modułu na datę i czas komputera"), setModuleClockNow},
+        {QStringLiteral("read-clock"), {portOption()}, QStringLiteral("odczytuje datę i czas zegara modułu"),
+         readModuleClockOnce},
+        {QStringLiteral("send-pin"), {QStringLiteral("PIN"), portOption(), passwordOption()},
+         QStringLiteral("przesyła do modułu PIN karty SIM"), sendSimPin},
+        {QStringLiteral("signal"), {portOption()},
+         QStringLiteral("odczytuje siłę sygnału GSM (dzielnik z setup.txt)"), pollSignalOnce},
     };
     return table;
 }

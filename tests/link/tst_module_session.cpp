@@ -1,4 +1,5 @@
 #include "recording_ui.h"
+#include "sample_configuration.h"
 
 #include "config/configuration.h"
 #include "config/settings_file.h"
@@ -19,11 +20,6 @@ namespace {
 constexpr int Port = 9;
 // The watchdog gives up after three 2000 ms intervals.
 constexpr int OperationTimeoutMs = 15000;
-
-QByteArray wire(const QString &command)
-{
-    return encodeWireText(command);
-}
 
 // The session against velmaro-emu on a private port, with a recording UI.
 struct Fixture {
@@ -58,41 +54,6 @@ struct Fixture {
         return emulator.receivedCommands();
     }
 };
-
-Commands programmingOf(const ModuleConfig &values, const QList<int> &rows)
-{
-    Commands expected{"pass 1234", "CLEAR"};
-    for (int slot = 1; slot <= TestTimeCount; ++slot)
-        expected << wire(encodeTestTimeRecord(values, slot));
-    expected << wire(encodeSpecialRecord1(values)) << wire(encodeSpecialRecord2(values));
-    for (int row : rows)
-        expected << wire(encodeReactionRecord(values, row));
-    for (int number = 1; number <= SubscriberCount; ++number)
-        expected << wire(encodeSubscriberRecord(values, number));
-    if (!values.modulePassword.isEmpty())
-        expected << wire(newPasswordCommand(values.modulePassword));
-    return expected;
-}
-
-void fillSample(Configuration &configuration)
-{
-    configuration.edit([](ModuleConfig &values) {
-        values.testTimes[0] = {1, QStringLiteral("07:30:00")};
-        values.testTimes[4] = {1, QStringLiteral("23:05:00")};
-        values.special.out2Time = QStringLiteral("120");
-        values.special.in8Mode = 2;
-        values.subscriber(1).phoneNumber = QStringLiteral("+48601234567");
-        values.subscriber(1).options = QStringLiteral("00000001");
-        values.subscriber(8).clipSeconds = QStringLiteral("45");
-        values.simPin = QStringLiteral("4321");
-    });
-    configuration.chooseEvent(3, 2);
-    configuration.chooseReaction(3, 3);
-    configuration.chooseAddressee(3, 0, subscriberLabel(1, QStringLiteral("+48601234567")));
-    configuration.editSmsText(3, QStringLiteral("Alarm wejście źródło"));
-    configuration.chooseEvent(10, 5);
-    configuration.chooseReaction(10, 1);
-}
 
 } // namespace
 
@@ -166,7 +127,7 @@ void ModuleSessionTest::programSendsTheConfigurationInOrder()
     QVERIFY(!progress.contains(lastProgress + 1));
     QVERIFY(f.ui.calls.contains("status Programowanie tabeli reakcji...") == !sentRows.isEmpty());
 
-    QCOMPARE(f.commands(), programmingOf(f.configuration.values(), sentRows));
+    QCOMPARE(f.commands(), programmingSequence(f.configuration.values(), sentRows));
 }
 
 void ModuleSessionTest::readBringsBackWhatWasProgrammed()

@@ -1,0 +1,359 @@
+#include "module_commands.h"
+
+#include "config/configuration.h"
+#include "config/settings_file.h"
+#include "config/setup_file.h"
+#include "link/module_session.h"
+#include "link/port_names.h"
+#include "link/signal_value.h"
+#include "link/user_interface.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSocketNotifier>
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#include <unistd.h>
+#else
+#include <iostream>
+#include <string>
+#endif
+
+namespace velmaro {
+
+namespace {
+
+using Outcome = ModuleSession::Outcome;
+
+void printError(const QString &text)
+{
+    std::fputs((text + u'\n').toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+bool isTerminal(std::FILE *stream)
+{
+#ifdef Q_OS_UNIX
+    return ::isatty(::fileno(stream)) == 1;
+#else
+    Q_UNUSED(stream);
+    return false;
+#endif
+}
+
+// Reads the access password from standard input without blocking the event
+// loop; a terminal does not echo it. End of input counts as cancelled.
+class PasswordPrompt : public QObject {
+public:
+    using Answer = std::function<void(std::optional<QString>)>;
+
+    PasswordPrompt(Answer answer, QObject *parent) : QObject(parent), m_answer(std::move(answer))
+    {
+        std::fputs(QStringLiteral("Hasło dostępu: ").toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+#ifdef Q_OS_UNIX
+        m_hidesEcho = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &m_terminal) == 0;
+        if (m_hidesEcho) {
+            termios silent = m_terminal;
+            silent.c_lflag &= ~tcflag_t(ECHO);
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &silent);
+        }
+        auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+        connect(input, &QSocketNotifier::activated, this, &PasswordPrompt::takeInput);
+#else
+        std::string line;
+        m_line = std::getline(std::cin, line) ? QByteArray::fromStdString(line) + '\n' : QByteArray();
+        QMetaObject::invokeMethod(this, &PasswordPrompt::deliver, Qt::QueuedConnection);
+#endif
+    }
+
+private:
+#ifdef Q_OS_UNIX
+    void takeInput()
+    {
+        char bytes[256];
+        const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (count > 0)
+            m_line.append(bytes, count);
+        if (count <= 0 || m_line.contains('\n'))
+            deliver();
+    }
+#endif
+
+    void deliver()
+    {
+#ifdef Q_OS_UNIX
+        if (m_hidesEcho)
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &m_terminal);
+#endif
+        std::fputs("\n", stderr);
+        const Answer answer = std::move(m_answer);
+        const qsizetype end = m_line.indexOf('\n');
+        std::optional<QString> password;
+        if (end >= 0)
+            password = QString::fromLocal8Bit(m_line.left(end)).remove(u'\r');
+        deleteLater();
+        answer(password);
+    }
+
+    Answer m_answer;
+    QByteArray m_line;
+#ifdef Q_OS_UNIX
+    termios m_terminal{};
+    bool m_hidesEcho = false;
+#endif
+};
+
+// What the window would show, written to standard error. The progress is
+// redrawn in place on a terminal and written at every tenth otherwise.
+class TerminalUserInterface : public UserInterface {
+public:
+    explicit TerminalUserInterface(std::optional<QString> password) : m_password(std::move(password)) {}
+
+    void showMessage(MessageIcon, const QString &title, const QString &text) override
+    {
+        writeLine(title + QStringLiteral(": ") + text);
+    }
+    // Every record of a step repeats the step's status; it is written once.
+    void setStatus(const QString &text) override
+    {
+        if (text != m_status && !text.isEmpty())
+            writeLine(text);
+        m_status = text;
+    }
+    void setPortIndicator(bool) override {}
+    void setProgressVisible(bool visible) override { m_progressVisible = visible; }
+    void setProgressMaximum(int maximum) override { m_progressMaximum = std::max(maximum, 1); }
+    void setProgressValue(int value) override
+    {
+        const QString progress = QStringLiteral("Postęp: %1/%2").arg(value).arg(m_progressMaximum);
+        const int tenth = value * 10 / m_progressMaximum;
+        if (!m_progressVisible || value <= 0) {
+            m_progressTenth = 0;
+        } else if (m_onTerminal) {
+            std::fputs(('\r' + progress).toLocal8Bit().constData(), stderr);
+            std::fflush(stderr);
+            m_progressInPlace = true;
+        } else if (tenth > m_progressTenth) {
+            writeLine(progress);
+            m_progressTenth = tenth;
+        }
+    }
+    void askAccessPassword(std::function<void(std::optional<QString>)> done) override
+    {
+        if (m_password) {
+            done(*m_password);
+            return;
+        }
+        promptForPassword(std::move(done));
+    }
+    void showFirstSubscriber() override {}
+
+private:
+    // An empty entry is refused as the password dialog refuses it.
+    void promptForPassword(std::function<void(std::optional<QString>)> done)
+    {
+        new PasswordPrompt(
+            [this, done](std::optional<QString> password) {
+                if (password && password->isEmpty()) {
+                    showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Należy podać hasło!"));
+                    promptForPassword(done);
+                    return;
+                }
+                if (!password)
+                    writeLine(QStringLiteral("Nie podano hasła dostępu."));
+                done(password);
+            },
+            QCoreApplication::instance());
+    }
+
+    void writeLine(const QString &text)
+    {
+        if (m_progressInPlace)
+            std::fputs("\n", stderr);
+        m_progressInPlace = false;
+        printError(text);
+    }
+
+    std::optional<QString> m_password;
+    QString m_status;
+    const bool m_onTerminal = isTerminal(stderr);
+    bool m_progressVisible = false;
+    bool m_progressInPlace = false;
+    int m_progressMaximum = 100;
+    int m_progressTenth = 0;
+};
+
+int exitCodeOf(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Confirmed:
+        return ExitSuccess;
+    case Outcome::Cancelled:
+    case Outcome::PortFailure:
+        return ExitUsageOrFileError;
+    default:
+        return ExitModuleFailure;
+    }
+}
+
+// The command line of a module command: its own arguments and the options.
+struct ModuleCommandLine {
+    QStringList positional;
+    int portNumber = 0;
+    std::optional<QString> password;
+    SetupValues setup;
+};
+
+std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &arguments, qsizetype positionalCount)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("N"));
+    const QCommandLineOption password(QStringLiteral("password"), QString(), QStringLiteral("HASŁO"));
+    parser.addOption(port);
+    parser.addOption(password);
+    if (!parser.parse(QStringList{QStringLiteral("velmaro-cli")} + arguments)) {
+        failWith(QStringLiteral("Błędne argumenty: ") + parser.errorText());
+        return std::nullopt;
+    }
+    ModuleCommandLine line;
+    line.positional = parser.positionalArguments();
+    if (line.positional.size() != positionalCount) {
+        failWith(QStringLiteral("Błędne argumenty; velmaro-cli --help wymienia polecenia."));
+        return std::nullopt;
+    }
+    line.setup = readSetupFile(QStringLiteral("setup.txt"), SetupValues());
+    bool validPort = true;
+    line.portNumber = parser.isSet(port) ? parser.value(port).toInt(&validPort) : line.setup.portNumber;
+    if (!validPort || line.portNumber < FirstPortNumber || line.portNumber > LastPortNumber) {
+        failWith(QStringLiteral("Brak numeru portu 1..16: podaj --port N albo zapisz port w setup.txt."));
+        return std::nullopt;
+    }
+    if (parser.isSet(password))
+        line.password = parser.value(password);
+    else if (qEnvironmentVariableIsSet("VELMARO_PASSWORD"))
+        line.password = qEnvironmentVariable("VELMARO_PASSWORD");
+    return line;
+}
+
+// One module operation from its command line to its exit code; lives until
+// the program ends.
+struct ModuleCommandRun : public QObject {
+    explicit ModuleCommandRun(ModuleCommandLine commandLine)
+        : QObject(QCoreApplication::instance()), line(std::move(commandLine)), ui(line.password),
+          session(configuration, ui)
+    {
+        session.setPortNumber(line.portNumber);
+        connect(&session, &ModuleSession::signalPolled, this, [this](const QString &reply) { signalReply = reply; });
+    }
+
+    ModuleCommandLine line;
+    Configuration configuration;
+    TerminalUserInterface ui;
+    ModuleSession session;
+    QString signalReply;
+};
+
+// Readies the configuration before the operation; false ends the command.
+using Preparation = std::function<bool(ModuleCommandRun &)>;
+// Turns the outcome into the exit code, doing what the command does with a
+// confirmed result.
+using Conclusion = std::function<int(ModuleCommandRun &, Outcome)>;
+
+int exitCodeOfOutcome(ModuleCommandRun &, Outcome outcome)
+{
+    return exitCodeOf(outcome);
+}
+
+void runModuleCommand(const QStringList &arguments, qsizetype positionalCount, const Finish &finish,
+                      void (ModuleSession::*operation)(), const Preparation &prepare = {},
+                      const Conclusion &conclude = exitCodeOfOutcome)
+{
+    std::optional<ModuleCommandLine> line = parseModuleCommandLine(arguments, positionalCount);
+    if (!line) {
+        finish(ExitUsageOrFileError);
+        return;
+    }
+    auto *run = new ModuleCommandRun(std::move(*line));
+    if (prepare && !prepare(*run)) {
+        finish(ExitUsageOrFileError);
+        return;
+    }
+    QObject::connect(&run->session, &ModuleSession::finished, run, [run, conclude, finish](Outcome outcome) {
+        const int exitCode = conclude(*run, outcome);
+        // A signal poll leaves the port open for the next one; none follows.
+        run->session.abandon();
+        finish(exitCode);
+    });
+    (run->session.*operation)();
+}
+
+} // namespace
+
+void programModuleFromFile(const QStringList &arguments, const Finish &finish)
+{
+    const auto load = [](ModuleCommandRun &run) {
+        const QString path = run.line.positional.at(0);
+        if (loadSettingsFile(run.configuration, path))
+            return true;
+        failWith(QStringLiteral("Nie można odczytać pliku: ") + QDir::toNativeSeparators(path));
+        return false;
+    };
+    runModuleCommand(arguments, 1, finish, &ModuleSession::programModule, load);
+}
+
+void readModuleIntoFile(const QStringList &arguments, const Finish &finish)
+{
+    const auto save = [](ModuleCommandRun &run, Outcome outcome) {
+        if (outcome != Outcome::Confirmed)
+            return exitCodeOf(outcome);
+        const QString chosenPath = run.line.positional.at(0);
+        const QString written = QDir::toNativeSeparators(settingsFilePath(chosenPath));
+        if (!saveSettingsFile(run.configuration.values(), chosenPath))
+            return failWith(QStringLiteral("Nie można zapisać pliku: ") + written);
+        printLine(QStringLiteral("Zapisano: ") + written);
+        return ExitSuccess;
+    };
+    runModuleCommand(arguments, 1, finish, &ModuleSession::readSettings, {}, save);
+}
+
+void setModuleClockNow(const QStringList &arguments, const Finish &finish)
+{
+    runModuleCommand(arguments, 0, finish, qOverload<>(&ModuleSession::setModuleClock));
+}
+
+void readModuleClockOnce(const QStringList &arguments, const Finish &finish)
+{
+    runModuleCommand(arguments, 0, finish, &ModuleSession::readModuleClock);
+}
+
+void sendSimPin(const QStringList &arguments, const Finish &finish)
+{
+    const auto takePin = [](ModuleCommandRun &run) {
+        run.configuration.edit([&](ModuleConfig &values) { values.simPin = run.line.positional.at(0); });
+        return true;
+    };
+    runModuleCommand(arguments, 1, finish, &ModuleSession::sendPin, takePin);
+}
+
+void pollSignalOnce(const QStringList &arguments, const Finish &finish)
+{
+    const auto print = [](ModuleCommandRun &run, Outcome outcome) {
+        if (outcome != Outcome::Confirmed)
+            return exitCodeOf(outcome);
+        if (run.signalReply.isEmpty()) {
+            printError(QStringLiteral("Moduł nie podał siły sygnału."));
+            return ExitModuleFailure;
+        }
+        printLine(formatSignalValue(run.signalReply, run.line.setup.signalScale));
+        return ExitSuccess;
+    };
+    runModuleCommand(arguments, 0, finish, &ModuleSession::pollSignal, {}, print);
+}
+
+} // namespace velmaro

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "command.h"
+
+namespace velmaro {
+
+inline constexpr int ExitModuleFailure = 1;
+
+// The module commands of velmaro-cli. Each takes "--port N" (default: the
+// port of ./setup.txt) and, where the module asks for it, the access password
+// from "--password", $VELMARO_PASSWORD or the terminal. They run the same
+// module operations as the window; what the window would show goes to
+// standard error. Exit 0 when the module confirmed, 1 when it refused,
+// reported an error or did not answer, 2 on a usage, port or file error.
+
+// program FILE: FILE loaded as a freshly started program loads it, then
+// programmed into the module.
+void programModuleFromFile(const QStringList &arguments, const Finish &finish);
+// read FILE: the module's settings, saved as "Zapisz ustawienia jako..." saves.
+void readModuleIntoFile(const QStringList &arguments, const Finish &finish);
+// set-clock: the module's clock to the PC's date and time.
+void setModuleClockNow(const QStringList &arguments, const Finish &finish);
+// read-clock: the module's date and time.
+void readModuleClockOnce(const QStringList &arguments, const Finish &finish);
+// send-pin PIN
+void sendSimPin(const QStringList &arguments, const Finish &finish);
+// signal: one poll, its value printed as the signal window shows it.
+void pollSignalOnce(const QStringList &arguments, const Finish &finish);
+
+} // namespace velmaro

@@ -1,0 +1,337 @@
+#include "../link/sample_configuration.h"
+
+#include "config/settings_file.h"
+#include "support/emulator.h"
+#include "support/ports_folder.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace velmaro;
+
+namespace {
+
+constexpr int Port = 6;
+constexpr int CliTimeoutMs = 20000;
+constexpr qint64 PauseUs = 10000;
+
+struct CliResult {
+    int exitCode = -1;
+    QString output;
+    QString errors;
+};
+
+// velmaro-cli from the build, in a folder of its own, with no input.
+CliResult runCli(const QStringList &arguments, const QString &folder)
+{
+    QProcess cli;
+    cli.setWorkingDirectory(folder);
+    cli.start(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"), arguments);
+    cli.closeWriteChannel();
+    CliResult result;
+    if (!cli.waitForFinished(CliTimeoutMs)) {
+        cli.kill();
+        cli.waitForFinished();
+        result.errors = QStringLiteral("velmaro-cli hangs");
+        return result;
+    }
+    result.exitCode = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+    result.output = QString::fromLocal8Bit(cli.readAllStandardOutput());
+    result.errors = QString::fromLocal8Bit(cli.readAllStandardError());
+    return result;
+}
+
+QByteArray joinedWithCr(const QList<QByteArray> &commands)
+{
+    QByteArray bytes;
+    for (const QByteArray &command : commands)
+        bytes += command + '\r';
+    return bytes;
+}
+
+// When each byte of a command arrived: the reader may be late for one byte,
+// never early, so a paced command spans at least its pauses less that delay.
+void verifyPaced(const QList<QList<qint64>> &commandTimesUs)
+{
+    constexpr qint64 toleratedDelayUs = 5000;
+    for (const QList<qint64> &times : commandTimesUs) {
+        const qint64 spanUs = times.last() - times.first();
+        QVERIFY2(spanUs >= (times.size() - 1) * PauseUs - toleratedDelayUs,
+                 qPrintable(QStringLiteral("%1 characters within %2 us").arg(times.size()).arg(spanUs)));
+    }
+}
+
+QList<QList<qint64>> receivedTimesByCommand(const Emulator &emulator)
+{
+    QList<QList<qint64>> commands{{}};
+    for (const EmulatorEvent &event : emulator.events()) {
+        if (event.kind != EmulatorEvent::Kind::Received)
+            continue;
+        commands.last() << event.timeUs;
+        if (event.data == "\r")
+            commands << QList<qint64>{};
+    }
+    commands.removeLast();
+    return commands;
+}
+
+QByteArray receivedBytes(const Emulator &emulator)
+{
+    QByteArray bytes;
+    for (const EmulatorEvent &event : emulator.events()) {
+        if (event.kind == EmulatorEvent::Kind::Received)
+            bytes += event.data;
+    }
+    return bytes;
+}
+
+// velmaro-emu on the test's own ports folder, velmaro-cli in a folder with
+// the sample settings file; sample holds what the program loads from it.
+struct Fixture {
+    PortsFolder ports;
+    QTemporaryDir folder;
+    Emulator emulator;
+    Configuration sample;
+    QString sampleFile;
+
+    explicit Fixture(const QStringList &emulatorArguments = {}) : emulator(Port, emulatorArguments)
+    {
+        Configuration written;
+        fillSample(written);
+        sampleFile = folder.filePath(QStringLiteral("sample.ust"));
+        saveSettingsFile(written.values(), sampleFile);
+        loadSettingsFile(sample, sampleFile);
+    }
+
+    CliResult cli(const QString &command, const QStringList &arguments = {})
+    {
+        return runCli(QStringList{command} + arguments
+                          + QStringList{"--port", QString::number(Port), "--password", "1234"},
+                      folder.path());
+    }
+    CliResult cliWithoutPassword(const QString &command)
+    {
+        return runCli({command, "--port", QString::number(Port)}, folder.path());
+    }
+    QList<QByteArray> commands()
+    {
+        emulator.stop();
+        return emulator.receivedCommands();
+    }
+};
+
+} // namespace
+
+class CliModuleTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void programPutsExactlyTheSequenceOnTheLine();
+    void programThenReadBringsTheSameFileBack();
+    void lostAnswerIsSentAgainAfterTheWatchdog();
+    void silentModuleIsAskedThreeTimes();
+    void refusedPasswordEndsAfterPass();
+    void errorLineShowsItsCode();
+    void unplugMidOperationEndsCleanly();
+    void signalIsPrintedWithTheSetupDivisor();
+    void usageAndPortErrors_data();
+    void usageAndPortErrors();
+    void standInNobodyHereWrote();
+};
+
+void CliModuleTest::programPutsExactlyTheSequenceOnTheLine()
+{
+    Fixture f;
+    QVERIFY(f.emulator.start());
+
+    const CliResult result = f.cli("program", {f.sampleFile});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(result.errors.endsWith("Velmaro: Moduł potwierdził przyjęcie ustawień\n"));
+
+    f.emulator.stop();
+    const QByteArray expected = joinedWithCr(programmingSequence(f.sample.values(), {3, 10}));
+    QCOMPARE(receivedBytes(f.emulator), expected);
+    verifyPaced(receivedTimesByCommand(f.emulator));
+}
+
+void CliModuleTest::programThenReadBringsTheSameFileBack()
+{
+    // The module hands back the PIN it holds; programming does not send it.
+    Fixture f({"--pin", "4321"});
+    QVERIFY(f.emulator.start());
+
+    QCOMPARE(f.cli("program", {f.sampleFile}).exitCode, 0);
+    const CliResult read = f.cli("read", {f.folder.filePath("read")});
+    QCOMPARE(read.exitCode, 0);
+    QCOMPARE(read.output, QStringLiteral("Zapisano: %1\n").arg(f.folder.filePath("read.ust")));
+    QVERIFY(read.errors.contains("Velmaro: Moduł zakończył przesyłanie ustawień"));
+
+    QFile original(f.sampleFile);
+    QFile readBack(f.folder.filePath("read.ust"));
+    QVERIFY(original.open(QIODevice::ReadOnly) && readBack.open(QIODevice::ReadOnly));
+    QCOMPARE(readBack.readAll(), original.readAll());
+}
+
+void CliModuleTest::lostAnswerIsSentAgainAfterTheWatchdog()
+{
+    // The third command, T01, goes unanswered once.
+    Fixture f({"--lose", "3"});
+    QVERIFY(f.emulator.start());
+
+    QCOMPARE(f.cli("program", {f.sampleFile}).exitCode, 0);
+    QList<QByteArray> expected = programmingSequence(f.sample.values(), {3, 10});
+    expected.insert(3, expected.at(2));
+    QCOMPARE(f.commands(), expected);
+
+    const QList<QList<qint64>> times = receivedTimesByCommand(f.emulator);
+    const qint64 silenceUs = times.at(3).first() - times.at(2).last();
+    QVERIFY2(silenceUs >= 1900000 && silenceUs < 3000000, qPrintable(QString::number(silenceUs)));
+}
+
+void CliModuleTest::silentModuleIsAskedThreeTimes()
+{
+    Fixture f({"--silent"});
+    QVERIFY(f.emulator.start());
+
+    const CliResult result = f.cliWithoutPassword("read-clock");
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.errors, QStringLiteral("Odczyt daty i czasu...\nMinął czas odpowiedzi z modułu!\n"
+                                           "Velmaro: Brak odpowiedzi z modułu!\n"));
+    QCOMPARE(f.commands(), (QList<QByteArray>{"U", "U", "U"}));
+}
+
+void CliModuleTest::refusedPasswordEndsAfterPass()
+{
+    Fixture f({"--refuse"});
+    QVERIFY(f.emulator.start());
+
+    const CliResult result = f.cli("program", {f.sampleFile});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(result.errors.endsWith("Odmowa dostępu!\nVelmaro: Moduł odmawia dostępu!\n"));
+    QCOMPARE(f.commands(), QList<QByteArray>{"pass 1234"});
+}
+
+void CliModuleTest::errorLineShowsItsCode()
+{
+    Fixture f({"--error-at", "2:077"});
+    QVERIFY(f.emulator.start());
+
+    const CliResult result = f.cli("set-clock");
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(result.errors.contains("Velmaro-Error: Moduł zwrócił błąd 077\n"));
+    QVERIFY(!result.errors.contains("potwierdził"));
+    QCOMPARE(f.commands().size(), 2);
+}
+
+void CliModuleTest::unplugMidOperationEndsCleanly()
+{
+    Fixture f({"--unplug-after", "6"});
+    QVERIFY(f.emulator.start());
+
+    const CliResult result = f.cli("program", {f.sampleFile});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.errors.endsWith("Port odłączony!\n"
+                                    "Velmaro: Połączenie z modułem zostało przerwane - port przestał działać!\n"),
+             qPrintable(result.errors));
+}
+
+void CliModuleTest::signalIsPrintedWithTheSetupDivisor()
+{
+    Fixture f({"--signal", "15"});
+    QVERIFY(f.emulator.start());
+    QFile setup(f.folder.filePath("setup.txt"));
+    QVERIFY(setup.open(QIODevice::WriteOnly));
+    setup.write(QByteArray::number(Port) + "\r\n31\r\n\"http://localhost\"\r\n");
+    setup.close();
+
+    const CliResult result = runCli({"signal"}, f.folder.path());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.output, QStringLiteral("0,483870967741935\n"));
+}
+
+void CliModuleTest::usageAndPortErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("missing file") << QStringList{"program", "missing.ust", "--port", "6", "--password", "1"}
+                                  << "Nie można odczytać pliku: missing.ust\n";
+    QTest::newRow("no port anywhere") << QStringList{"read-clock"}
+                                      << "Brak numeru portu 1..16: podaj --port N albo zapisz port w setup.txt.\n";
+    QTest::newRow("port outside 1..16") << QStringList{"signal", "--port", "17"}
+                                        << "Brak numeru portu 1..16: podaj --port N albo zapisz port w setup.txt.\n";
+    QTest::newRow("no device behind the port") << QStringList{"read-clock", "--port", "6"}
+                                               << "VELMARO: Błąd otwarcia portu!\n";
+    QTest::newRow("no password on the input") << QStringList{"send-pin", "1111", "--port", "6"}
+                                               << "Hasło dostępu: \nNie podano hasła dostępu.\n";
+}
+
+void CliModuleTest::usageAndPortErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    PortsFolder noPorts;
+    QTemporaryDir folder;
+    const CliResult result = runCli(arguments, folder.path());
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.errors, message);
+}
+
+void CliModuleTest::standInNobodyHereWrote()
+{
+    // socat plays a module that answers every CR-ended line with "OK" and
+    // keeps the raw bytes; its -v log times every transfer from the tool.
+    const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
+    if (socat.isEmpty())
+        QSKIP("socat is not installed (scripts/deps.sh installs it)");
+    Fixture f;
+    const QString raw = f.folder.filePath("raw.bin");
+    QFile answer(f.folder.filePath("answer.sh"));
+    QVERIFY(answer.open(QIODevice::WriteOnly));
+    answer.write("tee \"$1\" | while IFS= read -r -d $'\\r' line; do printf 'OK\\r'; done\n");
+    answer.close();
+
+    QProcess standIn;
+    standIn.setStandardErrorFile(f.folder.filePath("socat.log"));
+    standIn.start(socat, {"-v", "PTY,link=" + f.ports.linkPath(Port) + ",rawer",
+                          "EXEC:bash " + answer.fileName() + " " + raw});
+    QTRY_VERIFY(QFileInfo::exists(f.ports.linkPath(Port)));
+
+    const CliResult result = f.cli("program", {f.sampleFile});
+    standIn.terminate();
+    standIn.waitForFinished();
+    QCOMPARE(result.exitCode, 0);
+
+    QFile received(raw);
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QCOMPARE(received.readAll(), joinedWithCr(programmingSequence(f.sample.values(), {3, 10})));
+
+    // "> 2024/05/06 07:08:09.000123456  length=1 from=0 to=0": what the tool
+    // sent; socat writes the microseconds padded to nine digits. The transfers
+    // are taken in groups of 20, each spanning at least 19 pauses.
+    QFile log(f.folder.filePath("socat.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    static const QRegularExpression transfer(
+        QStringLiteral(R"(> \d{4}/\d\d/\d\d (\d\d):(\d\d):(\d\d)\.(\d+)  length=(\d+))"));
+    QList<QList<qint64>> commandTimesUs{{}};
+    qint64 characters = 0;
+    for (auto match = transfer.globalMatch(QString::fromLatin1(log.readAll())); match.hasNext();) {
+        const QRegularExpressionMatch sent = match.next();
+        const qint64 seconds = (sent.captured(1).toLongLong() * 60 + sent.captured(2).toLongLong()) * 60
+            + sent.captured(3).toLongLong();
+        commandTimesUs.last() << seconds * 1000000 + sent.captured(4).toLongLong() % 1000000;
+        characters += sent.captured(5).toLongLong();
+        if (commandTimesUs.last().size() == 20)
+            commandTimesUs << QList<qint64>{};
+    }
+    commandTimesUs.removeAll({});
+    QCOMPARE(characters, received.size());
+    verifyPaced(commandTimesUs);
+}
+
+QTEST_GUILESS_MAIN(CliModuleTest)
+#include "tst_cli_module.moc"
