@@ -408,6 +408,7 @@ void ModuleSession::pollSignal()
 void ModuleSession::abandon()
 {
     if (d->busy) {
+        d->link.finishSendingAtOnce();
         d->link.state().timeoutCount = 0;
         d->end(Outcome::Abandoned);
         return;

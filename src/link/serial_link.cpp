@@ -139,6 +139,16 @@ void SerialLink::sendNextCharacter()
     m_pacer.start();
 }
 
+void SerialLink::finishSendingAtOnce()
+{
+    if (!m_sending)
+        return;
+    m_pacer.stop();
+    m_port.write(m_outgoing.mid(m_nextCharacter));
+    m_port.flush();
+    m_sending = false;
+}
+
 void SerialLink::finishSending()
 {
     m_sending = false;

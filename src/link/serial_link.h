@@ -96,6 +96,10 @@ public:
     // only the watchdog is armed, so the step still times out.
     void sendCommand(const QString &command);
     bool isSending() const { return m_sending; }
+    // Puts the rest of the command being sent on the line without pauses, so
+    // that closing the port now leaves no half command for the module to
+    // take as the start of the next one.
+    void finishSendingAtOnce();
 
     // Enabling a running watchdog does not restart its interval.
     void startWatchdog();

@@ -102,6 +102,7 @@ private slots:
     void commandGoesOutPacedAndEndedByCr();
     void closedPortSendsNothing();
     void answerDuringSendingWaitsForTheLastPause();
+    void closingMidCommandLeavesNoHalfCommand();
     void openFailureIsReported();
     void lineAssembly_data();
     void lineAssembly();
@@ -161,6 +162,19 @@ void SerialLinkTest::answerDuringSendingWaitsForTheLastPause()
     QTRY_COMPARE(sendingWhenComplete, QList<bool>{false});
     QCOMPARE(f.farEnd.bytes(), QByteArray("pass 1234\r"));
     QCOMPARE(f.log.lines(), QStringList{"OK"});
+}
+
+void SerialLinkTest::closingMidCommandLeavesNoHalfCommand()
+{
+    Fixture f;
+    QVERIFY(f.link.openPort());
+    f.link.sendCommand(QStringLiteral("pass 1234"));
+    QTRY_VERIFY(!f.farEnd.received.isEmpty());
+
+    f.link.finishSendingAtOnce();
+    f.link.closePort();
+    QVERIFY(!f.link.isSending());
+    QTRY_COMPARE(f.farEnd.bytes(), QByteArray("pass 1234\r"));
 }
 
 void SerialLinkTest::openFailureIsReported()
