@@ -132,7 +132,8 @@ void ModuleSessionTest::programSendsTheConfigurationInOrder()
 
 void ModuleSessionTest::readBringsBackWhatWasProgrammed()
 {
-    Fixture f;
+    // 30 stray lines come before the records: counted, capped, dropped.
+    Fixture f({"--flood", "30"});
     QVERIFY(f.start());
     fillSample(f.configuration);
     QCOMPARE(f.run(&ModuleSession::programModule), Outcome::Confirmed);
@@ -150,6 +151,7 @@ void ModuleSessionTest::readBringsBackWhatWasProgrammed()
     QCOMPARE(readerUi.messages, QStringList{"Velmaro: Moduł zakończył przesyłanie ustawień"});
     QVERIFY(readerUi.calls.contains("first subscriber"));
     QVERIFY(readerUi.progressValues.contains(72));
+    QCOMPARE(*std::max_element(readerUi.progressValues.begin(), readerUi.progressValues.end()), 81);
     QCOMPARE(encodeSettings(read.values()), encodeSettings(f.configuration.values()));
     // A one-digit reaction code read back leaves its grid cell as it was.
     for (int row = 1; row <= ReactionRowCount; ++row) {
