@@ -16,6 +16,10 @@ const QString Velmaro = QStringLiteral("Velmaro");
 const QString Finished = QStringLiteral("Zakończono!");
 constexpr int ProgressAtFirstTestTime = 72;
 
+bool isRefusal(const QString &line) { return line.startsWith(u"NOK"); }
+
+bool isModuleError(const QString &line) { return line.startsWith(u"ERR"); }
+
 // The number of a tag such as "E07": exactly two ASCII digits after the letter.
 std::optional<int> tagNumber(const QString &line, QChar letter, int last)
 {
@@ -57,9 +61,9 @@ private:
         else if (state.operationKind == OperationKind::Signal && line.size() == 5)
             keepSignalReply(line);
 
-        if (line.startsWith(u"NOK"))
+        if (isRefusal(line))
             refuse();
-        if (line.startsWith(u"ERR"))
+        if (isModuleError(line))
             reportError(line);
         if (state.operationKind != OperationKind::Plain)
             route(line);
@@ -182,6 +186,17 @@ private:
 AnswerVerdict dispatchResponses(SerialLink &link, Configuration &configuration, UserInterface &ui)
 {
     return Dispatch(link, configuration, ui).run();
+}
+
+bool answerAbandonsStep(SerialLink &link)
+{
+    const ReceiveBuffer &buffer = link.receiveBuffer();
+    for (int slot = 0; slot <= buffer.writeCursor(); ++slot) {
+        const QString line = buffer.line(slot);
+        if (isRefusal(line) || isModuleError(line))
+            return true;
+    }
+    return false;
 }
 
 } // namespace velmaro

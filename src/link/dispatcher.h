@@ -20,4 +20,8 @@ enum class AnswerVerdict {
 // emptied once handled; the write cursor stays.
 AnswerVerdict dispatchResponses(SerialLink &link, Configuration &configuration, UserInterface &ui);
 
+// Whether a line of the answer waiting in the link refuses ("NOK") or
+// reports a module error ("ERR"), so that dispatching it abandons the step.
+bool answerAbandonsStep(SerialLink &link);
+
 } // namespace velmaro

@@ -33,7 +33,7 @@ struct Exchange {
     bool startsStep = true;          // the watchdog's expiries are counted afresh
     int watchdogInterval = 0;        // 0 keeps the interval in force
     int progressAfter = -1;          // the bar's value once answered; -1 leaves it
-    std::function<void()> accepted;  // runs once the module accepted the command
+    bool replacesConfiguration = false;  // the answer's records are the whole configuration
 };
 
 struct Operation {
@@ -84,6 +84,7 @@ struct ModuleSession::Private {
     void startExchange(int index);
     void sendCurrent(bool resend);
     void onAnswerComplete();
+    Configuration &recordsTarget(std::optional<Configuration> &discarded);
     void exchangeDone();
     void onPortFailed();
     void end(Outcome outcome);
@@ -145,14 +146,15 @@ void ModuleSession::Private::askPassword()
 
 void ModuleSession::Private::connectAndSend()
 {
+    // The bar shows only once the port is open: a failed open leaves none behind.
+    if (!link.openPort()) {
+        end(Outcome::PortFailure);
+        return;
+    }
     if (operation.showsProgress) {
         ui.setProgressMaximum(SerialLink::ProgressMaximum);
         ui.setProgressValue(0);
         ui.setProgressVisible(true);
-    }
-    if (!link.openPort()) {
-        end(Outcome::PortFailure);
-        return;
     }
     if (operation.clearsReceiveBuffer)
         link.clearReceiveBuffer();
@@ -191,7 +193,8 @@ void ModuleSession::Private::sendCurrent(bool resend)
 
 void ModuleSession::Private::onAnswerComplete()
 {
-    const AnswerVerdict verdict = dispatchResponses(link, configuration, ui);
+    std::optional<Configuration> discarded;
+    const AnswerVerdict verdict = dispatchResponses(link, recordsTarget(discarded), ui);
     if (!busy || current < 0)
         return;
     if (link.state().timeoutCount >= SerialLink::TimeoutLimit)
@@ -200,13 +203,24 @@ void ModuleSession::Private::onAnswerComplete()
         exchangeDone();
 }
 
+// A read replaces the configuration only with an answer that neither
+// refuses nor reports an error: the records of any other answer go nowhere,
+// so a failed read leaves the settings as they were.
+Configuration &ModuleSession::Private::recordsTarget(std::optional<Configuration> &discarded)
+{
+    if (current < 0 || !operation.exchanges.at(current).replacesConfiguration)
+        return configuration;
+    if (answerAbandonsStep(link))
+        return discarded.emplace();
+    configuration.resetToDefaults();
+    return configuration;
+}
+
 void ModuleSession::Private::exchangeDone()
 {
     const Exchange &exchange = operation.exchanges.at(current);
     if (exchange.progressAfter >= 0)
         ui.setProgressValue(exchange.progressAfter);
-    if (exchange.accepted)
-        exchange.accepted();
     if (endsOperation(exchange.kind) || current + 1 == operation.exchanges.size())
         end(Outcome::Confirmed);
     else
@@ -348,10 +362,10 @@ void ModuleSession::readSettings()
     read.asksPassword = true;
     read.showsProgress = true;
     d->addPasswordExchange(read);
-    // The configuration is replaced only once the module has let us in, so a
-    // refused or silent read leaves the user's settings alone.
-    read.exchanges.last().accepted = [this] { d->configuration.resetToDefaults(); };
-    read.add(fixedCommand(QStringLiteral("GET")), OperationKind::Read, QStringLiteral("Odczyt ustawień..."));
+    // The configuration is reset and filled only once the whole answer is
+    // there, so a refused, failed or silent read leaves the settings alone.
+    read.add(fixedCommand(QStringLiteral("GET")), OperationKind::Read, QStringLiteral("Odczyt ustawień..."))
+        .replacesConfiguration = true;
     d->start(std::move(read));
 }
 

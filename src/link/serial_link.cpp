@@ -35,10 +35,12 @@ void ReceiveBuffer::append(char byte)
 
 void ReceiveBuffer::advance()
 {
-    if (m_writeCursor < SlotCount - 1)
+    if (m_writeCursor < SlotCount - 1) {
         ++m_writeCursor;
-    else
-        m_slots[m_writeCursor].clear();
+        return;
+    }
+    m_slots[m_writeCursor].clear();
+    m_overflowed = true;
 }
 
 void ReceiveBuffer::emptySlot(int slot)
@@ -53,6 +55,7 @@ void ReceiveBuffer::startAnswer(bool emptyEarlierAnswer)
             m_slots[slot].clear();
     }
     m_writeCursor = 0;
+    m_overflowed = false;
 }
 
 void ReceiveBuffer::clear()
@@ -60,6 +63,7 @@ void ReceiveBuffer::clear()
     for (QByteArray &slot : m_slots)
         slot.clear();
     m_writeCursor = 0;
+    m_overflowed = false;
 }
 
 SerialLink::SerialLink(CommunicationLog &log, UserInterface &ui, QObject *parent)
@@ -183,7 +187,10 @@ void SerialLink::completeLine()
 {
     m_log.append(m_buffer.line(m_buffer.writeCursor()));
     if (m_buffer.closesAnswer()) {
-        emit answerComplete();
+        // An answer that lost lines, perhaps an "ERR" among them, is not
+        // taken: the watchdog asks for it again.
+        if (!m_buffer.overflowed())
+            emit answerComplete();
         return;
     }
     m_buffer.advance();

@@ -28,7 +28,8 @@ enum class ExchangeState {
 
 // One received line per slot, as raw bytes. Lines and slots are capped so
 // that no answer, however long, can outgrow them; the last slot is kept for
-// the closing line, so "OK"/"NOK" is still recognised after a flood.
+// the closing line, so "OK"/"NOK" is still recognised after a flood. Lines
+// beyond the last slot are lost, and the buffer remembers that.
 class ReceiveBuffer {
 public:
     static constexpr int SlotCount = 1002;
@@ -39,6 +40,8 @@ public:
     QString line(int slot) const;
     // Whether the line at the write cursor begins "OK" or "NOK".
     bool closesAnswer() const;
+    // Whether lines of the answer were dropped for want of a slot.
+    bool overflowed() const { return m_overflowed; }
 
     // A received byte other than CR joins the line at the write cursor.
     void append(char byte);
@@ -54,6 +57,7 @@ public:
 private:
     std::array<QByteArray, SlotCount> m_slots;
     int m_writeCursor = 0;
+    bool m_overflowed = false;
 };
 
 // The state every module operation and the dispatcher share.

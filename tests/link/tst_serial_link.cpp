@@ -250,9 +250,14 @@ void SerialLinkTest::boundedAgainstFloodsAndLongLines()
     QCOMPARE(f.log.lines().size(), CommunicationLog::MaximumLines);
     QCOMPARE(f.link.receiveBuffer().line(0).size(), ReceiveBuffer::MaximumLineBytes);
 
+    // The answer lost lines, so its "OK" is recognised but not taken; the
+    // answer to the resend is.
+    f.link.receive("OK\r");
+    QCOMPARE(complete.size(), 0);
+    QCOMPARE(f.link.receiveBuffer().line(ReceiveBuffer::SlotCount - 1), QStringLiteral("OK"));
+    f.link.receiveBuffer().startAnswer(true);
     f.link.receive("OK\r");
     QCOMPARE(complete.size(), 1);
-    QCOMPARE(f.link.receiveBuffer().line(ReceiveBuffer::SlotCount - 1), QStringLiteral("OK"));
 }
 
 void SerialLinkTest::resendEmptiesThePartialAnswer()
