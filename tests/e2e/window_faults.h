@@ -1,0 +1,488 @@
+#pragma once
+
+// The main window against a faulty module over a real pseudo-terminal: what
+// the fault suites share.
+
+#include "../link/sample_configuration.h"
+
+#include "app/main_window.h"
+#include "config/settings_file.h"
+#include "link/module_session.h"
+#include "support/core_texts.h"
+#include "support/emulator.h"
+#include "support/ports_folder.h"
+#include "windows/password_dialog.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMutex>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QProcess>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace velmaro::faults {
+
+using Outcome = ModuleSession::Outcome;
+using Commands = QList<QByteArray>;
+
+constexpr int Port = 14;
+const QString AccessPassword = QStringLiteral("1234");
+// What the module's GET answer carries as its SIM PIN: only a completed
+// read can bring it onto the screen.
+const QString ModulePin = QStringLiteral("7777");
+
+// A module that answers at once and as fast as the pseudo-terminal takes
+// the bytes: answers of thousands of lines, or 100 000 characters, would
+// take minutes at the emulator's 2400 baud. It runs on a thread of its own,
+// so the window reads while it writes.
+class BurstModule {
+public:
+    // The whole answer to the nth command (from 1), line ends included.
+    using Answer = std::function<QByteArray(const QByteArray &command, int number)>;
+
+    BurstModule(const QString &linkPath, Answer answer) : m_linkPath(linkPath), m_answer(std::move(answer))
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0 || ::pipe2(m_stop, O_CLOEXEC) != 0)
+            return;
+        m_devicePath = QString::fromLocal8Bit(::ptsname(m_master));
+        // Held open so that the master never sees a hang-up between two
+        // openings by the tool; no processing of any byte.
+        m_slave = ::open(m_devicePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios line{};
+        if (m_slave < 0 || ::tcgetattr(m_slave, &line) != 0)
+            return;
+        ::cfmakeraw(&line);
+        ::tcsetattr(m_slave, TCSANOW, &line);
+        if (!QFile::link(m_devicePath, m_linkPath))
+            return;
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~BurstModule()
+    {
+        if (m_thread.joinable()) {
+            const char stop = 's';
+            (void)::write(m_stop[1], &stop, 1);
+            m_thread.join();
+        }
+        QFile::remove(m_linkPath);
+        for (int fd : {m_slave, m_master, m_stop[0], m_stop[1]}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+
+    bool isRunning() const { return m_thread.joinable(); }
+    QString devicePath() const { return m_devicePath; }
+
+    Commands commands() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_commands;
+    }
+
+private:
+    // Waits until the master has the event or a stop is asked for.
+    bool waitFor(short event)
+    {
+        pollfd watched[2] = {{m_master, event, 0}, {m_stop[0], POLLIN, 0}};
+        while (::poll(watched, 2, -1) < 0) {
+        }
+        return !(watched[1].revents & POLLIN) && (watched[0].revents & event);
+    }
+
+    void run()
+    {
+        QByteArray command;
+        while (waitFor(POLLIN)) {
+            char bytes[512];
+            const ssize_t count = ::read(m_master, bytes, sizeof bytes);
+            for (ssize_t i = 0; i < count; ++i) {
+                if (bytes[i] != '\r') {
+                    command += bytes[i];
+                    continue;
+                }
+                int number = 0;
+                {
+                    QMutexLocker lock(&m_mutex);
+                    m_commands << command;
+                    number = int(m_commands.size());
+                }
+                if (!send(m_answer(command, number)))
+                    return;
+                command.clear();
+            }
+        }
+    }
+
+    bool send(const QByteArray &bytes)
+    {
+        qsizetype sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t written = ::write(m_master, bytes.constData() + sent, size_t(bytes.size() - sent));
+            if (written > 0)
+                sent += written;
+            else if (!waitFor(POLLOUT))
+                return false;
+        }
+        return true;
+    }
+
+    QString m_linkPath;
+    Answer m_answer;
+    QString m_devicePath;
+    int m_master = -1;
+    int m_slave = -1;
+    int m_stop[2] = {-1, -1};
+    std::thread m_thread;
+    mutable QMutex m_mutex;
+    Commands m_commands;
+};
+
+// Another program that holds the port open: this test program started
+// again with VELMARO_HOLD_PORT naming the device (see FAULTS_TEST_MAIN). It
+// lets go when its input ends.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString &device)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VELMARO_HOLD_PORT"), device);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QCoreApplication::applicationFilePath(), QStringList{});
+        m_holds = m_process.waitForReadyRead(10000) && m_process.readLine().trimmed() == "held";
+    }
+
+    ~OtherProgram()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    bool holdsPort() const { return m_holds; }
+
+    // The other program's side: opens the device as a serial port and keeps
+    // it until standard input ends.
+    static int run(int argc, char **argv, const char *device)
+    {
+        QCoreApplication application(argc, argv);
+        QSerialPort port(QString::fromLocal8Bit(device));
+        if (!port.open(QIODevice::ReadWrite))
+            return 1;
+        std::puts("held");
+        std::fflush(stdout);
+        while (std::getchar() != EOF) {
+        }
+        return 0;
+    }
+
+private:
+    QProcess m_process;
+    bool m_holds = false;
+};
+
+// The records a module holding the given settings sends for "GET", then
+// its SIM PIN and the closing "OK"; each line ends with CR.
+inline QByteArray readAnswer(const ModuleConfig &values)
+{
+    QStringList lines;
+    for (int number = 1; number <= SubscriberCount; ++number)
+        lines << encodeSubscriberRecord(values, number);
+    for (int row = 1; row <= ReactionRowCount; ++row)
+        lines << encodeReactionRecord(values, row);
+    for (int slot = 1; slot <= TestTimeCount; ++slot)
+        lines << encodeTestTimeRecord(values, slot);
+    lines << encodeSpecialRecord1(values) << QStringLiteral("PIN\t") + ModulePin << QStringLiteral("OK");
+    return encodeWireText(lines.join(u'\r') + u'\r');
+}
+
+// How many descriptors of this process are open on the device.
+inline int descriptorsOn(const QString &device)
+{
+    int count = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &descriptor : descriptors.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+        if (descriptor.symLinkTarget() == device)
+            ++count;
+    }
+    return count;
+}
+
+// The main window, started in a folder of its own on the test's port, with a
+// small configuration: reaction rows 3 and 10 and a new module password.
+struct WindowFixture {
+    QTemporaryDir folder;
+    std::unique_ptr<MainWindow> window;
+
+    WindowFixture()
+    {
+        const QString started = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        window = std::make_unique<MainWindow>();
+        QDir::setCurrent(started);
+        window->setSetup({Port, 0, QString()});
+        fillSample(window->configuration());
+        window->configuration().edit([](ModuleConfig &values) { values.modulePassword = QStringLiteral("9876"); });
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        control<QLineEdit>(QStringLiteral("Text5"))->setFocus();
+    }
+
+    template <typename T = QWidget> T *control(const QString &name) const
+    {
+        T *found = window->findChild<T *>(name);
+        if (!found)
+            qFatal("no control %s", qPrintable(name));
+        return found;
+    }
+
+    const ModuleConfig &values() const { return window->configuration().values(); }
+
+    // The settings as the window holds and shows them.
+    QString settingsOnScreen() const
+    {
+        QStringList shown{QString::fromLatin1(encodeSettings(values()).toHex()),
+                          control<QLineEdit>(QStringLiteral("Text6"))->text()};
+        for (int row = 1; row <= ReactionRowCount; ++row)
+            shown << reactionCellsText(window->configuration(), row);
+        return shown.join(u'\n');
+    }
+
+    QList<QMessageBox *> messageBoxes() const
+    {
+        QList<QMessageBox *> shown;
+        for (QMessageBox *box : window->findChildren<QMessageBox *>()) {
+            if (box->isVisible())
+                shown << box;
+        }
+        return shown;
+    }
+
+    void closeMessageBoxes()
+    {
+        for (QMessageBox *box : messageBoxes())
+            box->accept();
+    }
+
+    // Ctrl+key as the user presses it, then the access password typed and
+    // confirmed in its dialog.
+    void startWithPassword(Qt::Key key)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, Qt::ControlModifier);
+        PasswordDialog *dialog = window->findChild<PasswordDialog *>();
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("Text1")), AccessPassword);
+        dialog->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    }
+
+    void verifyIdle(const QString &device, int heldByOthers) const
+    {
+        QVERIFY(!window->session().isBusy());
+        QVERIFY(!control(QStringLiteral("Bar1"))->isVisible());
+        QVERIFY(control(QStringLiteral("LedRon"))->isVisible());
+        QVERIFY(!control(QStringLiteral("LedGon"))->isVisible());
+        QCOMPARE(descriptorsOn(device), heldByOthers);
+    }
+
+    // The next operation after a fault: the module's clock, read through a
+    // sound module on the same port.
+    void verifyNextOperationRuns()
+    {
+        closeMessageBoxes();
+        Emulator sound(Port);
+        QVERIFY(sound.start());
+        control<QPushButton>(QStringLiteral("Command4"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(messageBoxes().size(), 1, 5000);
+        QCOMPARE(messageBoxes().first()->windowTitle(), QStringLiteral("Velmaro-Zegar RTC modułu"));
+        QVERIFY(control(QStringLiteral("LedRon"))->isVisible());
+        QVERIFY(!window->session().isBusy());
+    }
+};
+
+// The commands of a run as numbers of the commands that a sound module
+// would have received: 1..last, with one of them sent twice.
+inline QList<int> sentCommands(int last, int sentTwice = 0)
+{
+    QList<int> numbers;
+    for (int number = 1; number <= last; ++number) {
+        numbers << number;
+        if (number == sentTwice)
+            numbers << number;
+    }
+    return numbers;
+}
+
+constexpr int WatchdogMs = 2000;
+// What a busy machine (two cores, sanitizers, suites in parallel) may add
+// to a row's bound.
+constexpr int LoadSlackMs = 3000;
+const QString NoAnswer = QStringLiteral("Brak odpowiedzi z modułu!");
+const QString NoAnswerStatus = QStringLiteral("Minął czas odpowiedzi z modułu!");
+const QString Refusal = QStringLiteral("Moduł odmawia dostępu!");
+const QString Unplugged = QStringLiteral("Połączenie z modułem zostało przerwane - port przestał działać!");
+
+// Far ends other than velmaro-emu, as the farEnd column names them.
+const QString HugeAnswer = QStringLiteral("5000 lines");
+const QString LongLine = QStringLiteral("100000 characters");
+const QString HeldPort = QStringLiteral("held by another program");
+
+// The burst module's answers: "OK" to everything, the read answer of the
+// default settings to "GET"; the commands that begin with faultCommand are
+// answered after 5000 junk lines, or the first of them with 100 000
+// characters and no CR.
+inline BurstModule::Answer burstAnswer(const QString &farEnd, const QByteArray &faultCommand)
+{
+    const QByteArray settings = readAnswer(ModuleConfig());
+    QByteArray junk;
+    for (int n = 1; n <= 5000; ++n)
+        junk += "xx junk " + QByteArray::number(n) + '\r';
+    const bool huge = farEnd == HugeAnswer;
+    return [=, faults = 0](const QByteArray &command, int) mutable -> QByteArray {
+        const QByteArray sound = command == "GET" ? settings : QByteArray("OK\r");
+        if (!command.startsWith(faultCommand))
+            return sound;
+        if (huge)
+            return junk + sound;
+        return ++faults == 1 ? QByteArray(100000, 'x') : sound;
+    };
+}
+
+inline void addFaultColumns()
+{
+    QTest::addColumn<QStringList>("emulatorArguments");
+    QTest::addColumn<QString>("farEnd");  // empty: velmaro-emu
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QMessageBox::Icon>("icon");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("boundMs");
+    QTest::addColumn<QList<int>>("sent");  // numbers into the sound run's commands
+}
+
+// The rows that read and programming share: faults met at the very first
+// command, or before it.
+inline void addFirstCommandFaultRows()
+{
+    QTest::newRow("no answer at all")
+        << QStringList{"--silent"} << QString() << Outcome::NoAnswer << "Velmaro" << NoAnswer << QMessageBox::Warning
+        << NoAnswerStatus << 3 * WatchdogMs + 1000 << QList<int>{1, 1, 1};
+    QTest::newRow("NOK to the password")
+        << QStringList{"--refuse"} << QString() << Outcome::Refused << "Velmaro" << Refusal << QMessageBox::Critical
+        << "Odmowa dostępu!" << 1000 << QList<int>{1};
+    QTest::newRow("port held by another program")
+        << QStringList{} << HeldPort << Outcome::PortFailure << "VELMARO" << "Błąd otwarcia portu!"
+        << QMessageBox::Critical << "" << 1000 << QList<int>{};
+}
+
+// Runs the current data row: the window's operation (Ctrl+key, password
+// given) against its far end, and what the window must show when it ends;
+// then the next operation. A read that completes brings the module's
+// settings onto the screen; anything else leaves the settings as they were.
+inline void runFault(Qt::Key key, const QByteArray &faultCommand,
+                     const std::function<Commands(const ModuleConfig &)> &soundRun)
+{
+    QFETCH(QStringList, emulatorArguments);
+    QFETCH(QString, farEnd);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    QFETCH(QMessageBox::Icon, icon);
+    QFETCH(QString, status);
+    QFETCH(int, boundMs);
+    QFETCH(QList<int>, sent);
+
+    PortsFolder ports;
+    WindowFixture f;
+    const QString before = f.settingsOnScreen();
+    std::unique_ptr<Emulator> emulator;
+    std::unique_ptr<BurstModule> burst;
+    std::unique_ptr<OtherProgram> holder;
+    if (farEnd.isEmpty() || farEnd == HeldPort) {
+        emulator = std::make_unique<Emulator>(Port, emulatorArguments + QStringList{"--pin", ModulePin});
+        QVERIFY(emulator->start());
+    } else {
+        burst = std::make_unique<BurstModule>(ports.linkPath(Port), burstAnswer(farEnd, faultCommand));
+        QVERIFY(burst->isRunning());
+    }
+    const QString device = emulator ? emulator->ptyPath() : burst->devicePath();
+    if (farEnd == HeldPort) {
+        holder = std::make_unique<OtherProgram>(device);
+        QVERIFY(holder->holdsPort());
+    }
+    const int heldByOthers = descriptorsOn(device);
+    QSignalSpy finished(&f.window->session(), &ModuleSession::finished);
+
+    f.startWithPassword(key);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), boundMs + LoadSlackMs);
+    const qint64 tookMs = clock.elapsed();
+    qInfo("ended after %lld ms (bound %d ms)", tookMs, boundMs);
+
+    QCOMPARE(finished.first().first().value<Outcome>(), outcome);
+    QVERIFY2(tookMs <= boundMs + LoadSlackMs, qPrintable(QStringLiteral("%1 ms").arg(tookMs)));
+    QTRY_COMPARE(f.messageBoxes().size(), 1);
+    QMessageBox *box = f.messageBoxes().first();
+    QCOMPARE(box->windowTitle(), title);
+    QCOMPARE(box->text(), message);
+    QCOMPARE(box->icon(), icon);
+    QCOMPARE(f.control<QLabel>(QStringLiteral("Label25"))->text(), status);
+    f.verifyIdle(device, heldByOthers);
+    if (key == Qt::Key_R && outcome == Outcome::Confirmed)
+        QCOMPARE(f.values().simPin, ModulePin);
+    else
+        QCOMPARE(f.settingsOnScreen(), before);
+
+    const Commands sound = soundRun(f.values());
+    Commands expected;
+    for (int number : sent)
+        expected << sound.at(number - 1);
+    if (emulator) {
+        emulator->stop();
+        QCOMPARE(emulator->receivedCommands(), expected);
+    } else {
+        QCOMPARE(burst->commands(), expected);
+    }
+    holder.reset();
+    emulator.reset();
+    burst.reset();
+    f.verifyNextOperationRuns();
+}
+
+} // namespace velmaro::faults
+
+// QTEST_MAIN, except that the program plays the port holder when asked to.
+#define FAULTS_TEST_MAIN(TestObject)                                                       \
+    int main(int argc, char **argv)                                                        \
+    {                                                                                      \
+        if (const char *device = std::getenv("VELMARO_HOLD_PORT"))                         \
+            return velmaro::faults::OtherProgram::run(argc, argv, device);                 \
+        QApplication application(argc, argv);                                              \
+        TestObject test;                                                                   \
+        QTEST_SET_MAIN_SOURCE_PATH                                                         \
+        return QTest::qExec(&test, argc, argv);                                            \
+    }
