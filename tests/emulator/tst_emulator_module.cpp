@@ -100,14 +100,13 @@ void EmulatorModuleTest::clearedModuleSendsDefaults()
     Module module({}, fixedClock);
     const Lines answer = lastAnswer(module, {"pass 1234", "GET"});
 
-    QCOMPARE(answer.size(), 8 + 64 + 8 + 1 + 1 + 1);
+    QCOMPARE(answer.size(), 8 + 64 + 8 + 1 + 1);
     QCOMPARE(answer.first(), "A01\t+48\t00000000\t30\t30\t3");
     QCOMPARE(answer.at(8), "E01\t0\t0\t0\t");
     QCOMPARE(answer.at(71), "E64\t0\t0\t0\t");
     QCOMPARE(answer.at(72), "T01\t00:60");
     QCOMPARE(answer.at(80), "O01\t0\t1\t0\t0\t1\t20\t30\t30\t0");
-    QCOMPARE(answer.at(81), "PIN\t");
-    QCOMPARE(answer.last(), "OK");
+    QCOMPARE(answer.at(81), "OK");
 }
 
 void EmulatorModuleTest::settingsReadReturnsWhatWasProgrammed()
@@ -246,9 +245,9 @@ void EmulatorModuleTest::floodAndJunkSurroundTheRecords()
     responder.reply("pass 1234");
     const Lines answer = responder.reply("GET").lines;
 
-    QCOMPARE(answer.size(), 2 + 83 + 1);
+    QCOMPARE(answer.size(), 2 + 82 + 1);
     QCOMPARE(answer.mid(0, 3), Lines({"xx flood 1", "xx flood 2", "A01\t+48\t00000000\t30\t30\t3"}));
-    QCOMPARE(answer.mid(83), Lines({"PIN\t", "xx junk 1", "OK"}));
+    QCOMPARE(answer.mid(83), Lines({"xx junk 1", "OK"}));
 }
 
 QTEST_APPLESS_MAIN(EmulatorModuleTest)

@@ -128,7 +128,9 @@ QList<QByteArray> Module::settingsLines() const
     // Special functions come back as one line: the eight fields of "O01"
     // followed by the one field of "O02".
     lines << record("O01") + '\t' + record("O02").mid(4);
-    lines << "PIN\t" + settings.pin;
+    // A module that was never given a PIN has none to report.
+    if (!settings.pin.isEmpty())
+        lines << "PIN\t" + settings.pin;
     return lines;
 }
 
