@@ -20,6 +20,17 @@ bool isRefusal(const QString &line) { return line.startsWith(u"NOK"); }
 
 bool isModuleError(const QString &line) { return line.startsWith(u"ERR"); }
 
+// Whether a line of the answer in the buffer refuses or reports an error.
+bool abandonsStep(const ReceiveBuffer &buffer)
+{
+    for (int slot = 0; slot <= buffer.writeCursor(); ++slot) {
+        const QString line = buffer.line(slot);
+        if (isRefusal(line) || isModuleError(line))
+            return true;
+    }
+    return false;
+}
+
 // The number of a tag such as "E07": exactly two ASCII digits after the letter.
 std::optional<int> tagNumber(const QString &line, QChar letter, int last)
 {
@@ -188,15 +199,14 @@ AnswerVerdict dispatchResponses(SerialLink &link, Configuration &configuration, 
     return Dispatch(link, configuration, ui).run();
 }
 
-bool answerAbandonsStep(SerialLink &link)
+AnswerVerdict dispatchReadAnswer(SerialLink &link, Configuration &configuration, UserInterface &ui)
 {
-    const ReceiveBuffer &buffer = link.receiveBuffer();
-    for (int slot = 0; slot <= buffer.writeCursor(); ++slot) {
-        const QString line = buffer.line(slot);
-        if (isRefusal(line) || isModuleError(line))
-            return true;
+    if (abandonsStep(link.receiveBuffer())) {
+        Configuration discarded;
+        return dispatchResponses(link, discarded, ui);
     }
-    return false;
+    configuration.resetToDefaults();
+    return dispatchResponses(link, configuration, ui);
 }
 
 } // namespace velmaro

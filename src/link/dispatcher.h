@@ -20,8 +20,10 @@ enum class AnswerVerdict {
 // emptied once handled; the write cursor stays.
 AnswerVerdict dispatchResponses(SerialLink &link, Configuration &configuration, UserInterface &ui);
 
-// Whether a line of the answer waiting in the link refuses ("NOK") or
-// reports a module error ("ERR"), so that dispatching it abandons the step.
-bool answerAbandonsStep(SerialLink &link);
+// The answer to a settings read: the configuration is reset and filled from
+// its records only when no line of it refuses or reports an error; any other
+// answer is dispatched without touching the configuration, so a failed read
+// leaves the settings as they were.
+AnswerVerdict dispatchReadAnswer(SerialLink &link, Configuration &configuration, UserInterface &ui);
 
 } // namespace velmaro

@@ -84,7 +84,6 @@ struct ModuleSession::Private {
     void startExchange(int index);
     void sendCurrent(bool resend);
     void onAnswerComplete();
-    Configuration &recordsTarget(std::optional<Configuration> &discarded);
     void exchangeDone();
     void onPortFailed();
     void end(Outcome outcome);
@@ -193,27 +192,15 @@ void ModuleSession::Private::sendCurrent(bool resend)
 
 void ModuleSession::Private::onAnswerComplete()
 {
-    std::optional<Configuration> discarded;
-    const AnswerVerdict verdict = dispatchResponses(link, recordsTarget(discarded), ui);
+    const bool readsSettings = current >= 0 && operation.exchanges.at(current).replacesConfiguration;
+    const AnswerVerdict verdict = readsSettings ? dispatchReadAnswer(link, configuration, ui)
+                                                : dispatchResponses(link, configuration, ui);
     if (!busy || current < 0)
         return;
     if (link.state().timeoutCount >= SerialLink::TimeoutLimit)
         end(verdict == AnswerVerdict::Refused ? Outcome::Refused : Outcome::ModuleError);
     else if (link.state().exchangeState == ExchangeState::Done)
         exchangeDone();
-}
-
-// A read replaces the configuration only with an answer that neither
-// refuses nor reports an error: the records of any other answer go nowhere,
-// so a failed read leaves the settings as they were.
-Configuration &ModuleSession::Private::recordsTarget(std::optional<Configuration> &discarded)
-{
-    if (current < 0 || !operation.exchanges.at(current).replacesConfiguration)
-        return configuration;
-    if (answerAbandonsStep(link))
-        return discarded.emplace();
-    configuration.resetToDefaults();
-    return configuration;
 }
 
 void ModuleSession::Private::exchangeDone()
