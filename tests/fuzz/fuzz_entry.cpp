@@ -3,9 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
-// Built once per target with FUZZ_ENTRY naming the entry point.
+#include <cstdlib>
+
+// Built once per target with FUZZ_ENTRY naming the entry point. A property
+// that does not hold is a finding like a crash.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    velmaro::fuzz::FUZZ_ENTRY(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
+    if (!velmaro::fuzz::FUZZ_ENTRY(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size))))
+        std::abort();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "link/user_interface.h"
 
 #include <QCoreApplication>
+#include <QList>
 
 namespace velmaro::fuzz {
 
@@ -37,43 +38,129 @@ void ensureApplication()
         new QCoreApplication(argc, argv);
 }
 
+// One exchange of a module operation, as the session runs it.
+struct Step {
+    OperationKind kind;
+    bool readsSettings = false;
+};
+
+// The operations of the session by their exchanges, in the order the
+// first byte of an input picks them.
+const QList<QList<Step>> Operations = {
+    {{OperationKind::Plain}, {OperationKind::Plain}, {OperationKind::Plain}, {OperationKind::Write}},  // programming
+    {{OperationKind::Plain}, {OperationKind::Write}},  // setting the clock, sending the PIN
+    {{OperationKind::Plain}, {OperationKind::Read, true}},  // settings read
+    {{OperationKind::Signal}},  // signal poll
+    {{OperationKind::Read}},  // clock read
+};
+
+// The session's side of the received bytes: each complete answer is
+// dispatched as the session dispatches it, then the operation moves on to
+// its next exchange, or starts again once it has ended.
+class SessionDriver {
+public:
+    explicit SessionDriver(const QList<Step> &steps) : m_steps(steps), m_link(m_log, m_ui)
+    {
+        QObject::connect(&m_link, &SerialLink::answerComplete, [this] { onAnswer(); });
+        startOperation();
+    }
+
+    void receive(const QByteArray &bytes) { m_link.receive(bytes); }
+    bool failedReadKeptSettings() const { return m_failedReadKeptSettings; }
+
+private:
+    void startOperation()
+    {
+        m_link.clearReceiveBuffer();
+        startExchange(0);
+    }
+
+    void startExchange(int step)
+    {
+        m_step = step;
+        CommunicationState &state = m_link.state();
+        state.timeoutCount = 0;
+        state.operationKind = m_steps.at(step).kind;
+        m_link.receiveBuffer().startAnswer(false);
+        state.exchangeState = ExchangeState::Awaiting;
+    }
+
+    void onAnswer()
+    {
+        if (m_steps.at(m_step).readsSettings)
+            dispatchRead();
+        else
+            dispatchResponses(m_link, m_configuration, m_ui);
+
+        const CommunicationState &state = m_link.state();
+        if (state.timeoutCount >= SerialLink::TimeoutLimit)
+            startOperation();
+        else if (state.exchangeState == ExchangeState::Done)
+            nextExchange();
+    }
+
+    void dispatchRead()
+    {
+        const QByteArray before = encodeSettings(m_configuration.values());
+        if (dispatchReadAnswer(m_link, m_configuration, m_ui) != AnswerVerdict::Completed
+            && encodeSettings(m_configuration.values()) != before)
+            m_failedReadKeptSettings = false;
+    }
+
+    void nextExchange()
+    {
+        const bool last = m_step + 1 == m_steps.size() || m_steps.at(m_step).kind != OperationKind::Plain;
+        if (last)
+            startOperation();
+        else
+            startExchange(m_step + 1);
+    }
+
+    QList<Step> m_steps;
+    Configuration m_configuration;
+    CommunicationLog m_log;
+    SilentUi m_ui;
+    SerialLink m_link;
+    int m_step = 0;
+    bool m_failedReadKeptSettings = true;
+};
+
 } // namespace
 
-void settingsFile(const QByteArray &bytes)
+bool settingsFile(const QByteArray &bytes)
 {
-    Configuration configuration;
-    applySettings(configuration, bytes);
-    encodeSettings(configuration.values());
+    Configuration loaded;
+    applySettings(loaded, bytes);
+    const QByteArray saved = encodeSettings(loaded.values());
+    Configuration reloaded;
+    applySettings(reloaded, saved);
+    return encodeSettings(reloaded.values()) == saved;
 }
 
-void setupFile(const QByteArray &bytes)
+bool setupFile(const QByteArray &bytes)
 {
-    encodeSetup(parseSetup(bytes, SetupValues{}));
+    const SetupValues read = parseSetup(bytes, SetupValues{});
+    const SetupValues again = parseSetup(encodeSetup(read), SetupValues{});
+    // The file cannot quote a double quote inside the quoted address.
+    const bool addressKept =
+        again.manualBaseAddress == read.manualBaseAddress || read.manualBaseAddress.contains(u'"');
+    return again.portNumber == read.portNumber && again.signalScale == read.signalScale && addressKept;
 }
 
-void helpTexts(const QByteArray &bytes)
+bool helpTexts(const QByteArray &bytes)
 {
     parseHelpTexts(bytes);
+    return true;
 }
 
-void receivedBytes(const QByteArray &bytes)
+bool receivedBytes(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
-        return;
+        return true;
     ensureApplication();
-    Configuration configuration;
-    CommunicationLog log;
-    SilentUi ui;
-    SerialLink link(log, ui);
-    static constexpr OperationKind kinds[] = {OperationKind::Plain, OperationKind::Write, OperationKind::Read,
-                                              OperationKind::Signal};
-    const OperationKind kind = kinds[static_cast<unsigned char>(bytes.at(0)) % 4];
-    link.state().operationKind = kind;
-    QObject::connect(&link, &SerialLink::answerComplete, [&] {
-        dispatchResponses(link, configuration, ui);
-        link.state().operationKind = kind;
-    });
-    link.receive(bytes.mid(1));
+    SessionDriver driver(Operations.at(static_cast<unsigned char>(bytes.at(0)) % Operations.size()));
+    driver.receive(bytes.mid(1));
+    return driver.failedReadKeptSettings();
 }
 
 } // namespace velmaro::fuzz

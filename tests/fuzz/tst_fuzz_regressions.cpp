@@ -32,13 +32,13 @@ void TestFuzzRegressions::replay()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     if (target == u"settings_file")
-        velmaro::fuzz::settingsFile(bytes);
+        QVERIFY(velmaro::fuzz::settingsFile(bytes));
     else if (target == u"setup_file")
-        velmaro::fuzz::setupFile(bytes);
+        QVERIFY(velmaro::fuzz::setupFile(bytes));
     else if (target == u"help_texts")
-        velmaro::fuzz::helpTexts(bytes);
+        QVERIFY(velmaro::fuzz::helpTexts(bytes));
     else if (target == u"received_bytes")
-        velmaro::fuzz::receivedBytes(bytes);
+        QVERIFY(velmaro::fuzz::receivedBytes(bytes));
     else
         QFAIL("no entry point for this corpus folder");
 }
