@@ -72,9 +72,12 @@ std::optional<QByteArray> readLeadingLines(const QString &path, int lineCount)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     constexpr qint64 ChunkSize = 64 * 1024;
+    // Far beyond any file of this program: a huge file with few line ends
+    // (a log with LF only, a disk image) is not read whole.
+    constexpr qsizetype MaximumBytes = 1024 * 1024;
     QByteArray content;
     int lineEnds = 0;
-    while (!file.atEnd()) {
+    while (!file.atEnd() && content.size() < MaximumBytes) {
         const QByteArray chunk = file.read(ChunkSize);
         if (chunk.isEmpty() && file.error() != QFileDevice::NoError)
             return std::nullopt;
@@ -92,7 +95,10 @@ std::optional<QByteArray> readLeadingLines(const QString &path, int lineCount)
 bool writeFileAtomically(const QString &path, const QByteArray &content)
 {
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+    // commit() does not see a failure of its own last flush (a full disk
+    // would leave a cut file in place of the old one), so flush first.
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush()
+        && file.commit();
 }
 
 } // namespace velmaro

@@ -19,8 +19,9 @@ QStringList splitLines(QStringView text);
 QByteArray encodeLines(const QStringList &lines);
 
 // The bytes of the file up to the end of its first lineCount lines (all of
-// it when it has fewer), so that picking a huge file by mistake costs little.
-// nullopt when the file cannot be opened or read.
+// it when it has fewer, but never much more than a megabyte), so that
+// picking a huge file by mistake costs little. nullopt when the file cannot
+// be opened or read.
 std::optional<QByteArray> readLeadingLines(const QString &path, int lineCount);
 
 // Replaces the file with content whole or not at all (QSaveFile): false,

@@ -79,6 +79,9 @@ void ManualDownload::replaceManual()
             break;
         }
     }
+    // commit() does not see a failure of its own last flush.
+    if (!manual.flush())
+        manual.cancelWriting();
     manual.commit();
     m_temporary.close();
 }
