@@ -230,19 +230,23 @@ inline int descriptorsOn(const QString &device)
     return count;
 }
 
-// The main window, started in a folder of its own on the test's port, with a
-// small configuration: reaction rows 3 and 10 and a new module password.
+// The main window, started in a folder of its own with the "setup.txt" and
+// "pomoc_mini.txt" given (none when null), holding a small configuration:
+// reaction rows 3 and 10 and a new module password.
 struct WindowFixture {
     QTemporaryDir folder;
     std::unique_ptr<MainWindow> window;
 
-    WindowFixture()
+    explicit WindowFixture(const QByteArray &setupFile = {}, const QByteArray &helpFile = {})
     {
+        if (!setupFile.isNull())
+            QVERIFY(writeFileBytes(folder.filePath(QStringLiteral("setup.txt")), setupFile));
+        if (!helpFile.isNull())
+            QVERIFY(writeFileBytes(folder.filePath(QStringLiteral("pomoc_mini.txt")), helpFile));
         const QString started = QDir::currentPath();
         QDir::setCurrent(folder.path());
         window = std::make_unique<MainWindow>();
         QDir::setCurrent(started);
-        window->setSetup({Port, 0, QString()});
         fillSample(window->configuration());
         window->configuration().edit([](ModuleConfig &values) { values.modulePassword = QStringLiteral("9876"); });
         window->show();
@@ -417,6 +421,7 @@ inline void runFault(Qt::Key key, const QByteArray &faultCommand,
 
     PortsFolder ports;
     WindowFixture f;
+    f.window->setSetup({Port, 0, QString()});
     const QString before = f.settingsOnScreen();
     std::unique_ptr<Emulator> emulator;
     std::unique_ptr<BurstModule> burst;
