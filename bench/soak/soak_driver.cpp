@@ -6,6 +6,7 @@
 // with 1 when any cycle did not end as a sound module makes it end.
 #include "config/configuration.h"
 #include "config/settings_file.h"
+#include "link/communication_log.h"
 #include "link/module_session.h"
 #include "link/user_interface.h"
 
@@ -90,6 +91,9 @@ public:
     {
         if (!m_takeCycle())
             return;
+        // The log keeps its last 5000 lines by design; emptied as its "Czyść"
+        // does, it leaves the figures to what the operations themselves keep.
+        m_session.log().clear();
         m_reading = false;
         m_session.programModule();
     }
