@@ -178,6 +178,9 @@ cd "$root"
 column_median() { cut -d' ' -f"$1" "$2" | median; }
 startup_velmaro=$(column_median 1 "$work/velmaro.runs")
 startup_minimal=$(column_median 1 "$work/minimal.runs")
+fastest() { awk 'NR == 1 || $1 < least { least = $1 } END { print least }' "$1"; }
+fastest_velmaro=$(fastest "$work/velmaro.runs")
+fastest_minimal=$(fastest "$work/minimal.runs")
 memory_velmaro=$(column_median 2 "$work/velmaro.runs")
 memory_minimal=$(column_median 2 "$work/minimal.runs")
 memory_sized=$(column_median 2 "$work/sized.runs")
@@ -216,7 +219,7 @@ echo
 echo "Machine during the programming run: a 10 ms sleep woke $(key late_median_ms "$work/probe") ms late (median);" \
   "stalls over 5 ms took $(key stalled_percent "$work/probe") % of the time. Load average: $(cut -d' ' -f1-3 /proc/loadavg)."
 echo
-row figure value goal ""
+printf '%-32s %-44s %s\n' figure value goal
 figure "programming overhead" "$overhead ($program_wall s / $(awk -v f="$floor_ms" 'BEGIN { printf "%.3f", f / 1000 }') s floor)|<= 1.02|$(verdict "$overhead" '<=' 1.02)"
 figure "pacing" "$(pacing "$work/program.figures")"
 figure "  as sent (under strace)" "min $(key pacing_min_ms "$work/sent.figures") ms; $(key short_count "$work/sent.figures") under 10|min >= 10.0 ms|$(verdict "$(key pacing_min_ms "$work/sent.figures")" '>=' 10.0)"
@@ -225,6 +228,7 @@ figure "  after the CR's own pause" "$(turnaround "$work/program.figures" own)"
 figure "CPU while waiting" "$cpu % ($program_user s user, $program_sys s system)|<= 2 %|$(verdict "$cpu" '<=' 2)"
 figure "full read" "$read_ratio ($(((completed - get_cr) / 1000)) ms / $(((get_end - get_cr) / 1000)) ms)|<= 1.01|$(verdict "$read_ratio" '<=' 1.01)"
 figure "start-up" "${startup_ratio}x ($startup_velmaro ms / $startup_minimal ms)|<= 1.3x|$(verdict "$startup_ratio" '<=' 1.3)"
+figure "  fastest runs" "$(ratio "$fastest_velmaro" "$fastest_minimal")x ($fastest_velmaro ms / $fastest_minimal ms)|<= 1.3x|$(verdict "$(ratio "$fastest_velmaro" "$fastest_minimal")" '<=' 1.3)"
 figure "memory" "${memory_ratio}x ($memory_velmaro kB / $memory_minimal kB)|<= 1.3x|$(verdict "$memory_ratio" '<=' 1.3)"
 figure "  yardstick at ${size}" "${sized_ratio}x ($memory_velmaro kB / $memory_sized kB)|<= 1.3x|$(verdict "$sized_ratio" '<=' 1.3)"
 figure "pacing, socat stand-in" "$(pacing "$work/socat.figures")"
