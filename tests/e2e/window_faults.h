@@ -56,8 +56,8 @@ const QString ModulePin = QStringLiteral("7777");
 // so the window reads while it writes.
 class BurstModule {
 public:
-    // The whole answer to the nth command (from 1), line ends included.
-    using Answer = std::function<QByteArray(const QByteArray &command, int number)>;
+    // The whole answer to a command, line ends included.
+    using Answer = std::function<QByteArray(const QByteArray &command)>;
 
     BurstModule(const QString &linkPath, Answer answer) : m_linkPath(linkPath), m_answer(std::move(answer))
     {
@@ -122,13 +122,11 @@ private:
                     command += bytes[i];
                     continue;
                 }
-                int number = 0;
                 {
                     QMutexLocker lock(&m_mutex);
                     m_commands << command;
-                    number = int(m_commands.size());
                 }
-                if (!send(m_answer(command, number)))
+                if (!send(m_answer(command)))
                     return;
                 command.clear();
             }
@@ -364,7 +362,7 @@ inline BurstModule::Answer burstAnswer(const QString &farEnd, const QByteArray &
     for (int n = 1; n <= 5000; ++n)
         junk += "xx junk " + QByteArray::number(n) + '\r';
     const bool huge = farEnd == HugeAnswer;
-    return [=, faults = 0](const QByteArray &command, int) mutable -> QByteArray {
+    return [=, faults = 0](const QByteArray &command) mutable -> QByteArray {
         const QByteArray sound = command == "GET" ? settings : QByteArray("OK\r");
         if (!command.startsWith(faultCommand))
             return sound;
