@@ -45,10 +45,10 @@ wait_for() {
 
 # The module's side stands for hardware that never sleeps: with real-time
 # scheduling, when the machine allows it, its timestamps are not held up by
-# other work. The tool itself always runs as a user would run it.
-instrument() {
-  if chrt -f 50 true 2>/dev/null; then chrt -f 50 "$@"; else "$@"; fi
-}
+# other work. The tool itself always runs as a user would run it. (chrt
+# execs the program, so $! stays the program's own id.)
+instrument=()
+if chrt -f 50 true 2>/dev/null; then instrument=(chrt -f 50); fi
 
 # Runs velmaro-cli in $work, timing it: "<real> <user> <sys>" seconds in $1.
 timed_cli() {
@@ -71,7 +71,7 @@ new_password=nowe9876
 
 # --- velmaro-cli against velmaro-emu ---------------------------------------
 emulator_log=$work/emulator.log
-instrument "$bin/velmaro-emu" --port 7 --password "$access" --log "$emulator_log" >"$work/emulator.out" &
+"${instrument[@]}" "$bin/velmaro-emu" --port 7 --password "$access" --log "$emulator_log" >"$work/emulator.out" &
 started+=($!)
 wait_for grep -q ready "$work/emulator.out" || fail "velmaro-emu did not start"
 
@@ -113,7 +113,7 @@ awk '$3 ~ /^write\([0-9]+,$/ && $NF == "1" && $(NF - 2) == "1)" {
      }' "$work/strace" | awk -f "$bench/line_figures.awk" >"$work/sent.figures"
 
 # --- velmaro-cli against a stand-in nobody on the team wrote ----------------
-instrument socat -x -v "PTY,link=$VELMARO_PORTS_DIR/com8,raw,echo=0,wait-slave,pty-interval=0.001" \
+"${instrument[@]}" socat -x -v "PTY,link=$VELMARO_PORTS_DIR/com8,raw,echo=0,wait-slave,pty-interval=0.001" \
   "EXEC:$bench/ok_responder.sh" 2>"$work/socat.dump" &
 socat_pid=$!
 started+=($socat_pid)
