@@ -36,6 +36,11 @@ qint64 ModuleLine::characterOffsetNs(qsizetype index)
     return index * nsPerSecond / charactersPerSecond;
 }
 
+qint64 ModuleLine::Transmission::nextArrivalNs() const
+{
+    return startNs + characterOffsetNs(sent + 1);
+}
+
 void ModuleLine::run(const StopSignals &stop)
 {
     while (!stop.requested()) {
@@ -58,7 +63,7 @@ void ModuleLine::waitForEvents(const StopSignals &stop)
     if (!outgoing.empty()) {
         const Transmission &next = outgoing.front();
         const qint64 waitNs =
-            std::max<qint64>(0, next.startNs + characterOffsetNs(next.sent) - elapsedNs());
+            std::max<qint64>(0, next.nextArrivalNs() - elapsedNs());
         timeout = {static_cast<time_t>(waitNs / nsPerSecond), static_cast<long>(waitNs % nsPerSecond)};
         timeoutOrForever = &timeout;
     }
@@ -123,7 +128,7 @@ void ModuleLine::sendDueCharacters()
     while (!outgoing.empty()) {
         Transmission &current = outgoing.front();
         const qint64 now = elapsedNs();
-        if (current.startNs + characterOffsetNs(current.sent) > now)
+        if (current.nextArrivalNs() > now)
             return;
         const char byte = current.bytes.at(current.sent++);
         // A character nobody takes off the line is lost, as on a real cable.

@@ -42,6 +42,10 @@ private:
         qint64 commandEndNs = 0;
         qint64 startNs = 0;
         int sent = 0;
+
+        // A character reaches the far end once its last bit is on the line,
+        // one character time after it started.
+        qint64 nextArrivalNs() const;
     };
 
     void waitForEvents(const StopSignals &stop);
