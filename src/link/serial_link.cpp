@@ -66,6 +66,17 @@ void ReceiveBuffer::clear()
     m_overflowed = false;
 }
 
+bool openAtModuleLineSettings(QSerialPort &port, int portNumber)
+{
+    port.setPortName(portDevicePath(portNumber));
+    return !port.portName().isEmpty()
+        && port.setBaudRate(SerialLink::BaudRate)
+        && port.setDataBits(QSerialPort::Data8)
+        && port.setParity(QSerialPort::NoParity)
+        && port.setStopBits(QSerialPort::OneStop)
+        && port.open(QIODevice::ReadWrite);
+}
+
 SerialLink::SerialLink(CommunicationLog &log, UserInterface &ui, QObject *parent)
     : QObject(parent), m_log(log), m_ui(ui)
 {
@@ -85,14 +96,7 @@ SerialLink::SerialLink(CommunicationLog &log, UserInterface &ui, QObject *parent
 bool SerialLink::openPort()
 {
     closePort();
-    m_port.setPortName(portDevicePath(m_portNumber));
-    const bool opened = !m_port.portName().isEmpty()
-        && m_port.setBaudRate(BaudRate)
-        && m_port.setDataBits(QSerialPort::Data8)
-        && m_port.setParity(QSerialPort::NoParity)
-        && m_port.setStopBits(QSerialPort::OneStop)
-        && m_port.open(QIODevice::ReadWrite);
-    if (!opened) {
+    if (!openAtModuleLineSettings(m_port, m_portNumber)) {
         m_ui.setPortIndicator(false);
         stopWatchdog();
         m_ui.showMessage(MessageIcon::Error, QStringLiteral("VELMARO"), QStringLiteral("Błąd otwarcia portu!"));

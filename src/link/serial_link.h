@@ -68,6 +68,10 @@ struct CommunicationState {
     QString signalReply;   // the last five-character reply to a signal poll
 };
 
+// Opens port number's device at the module's line settings, 2400 baud 8N1;
+// flow control and the modem lines are left as the port has them.
+bool openAtModuleLineSettings(QSerialPort &port, int portNumber);
+
 // The serial line to the module: opens the port at 2400,8,N,1, sends one
 // command at a time paced character by character, assembles the answer into
 // lines, logs them and reports a complete answer. Its watchdog resends a

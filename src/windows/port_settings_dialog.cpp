@@ -3,6 +3,7 @@
 #include "config/values.h"
 #include "link/port_names.h"
 #include "link/port_probe.h"
+#include "link/serial_link.h"
 #include "message_box.h"
 
 #include <QComboBox>
@@ -28,12 +29,7 @@ const QString ScanningCaption = QStringLiteral("Port-skanowanie...");
 bool portOpens(int number)
 {
     QSerialPort port;
-    port.setPortName(portDevicePath(number));
-    port.setBaudRate(QSerialPort::Baud2400);
-    port.setDataBits(QSerialPort::Data8);
-    port.setParity(QSerialPort::NoParity);
-    port.setStopBits(QSerialPort::OneStop);
-    if (!port.open(QIODevice::ReadWrite))
+    if (!openAtModuleLineSettings(port, number))
         return false;
     port.close();
     return true;
