@@ -146,6 +146,13 @@ public:
     }
     void askAccessPassword(std::function<void(std::optional<QString>)> done) override
     {
+        if (m_password && m_password->isEmpty()) {
+            // Refused as the password dialog refuses it, before anything is sent.
+            showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Należy podać hasło!"));
+            writeLine(QStringLiteral("Hasło z --password albo VELMARO_PASSWORD jest puste."));
+            done(std::nullopt);
+            return;
+        }
         if (m_password) {
             done(*m_password);
             return;
@@ -350,7 +357,16 @@ void pollSignalOnce(const QStringList &arguments, const Finish &finish)
             printError(QStringLiteral("Moduł nie podał siły sygnału."));
             return ExitModuleFailure;
         }
-        printLine(formatSignalValue(run.signalReply, run.line.setup.signalScale));
+        // The reading as received beside the divisor, so a wrong or missing
+        // setup.txt shows instead of passing for a weak signal.
+        const int scale = run.line.setup.signalScale;
+        if (scale == 0) {
+            printError(QStringLiteral("Odczyt modułu: %1; brak dzielnika w setup.txt (0) - "
+                                      "nie można obliczyć siły sygnału.").arg(run.signalReply));
+            return ExitUsageOrFileError;
+        }
+        printError(QStringLiteral("Odczyt modułu: %1; dzielnik z setup.txt: %2").arg(run.signalReply).arg(scale));
+        printLine(formatSignalValue(run.signalReply, scale));
         return ExitSuccess;
     };
     runModuleCommand(arguments, 0, finish, &ModuleSession::pollSignal, {}, print);

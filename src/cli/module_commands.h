@@ -8,7 +8,8 @@ inline constexpr int ExitModuleFailure = 1;
 
 // The module commands of velmaro-cli. Each takes "--port N" (default: the
 // port of ./setup.txt) and, where the module asks for it, the access password
-// from "--password", $VELMARO_PASSWORD or the terminal. They run the same
+// from "--password", $VELMARO_PASSWORD or the terminal (an empty one is
+// refused, exit 2). They run the same
 // module operations as the window; what the window would show goes to
 // standard error. Exit 0 when the module confirmed, 1 when it refused,
 // reported an error or did not answer, 2 on a usage, port or file error.
@@ -24,7 +25,9 @@ void setModuleClockNow(const QStringList &arguments, const Finish &finish);
 void readModuleClockOnce(const QStringList &arguments, const Finish &finish);
 // send-pin PIN
 void sendSimPin(const QStringList &arguments, const Finish &finish);
-// signal: one poll, its value printed as the signal window shows it.
+// signal: one poll, its value printed as the signal window shows it; the
+// reading as received and the divisor go to standard error. Without a divisor
+// in setup.txt nothing is printed and the exit code is 2.
 void pollSignalOnce(const QStringList &arguments, const Finish &finish);
 
 } // namespace velmaro

@@ -25,10 +25,12 @@ struct CliResult {
 };
 
 // velmaro-cli from the build, in a folder of its own, with no input.
-CliResult runCli(const QStringList &arguments, const QString &folder)
+CliResult runCli(const QStringList &arguments, const QString &folder,
+                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess cli;
     cli.setWorkingDirectory(folder);
+    cli.setProcessEnvironment(environment);
     cli.start(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"), arguments);
     cli.closeWriteChannel();
     CliResult result;
@@ -136,7 +138,10 @@ private slots:
     void refusedPasswordEndsAfterPass();
     void errorLineShowsItsCode();
     void unplugMidOperationEndsCleanly();
+    void signalIsPrintedWithTheSetupDivisor_data();
     void signalIsPrintedWithTheSetupDivisor();
+    void emptyPasswordIsRefusedBeforeAnythingIsSent_data();
+    void emptyPasswordIsRefusedBeforeAnythingIsSent();
     void usageAndPortErrors_data();
     void usageAndPortErrors();
     void standInNobodyHereWrote();
@@ -238,18 +243,69 @@ void CliModuleTest::unplugMidOperationEndsCleanly()
              qPrintable(result.errors));
 }
 
+void CliModuleTest::signalIsPrintedWithTheSetupDivisor_data()
+{
+    QTest::addColumn<QByteArray>("setup");  // empty: no setup.txt
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("divisorLine");
+
+    QTest::newRow("divisor 31") << QByteArray("6\r\n31\r\n\"http://localhost\"\r\n") << 0
+                                << "0,483870967741935\n" << "Odczyt modułu: 15,00; dzielnik z setup.txt: 31\n";
+    const QString noDivisor = "Odczyt modułu: 15,00; brak dzielnika w setup.txt (0) - nie można obliczyć siły sygnału.\n";
+    QTest::newRow("no setup.txt") << QByteArray() << 2 << QString() << noDivisor;
+    QTest::newRow("divisor 0") << QByteArray("6\r\n0\r\n\"http://localhost\"\r\n") << 2 << QString() << noDivisor;
+}
+
 void CliModuleTest::signalIsPrintedWithTheSetupDivisor()
 {
+    QFETCH(QByteArray, setup);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QFETCH(QString, divisorLine);
+
     Fixture f({"--signal", "15"});
     QVERIFY(f.emulator.start());
-    QFile setup(f.folder.filePath("setup.txt"));
-    QVERIFY(setup.open(QIODevice::WriteOnly));
-    setup.write(QByteArray::number(Port) + "\r\n31\r\n\"http://localhost\"\r\n");
-    setup.close();
+    if (!setup.isEmpty()) {
+        QFile file(f.folder.filePath("setup.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(setup);
+    }
 
-    const CliResult result = runCli({"signal"}, f.folder.path());
-    QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.output, QStringLiteral("0,483870967741935\n"));
+    const CliResult result = runCli({"signal", "--port", QString::number(Port)}, f.folder.path());
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.output, output);
+    QVERIFY2(result.errors.endsWith(divisorLine), qPrintable(result.errors));
+    QCOMPARE(f.commands(), QList<QByteArray>{"g"});
+}
+
+void CliModuleTest::emptyPasswordIsRefusedBeforeAnythingIsSent_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("fromEnvironment");
+
+    QTest::newRow("--password ''") << QStringList{"program", "sample.ust", "--password", ""} << false;
+    QTest::newRow("empty VELMARO_PASSWORD") << QStringList{"set-clock"} << true;
+}
+
+void CliModuleTest::emptyPasswordIsRefusedBeforeAnythingIsSent()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, fromEnvironment);
+
+    Fixture f;
+    QVERIFY(f.emulator.start());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VELMARO_PASSWORD"));
+    if (fromEnvironment)
+        environment.insert(QStringLiteral("VELMARO_PASSWORD"), QString());
+
+    const CliResult result = runCli(arguments + QStringList{"--port", QString::number(Port)}, f.folder.path(), environment);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.errors, QStringLiteral("Velmaro: Należy podać hasło!\n"
+                                           "Hasło z --password albo VELMARO_PASSWORD jest puste.\n"));
+    f.emulator.stop();
+    QCOMPARE(receivedBytes(f.emulator), QByteArray());
 }
 
 void CliModuleTest::usageAndPortErrors_data()
