@@ -8,7 +8,9 @@
 namespace velmaro {
 
 // The program's text files and the free texts on the wire use the
-// Windows-1250 code page. A character it cannot hold becomes "?".
+// Windows-1250 code page. A character it cannot hold becomes "?". The
+// program carries its own table, since Qt without ICU (as built for
+// Windows here) has no converter for it.
 QByteArray toWindows1250(const QString &text);
 QString fromWindows1250(const QByteArray &bytes);
 
