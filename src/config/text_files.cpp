@@ -71,10 +71,10 @@ QStringList splitLines(QStringView text)
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r')
+        if (text[i] != u'\r' && text[i] != u'\n')
             continue;
         lines.append(text.mid(start, i - start).toString());
-        if (i + 1 < text.size() && text[i + 1] == u'\n')
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
@@ -86,8 +86,11 @@ QStringList splitLines(QStringView text)
 QByteArray encodeLines(const QStringList &lines)
 {
     QString text;
-    for (const QString &line : lines)
+    for (QString line : lines) {
+        // A line break inside a value would move every later line.
+        line.replace(u'\r', u' ').replace(u'\n', u' ');
         text += line + QStringLiteral("\r\n");
+    }
     return toWindows1250(text);
 }
 
@@ -102,6 +105,7 @@ std::optional<QByteArray> readLeadingLines(const QString &path, int lineCount)
     constexpr qsizetype MaximumBytes = 1024 * 1024;
     QByteArray content;
     int lineEnds = 0;
+    char previous = 0;
     while (!file.atEnd() && content.size() < MaximumBytes) {
         const QByteArray chunk = file.read(ChunkSize);
         if (chunk.isEmpty() && file.error() != QFileDevice::NoError)
@@ -109,7 +113,9 @@ std::optional<QByteArray> readLeadingLines(const QString &path, int lineCount)
         if (chunk.isEmpty())
             break;
         for (qsizetype i = 0; i < chunk.size(); ++i) {
-            if (chunk[i] == '\r' && ++lineEnds == lineCount)
+            const bool endsLine = chunk[i] == '\r' || (chunk[i] == '\n' && previous != '\r');
+            previous = chunk[i];
+            if (endsLine && ++lineEnds == lineCount)
                 return content + chunk.left(i + 1);
         }
         content += chunk;

@@ -14,10 +14,11 @@ namespace velmaro {
 QByteArray toWindows1250(const QString &text);
 QString fromWindows1250(const QByteArray &bytes);
 
-// CR LF or a lone CR ends a line; a lone LF belongs to the line's text.
-// Text after the last line end is a last line.
+// CR LF, a lone CR and a lone LF each end a line, so files edited on any
+// system read alike. Text after the last line end is a last line.
 QStringList splitLines(QStringView text);
-// Each line followed by CR LF, in Windows-1250.
+// Each line followed by CR LF, in Windows-1250; a line break inside a line
+// is written as a blank.
 QByteArray encodeLines(const QStringList &lines);
 
 // The bytes of the file up to the end of its first lineCount lines (all of

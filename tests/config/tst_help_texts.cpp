@@ -26,7 +26,6 @@ void TestHelpTexts::entry_data()
     QTest::newRow("no = taken whole") << QByteArray("bez klucza") << "bez klucza";
     QTest::newRow("nothing after =") << QByteArray("Text6=") << "";
     QTest::newRow("empty line") << QByteArray() << "";
-    QTest::newRow("lone LF stays in the text") << QByteArray("x=a\nb") << "a\nb";
     QTest::newRow("Windows-1250") << QByteArray("x=Has\xb3o \xb9\xea") << QString::fromUtf8("Hasło ąę");
 }
 
@@ -43,7 +42,7 @@ void TestHelpTexts::linesAndEntries()
 {
     QByteArray content;
     for (int k = 1; k <= 27; ++k)
-        content += "k" + QByteArray::number(k) + "=" + QByteArray::number(k) + (k % 2 ? "\r\n" : "\r");
+        content += "k" + QByteArray::number(k) + "=" + QByteArray::number(k) + QList<QByteArray>{"\r\n", "\r", "\n"}.at(k % 3);
     const HelpTexts texts = parseHelpTexts(content);
     for (int k = 1; k <= HelpEntryCount; ++k)
         QCOMPARE(texts[k - 1], QString::number(k));
@@ -60,9 +59,15 @@ void TestHelpTexts::readFromFile()
     const QString path = folder.filePath(QStringLiteral("pomoc_mini.txt"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("Text5=Has\xb3o|modu\xb3u\r\n");
+    // Edited on Linux: LF line ends, and the 26th entry still reached.
+    file.write("Text5=Has\xb3o|modu\xb3u\n");
+    for (int k = 2; k <= HelpEntryCount; ++k)
+        file.write("k=" + QByteArray::number(k) + "\n");
     file.close();
-    QCOMPARE(readHelpTexts(path)[0], QString::fromUtf8("Hasło\r\nmodułu"));
+    const HelpTexts texts = readHelpTexts(path);
+    QCOMPARE(texts[0], QString::fromUtf8("Hasło\r\nmodułu"));
+    QCOMPARE(texts[1], QStringLiteral("2"));
+    QCOMPARE(texts[HelpEntryCount - 1], QString::number(HelpEntryCount));
 
     const HelpTexts missing = readHelpTexts(folder.filePath(QStringLiteral("brak.txt")));
     QVERIFY(std::all_of(missing.begin(), missing.end(), [](const QString &text) { return text.isEmpty(); }));

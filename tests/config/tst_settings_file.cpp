@@ -79,6 +79,8 @@ class TestSettingsFile : public QObject {
 private slots:
     void defaultFileByteForByte();
     void roundTrip();
+    void anyLineEndReadsAlike_data();
+    void anyLineEndReadsAlike();
     void lineApplied_data();
     void lineApplied();
     void shortPhoneNumbersSavedAsPrefix();
@@ -121,6 +123,8 @@ void TestSettingsFile::roundTrip()
         v.reaction(1) = {QStringLiteral("25"), QStringLiteral("3"), QStringLiteral("4"),
                          QString::fromUtf8("Zanik 230V, \"pilne\" – sprawdź")};
         v.reaction(2) = {QStringLiteral("48"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("  wcięte")};
+        // A line break inside a value (a module may send one) must not move the later lines.
+        v.reaction(63) = {QStringLiteral("61"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("c\rd")};
         v.reaction(64) = {QStringLiteral("62"), QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("a\nb")};
     });
     const QString chosen = m_folder.filePath(QStringLiteral("klient.UST"));
@@ -133,13 +137,44 @@ void TestSettingsFile::roundTrip()
     QCOMPARE(encodeSettings(loaded.values()), encodeSettings(original.values()));
     QCOMPARE(loaded.values().modulePassword, original.values().modulePassword);
     QCOMPARE(loaded.values().reaction(1).smsText, original.values().reaction(1).smsText);
-    QCOMPARE(loaded.values().reaction(64).smsText, QStringLiteral("a\nb"));
+    QCOMPARE(loaded.values().reaction(63).smsText, QStringLiteral("c d"));
+    QCOMPARE(loaded.values().reaction(64).smsText, QStringLiteral("a b"));
+    QCOMPARE(loaded.values().reaction(64).eventCode, QStringLiteral("62"));
     QCOMPARE(loaded.values().special.in5AllDay, 1);
     QCOMPARE(reactionCellsText(loaded, 1), QString::fromUtf8("Pobudzenie Wej 5-zanik nap. 230V|SMS+CLIP|Ab4:+48 600 100 200 wew. 7|"
                                                      "Zanik 230V, \"pilne\" – sprawdź"));
     // Reaction "0" comes back with an empty reaction cell.
     QCOMPARE(reactionCellsText(loaded, 2), QStringLiteral("Test o godz. H||Ab1:+48600100200|  wcięte"));
     QVERIFY(readFileBytes(m_folder.filePath(QStringLiteral("klient.ust"))).startsWith("Has\xb3o \xb9\xea\x9f\r\n1234\r\n"));
+}
+
+void TestSettingsFile::anyLineEndReadsAlike_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::newRow("LF, as edited on Linux") << QByteArray("\n");
+    QTest::newRow("lone CR") << QByteArray("\r");
+    QTest::newRow("CR LF") << QByteArray("\r\n");
+}
+
+void TestSettingsFile::anyLineEndReadsAlike()
+{
+    QFETCH(QByteArray, lineEnd);
+    Configuration original;
+    original.edit([](ModuleConfig &v) {
+        v.modulePassword = QStringLiteral("9876");
+        v.testTimes[2] = {1, QStringLiteral("06:15:00")};
+        v.subscriber(8).phoneNumber = QStringLiteral("+48600700800");
+        v.reaction(64) = {QStringLiteral("7"), QStringLiteral("2"), QStringLiteral("8"), QStringLiteral("ostatni")};
+    });
+    const QByteArray written = encodeSettings(original.values());
+    const QString path = m_folder.filePath(QStringLiteral("linux.ust"));
+    QVERIFY(writeFileBytes(path, QByteArray(written).replace("\r\n", lineEnd)));
+
+    Configuration loaded;
+    QVERIFY(loadSettingsFile(loaded, path));
+
+    QCOMPARE(loaded.values().modulePassword, QStringLiteral("9876"));
+    QCOMPARE(encodeSettings(loaded.values()), written);
 }
 
 void TestSettingsFile::lineApplied_data()

@@ -46,7 +46,8 @@ void TestSetupFile::parse_data()
     QTest::newRow("negative port kept") << QByteArray("-1\r\n") << 7 << 9 << "old";
     QTest::newRow("largest byte") << QByteArray("255\r\n255\r\n") << 255 << 255 << "old";
     QTest::newRow("text is 0") << QByteArray("abc\r\n\r\n") << 0 << 0 << "old";
-    QTest::newRow("lone LF does not end a line") << QByteArray("3\n4\r\n6\r\n") << 3 << 6 << "old";
+    QTest::newRow("LF line ends") << QByteArray("3\n4\n\"x\"\n") << 3 << 4 << "x";
+    QTest::newRow("mixed line ends") << QByteArray("3\n4\r\n\"x\"\r") << 3 << 4 << "x";
     QTest::newRow("lone CR ends a line") << QByteArray("3\r4\r\"x\"") << 3 << 4 << "x";
     QTest::newRow("Polish address") << QByteArray("1\r\n2\r\n\"http://x/\xb9\"\r\n") << 1 << 2
                                     << QString::fromUtf8("http://x/ą");

@@ -5,6 +5,7 @@
 #include "link/port_names.h"
 #include "support/core_texts.h"
 #include "support/ports_folder.h"
+#include "support/user_input.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -85,6 +86,7 @@ private slots:
     void failedTestChangesNothing_data();
     void failedTestChangesNothing();
     void unwritableSetupFileKeepsDialogOpen();
+    void mainWindowUsesTheChosenPort_data();
     void mainWindowUsesTheChosenPort();
     void describesTheChosenDevice();
     void namesTheGroupOfADeniedDevice();
@@ -227,17 +229,33 @@ void TestPortSettingsDialog::unwritableSetupFileKeepsDialogOpen()
     QCOMPARE(chosen.size(), 1);
 }
 
+void TestPortSettingsDialog::mainWindowUsesTheChosenPort_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::newRow("CR LF") << QByteArray("\r\n");
+    QTest::newRow("LF, as edited on Linux") << QByteArray("\n");
+    QTest::newRow("lone CR") << QByteArray("\r");
+}
+
+// The port picked from the list with the mouse; what "setup.txt" held
+// besides the port number is written back whatever its line ends were.
 void TestPortSettingsDialog::mainWindowUsesTheChosenPort()
 {
+    QFETCH(QByteArray, lineEnd);
+    QVERIFY(writeFileBytes(m_setupPath, QByteArray(OldSetup).replace("\r\n", lineEnd)));
     PresentPorts ports({1, 3});
     MainWindow main;
+    QCOMPARE(main.setup().signalScale, quint8(31));
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
     main.openPortSettings();
     auto *dialog = main.findChild<PortSettingsDialog *>(QStringLiteral("Form2"));
     QVERIFY(dialog && dialog->isModal());
     QVERIFY(QSignalSpy(dialog, &PortSettingsDialog::scanFinished).wait());
 
-    dialog->findChild<QComboBox *>(QStringLiteral("Combo1"))->setEditText(QStringLiteral("3"));
-    dialog->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    QVERIFY(pickListItem(dialog->findChild<QComboBox *>(QStringLiteral("Combo1")), QStringLiteral("3")));
+    QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("Combo1"))->currentText(), QStringLiteral("3"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
     QCOMPARE(main.findChild<QStatusBar *>(QStringLiteral("Status1"))->currentMessage(), QStringLiteral("Port COM: 3"));
     QCOMPARE(main.session().portNumber(), 3);
     QCOMPARE(main.setup().portNumber, quint8(3));

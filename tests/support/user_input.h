@@ -1,0 +1,50 @@
+#pragma once
+
+// Widgets driven as a person drives them: mouse clicks where the person
+// would click, at the moment the widget on screen allows it.
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTest>
+
+namespace velmaro {
+
+// Opens a drop-down list with a click (on its arrow when the list can be
+// typed into) and clicks the item with the given text in the list that
+// drops down. False, with a warning, when something on the way fails.
+inline bool pickListItem(QComboBox *list, const QString &text)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.editable = list->isEditable();
+    const QRect arrow = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, list);
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->isEditable() ? arrow.center() : list->rect().center());
+    QAbstractItemView *view = list->view();
+    if (!QTest::qWaitFor([view] { return view->isVisible(); })) {
+        qWarning("the list %s did not drop down", qPrintable(list->objectName()));
+        return false;
+    }
+    // The list may change as it opens: look the item up in what is shown.
+    const QModelIndexList found =
+        view->model()->match(view->model()->index(0, list->modelColumn()), Qt::DisplayRole, text, 1, Qt::MatchExactly);
+    if (found.isEmpty()) {
+        qWarning("the list %s shows no item \"%s\"", qPrintable(list->objectName()), qPrintable(text));
+        return false;
+    }
+    view->scrollTo(found.first());
+    const QPoint centre = view->visualRect(found.first()).center();
+    // The pointer travels onto the item, as a hand moves it: from the list's
+    // corner, since a move to where the pointer already is goes unnoticed.
+    QTest::mouseMove(view->viewport(), QPoint(1, 1));
+    QTest::mouseMove(view->viewport(), centre);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+    if (!QTest::qWaitFor([view] { return !view->isVisible(); })) {
+        qWarning("the list %s stayed open after the click", qPrintable(list->objectName()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace velmaro
