@@ -1,6 +1,7 @@
 #include "reaction_editor.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -150,7 +151,10 @@ void ReactionEditor::setEditorsEnabled(bool enabled)
 
 bool ReactionEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_addressee && event->type() == QEvent::FocusIn)
+    // The focus coming back from the list's own drop-down is no new visit:
+    // rebuilding then would lose the pick being made in it.
+    if (watched == m_addressee && event->type() == QEvent::FocusIn
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
         refreshAddresseeList();
     // A long SMS text is read in full from its tooltip; an empty field
     // keeps its help text.

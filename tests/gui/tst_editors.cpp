@@ -21,6 +21,7 @@
 #include "editors/special_functions_editor.h"
 #include "editors/subscriber_editor.h"
 #include "editors/test_times_editor.h"
+#include "support/user_input.h"
 
 using namespace velmaro;
 
@@ -89,13 +90,7 @@ struct Editors {
         return find<QMenu>(QStringLiteral("dele"));
     }
 
-    // What a pick in a drop-down list does: the item is shown and activated.
-    void pick(const QString &listName, int index)
-    {
-        QComboBox *list = find<QComboBox>(listName);
-        list->setCurrentIndex(index);
-        emit list->activated(index);
-    }
+    void pick(const QString &listName, const QString &item) { QVERIFY(pickListItem(find<QComboBox>(listName), item)); }
 
     QString cell(int row, int column) const { return configuration.grid().cell(row, column); }
 
@@ -124,6 +119,7 @@ private slots:
     void specialNumberFollowsRules_data();
     void specialNumberFollowsRules();
     void bistableOutput3DisablesItsTime();
+    void armingModeIsPickedByMouse();
     void hiddenControlsKeepShowingTheirValues();
     void testTimeBoxEnablesOnlyItsPicker();
     void loadedTestTimeEnablesItsPicker();
@@ -282,14 +278,25 @@ void EditorsTest::bistableOutput3DisablesItsTime()
     QComboBox *mode = editors.find<QComboBox>(QStringLiteral("Combo7"));
     QCOMPARE(mode->currentText(), QStringLiteral("monostabilny"));
 
-    mode->setCurrentIndex(0);
+    editors.pick(QStringLiteral("Combo7"), QStringLiteral("bistabilny"));
     QCOMPARE(editors.values().special.out3Mode, 0);
     QVERIFY(!editors.find<QLineEdit>(QStringLiteral("Text9"))->isEnabled());
     QVERIFY(!editors.find<QSpinBox>(QStringLiteral("UpDown5"))->isEnabled());
 
-    mode->setCurrentIndex(1);
+    editors.pick(QStringLiteral("Combo7"), QStringLiteral("monostabilny"));
+    QCOMPARE(editors.values().special.out3Mode, 1);
     QVERIFY(editors.find<QLineEdit>(QStringLiteral("Text9"))->isEnabled());
     QVERIFY(editors.find<QSpinBox>(QStringLiteral("UpDown5"))->isEnabled());
+}
+
+void EditorsTest::armingModeIsPickedByMouse()
+{
+    Editors editors;
+    editors.pick(QStringLiteral("Combo4"), QStringLiteral("Brak masy"));
+    QCOMPARE(editors.values().special.in8Mode, 2);
+    editors.pick(QStringLiteral("Combo4"), QStringLiteral("Impulsem masy"));
+    QCOMPARE(editors.values().special.in8Mode, 0);
+    QCOMPARE(editors.find<QComboBox>(QStringLiteral("Combo4"))->currentText(), QStringLiteral("Impulsem masy"));
 }
 
 void EditorsTest::hiddenControlsKeepShowingTheirValues()
@@ -377,10 +384,9 @@ void EditorsTest::editorsWriteCellAndEntry()
     Editors editors;
     editors.clickRow(7);
 
-    editors.pick(QStringLiteral("Combo1"), 6);
-    editors.pick(QStringLiteral("Combo2"), 4);
-    editors.find<QComboBox>(QStringLiteral("Combo3"))->setFocus();
-    editors.pick(QStringLiteral("Combo3"), 7);
+    editors.pick(QStringLiteral("Combo1"), QStringLiteral("Pobudzenie Wej 5-zanik nap. 230V"));
+    editors.pick(QStringLiteral("Combo2"), QStringLiteral("CLIP+SMS"));
+    editors.pick(QStringLiteral("Combo3"), QStringLiteral("Ab8:+48"));
     editors.find<QLineEdit>(QStringLiteral("Text7"))->setFocus();
     QTest::keyClicks(editors.find<QLineEdit>(QStringLiteral("Text7")), QStringLiteral("Zanik 230V"));
 
@@ -393,6 +399,9 @@ void EditorsTest::editorsWriteCellAndEntry()
     QCOMPARE(editors.cell(7, ReactionGrid::ReactionColumn), QStringLiteral("CLIP+SMS"));
     QCOMPARE(editors.cell(7, ReactionGrid::AddresseeColumn), QStringLiteral("Ab8:+48"));
     QCOMPARE(editors.cell(7, ReactionGrid::SmsColumn), QStringLiteral("Zanik 230V"));
+    QCOMPARE(editors.find<QComboBox>(QStringLiteral("Combo1"))->currentText(), QStringLiteral("Pobudzenie Wej 5-zanik nap. 230V"));
+    QCOMPARE(editors.find<QComboBox>(QStringLiteral("Combo2"))->currentText(), QStringLiteral("CLIP+SMS"));
+    QCOMPARE(editors.find<QComboBox>(QStringLiteral("Combo3"))->currentText(), QStringLiteral("Ab8:+48"));
 }
 
 void EditorsTest::arrowKeysAndRightClickDoNotSelect()
@@ -498,7 +507,8 @@ void EditorsTest::addresseeListIsRebuiltOnFocus()
     QCOMPARE(addressees->itemText(1), QStringLiteral("Ab2:+48501"));
     QCOMPARE(addressees->currentIndex(), -1);
 
-    editors.pick(QStringLiteral("Combo3"), 1);
+    editors.pick(QStringLiteral("Combo3"), QStringLiteral("Ab2:+48501"));
+    QCOMPARE(addressees->currentText(), QStringLiteral("Ab2:+48501"));
     QCOMPARE(editors.cell(1, ReactionGrid::AddresseeColumn), QStringLiteral("Ab2:+48501"));
     QCOMPARE(editors.values().reaction(1).subscriberNo, QStringLiteral("2"));
 }
@@ -516,7 +526,7 @@ void EditorsTest::resetDropsChoicesButKeepsSelectedRow()
     QCOMPARE(editors.find<QLineEdit>(QStringLiteral("Text7"))->text(), QString());
     QCOMPARE(editors.reactions->selectedRow(), 5);
     QVERIFY(editors.find<QWidget>(QStringLiteral("Combo1"))->isEnabled());
-    editors.pick(QStringLiteral("Combo1"), 0);
+    editors.pick(QStringLiteral("Combo1"), QStringLiteral("Uzbrojenie -IN8"));
     QCOMPARE(editors.values().reaction(5).eventCode, QStringLiteral("61"));
 }
 
