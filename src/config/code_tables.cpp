@@ -1,5 +1,7 @@
 #include "code_tables.h"
 
+#include "values.h"
+
 #include <array>
 
 namespace velmaro {
@@ -87,6 +89,18 @@ std::optional<QString> ReactionList::caption(double code)
         return std::nullopt;
     const int index = static_cast<int>(code);
     return index < Count ? reactionCaptions().at(index) : QString();
+}
+
+std::optional<QString> ReactionList::cellCaption(const QString &code)
+{
+    QStringView bare(code);
+    while (bare.startsWith(u' '))
+        bare = bare.mid(1);
+    while (bare.endsWith(u' '))
+        bare.chop(1);
+    if (bare == u"0")
+        return std::nullopt;
+    return caption(leadingNumber(code));
 }
 
 } // namespace velmaro

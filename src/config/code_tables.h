@@ -30,6 +30,10 @@ inline constexpr int Count = 5;
 QStringList captions();            // "BRAK", "SMS", "CLIP", "SMS+CLIP", "CLIP+SMS"
 // Caption of a code: 0..4 their caption, 5..7 "", anything else nullopt.
 std::optional<QString> caption(double code);
+// What a reaction cell shows for a code as stored or received: the caption
+// of its number, except that a lone "0" (a free row) leaves the cell as it
+// is, while "00" shows "BRAK".
+std::optional<QString> cellCaption(const QString &code);
 } // namespace ReactionList
 
 } // namespace velmaro

@@ -110,15 +110,6 @@ void applySubscriberLines(Configuration &config, const Lines &lines)
     });
 }
 
-QString withoutSurroundingSpaces(QString text)
-{
-    while (text.startsWith(u' '))
-        text.remove(0, 1);
-    while (text.endsWith(u' '))
-        text.chop(1);
-    return text;
-}
-
 struct LoadedRow {
     ReactionEntry entry;
     std::array<QString, 4> cells;  // columns 1..4; the reset left them empty
@@ -137,9 +128,7 @@ LoadedRow loadedRow(const ModuleConfig &values, const Lines &lines, int row)
     }
     if (const auto reaction = lines.text(first + 1)) {
         loaded.entry.reactionCode = plainDecimal(*reaction);
-        // "0" leaves the cell empty, "00" shows "BRAK".
-        if (withoutSurroundingSpaces(*reaction) != u"0")
-            loaded.cells[1] = ReactionList::caption(leadingNumber(*reaction)).value_or(QString());
+        loaded.cells[1] = ReactionList::cellCaption(*reaction).value_or(QString());
     }
     if (const auto subscriber = lines.text(first + 2)) {
         loaded.entry.subscriberNo = plainDecimal(*subscriber);

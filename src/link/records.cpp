@@ -223,9 +223,9 @@ void decodeReactionRecord(Configuration &config, int row, const QString &line)
         return;
     // The cells are not emptied first: each keeps its text until a
     // character of its field gives it a new one.
-    FollowedNumber event, reaction, subscriber;
-    QString smsText;
-    std::optional<QString> eventCell, reactionCell;
+    FollowedNumber event, subscriber;
+    QString reactionCode, smsText;
+    std::optional<QString> eventCell;
     std::optional<int> addressee;
     bool smsReceived = false;
     walkFields(line, [&](qsizetype field, QChar c) {
@@ -234,14 +234,9 @@ void decodeReactionRecord(Configuration &config, int row, const QString &line)
             if (auto caption = EventList::captionInAllSlots(event.append(c)))
                 eventCell = std::move(caption);
             break;
-        case 1: {
-            const double code = reaction.append(c);
-            if (reaction.text.size() >= 2) {
-                if (auto caption = ReactionList::caption(code))
-                    reactionCell = std::move(caption);
-            }
+        case 1:
+            reactionCode.append(c);
             break;
-        }
         case 2: {
             const double number = subscriber.append(c);
             if (const auto n = wholeNumberWithin(number, 1, SubscriberCount); n && *n == number)
@@ -258,13 +253,15 @@ void decodeReactionRecord(Configuration &config, int row, const QString &line)
     });
 
     config.edit([&](ModuleConfig &values) {
-        values.reaction(row) = {event.text, reaction.text, subscriber.text, smsText};
+        values.reaction(row) = {event.text, reactionCode, subscriber.text, smsText};
     });
     ReactionGrid &grid = config.grid();
     if (eventCell)
         grid.setCell(row, ReactionGrid::EventColumn, *eventCell);
-    if (reactionCell)
-        grid.setCell(row, ReactionGrid::ReactionColumn, *reactionCell);
+    // The module sends the code as one digit: its caption shows as when the
+    // row is loaded from a file.
+    if (const auto caption = reactionCode.isEmpty() ? std::nullopt : ReactionList::cellCaption(reactionCode))
+        grid.setCell(row, ReactionGrid::ReactionColumn, *caption);
     if (addressee)
         grid.setCell(row, ReactionGrid::AddresseeColumn,
                      subscriberLabel(*addressee, config.values().subscriber(*addressee).phoneNumber));

@@ -1,5 +1,8 @@
 #include "window_faults.h"
 
+#include <QComboBox>
+#include <QTableView>
+
 using namespace velmaro;
 using namespace velmaro::faults;
 
@@ -19,6 +22,7 @@ class WindowReadFaultsTest : public QObject {
 private slots:
     void readingSurvives_data();
     void readingSurvives();
+    void readRowsShowTheirReactions();
 };
 
 void WindowReadFaultsTest::readingSurvives_data()
@@ -62,6 +66,41 @@ void WindowReadFaultsTest::readingSurvives_data()
 void WindowReadFaultsTest::readingSurvives()
 {
     runFault(Qt::Key_R, "GET", [](const ModuleConfig &) { return Commands{"pass 1234", "GET"}; });
+}
+
+// A sound read, for what it shows: the module sends each reaction code as
+// one digit, and every row read back shows its caption in the grid and in
+// the row's editor, while the free rows ("0") stay blank.
+void WindowReadFaultsTest::readRowsShowTheirReactions()
+{
+    PortsFolder ports;
+    WindowFixture f;
+    f.window->setSetup({Port, 0, QString()});
+    const QByteArray settings = readAnswer(f.values());
+    QVERIFY(settings.contains("E03\t21\t3\t1\t"));
+    BurstModule module(ports.linkPath(Port), [&](const QByteArray &command) {
+        return command == "GET" ? settings : QByteArray("OK\r");
+    });
+    QVERIFY(module.isRunning());
+    f.window->configuration().resetToDefaults();
+    QSignalSpy finished(&f.window->session(), &ModuleSession::finished);
+
+    f.startWithPassword(Qt::Key_R);
+
+    QVERIFY(finished.wait(ReadMs));
+    QCOMPARE(finished.first().first().value<Outcome>(), Outcome::Confirmed);
+    f.closeMessageBoxes();
+    auto *grid = f.control<QTableView>(QStringLiteral("Grid1"));
+    const auto shown = [grid](int row) { return grid->model()->index(row - 1, ReactionGrid::ReactionColumn).data().toString(); };
+    QCOMPARE(shown(3), QStringLiteral("SMS+CLIP"));
+    QCOMPARE(shown(10), QStringLiteral("SMS"));
+    QCOMPARE(shown(4), QString());
+    QCOMPARE(f.values().reaction(3).reactionCode, QStringLiteral("3"));
+
+    const QPoint row3 = grid->visualRect(grid->model()->index(2, ReactionGrid::EventColumn)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row3);
+    QCOMPARE(f.control<QComboBox>(QStringLiteral("Combo2"))->currentText(), QStringLiteral("SMS+CLIP"));
+    QCOMPARE(f.control<QComboBox>(QStringLiteral("Combo1"))->currentText(), QStringLiteral("Pobudzenie Wej 1-podanie masy"));
 }
 
 FAULTS_TEST_MAIN(WindowReadFaultsTest)

@@ -195,17 +195,19 @@ void TestRecords::decodeReaction_data()
     const QString event21 = QStringLiteral("Pobudzenie Wej 1-podanie masy");
     QTest::newRow("whole row") << "E07\t21\t03\t2\tAlarm" << "21|03|2|Alarm"
                                << event21 + "|SMS+CLIP|Ab2:" + Phone2 + "|Alarm";
-    QTest::newRow("one-character reaction leaves its cell")
-        << "E07\t21\t3\t2\tA" << "21|3|2|A" << event21 + "|r|Ab2:" + Phone2 + "|A";
+    QTest::newRow("one-digit reaction shows its caption")
+        << "E07\t21\t3\t2\tA" << "21|3|2|A" << event21 + "|SMS+CLIP|Ab2:" + Phone2 + "|A";
+    QTest::newRow("one-digit 0 of a free row leaves its cell")
+        << "E07\t21\t0\t2\tA" << "21|0|2|A" << event21 + "|r|Ab2:" + Phone2 + "|A";
     QTest::newRow("30 shows the caption of 3")
         << "E07\t30\t00\t0\t" << "30|00|0|" << QString::fromUtf8("Powrót Wej 3-zanik masy|BRAK|s|t");
     QTest::newRow("code 0 finds the empty slot") << "E07\t0" << "0|||" << "|r|s|t";
     QTest::newRow("no code matches") << "E07\t99\t08\t9" << "99|08|9|" << "e|r|s|t";
     QTest::newRow("reaction 05 shows nothing") << "E07\t21\t05" << "21|05||" << event21 + "||s|t";
     QTest::newRow("subscriber 12 keeps the label of 1")
-        << "E07\t21\t1\t12" << "21|1|12|" << event21 + "|r|Ab1:+48|t";
+        << "E07\t21\t1\t12" << "21|1|12|" << event21 + "|SMS|Ab1:+48|t";
     QTest::newRow("TAB in the SMS text splits it") << "E07\t21\t1\t2\tAla\tma kota" << "21|1|2|Ala"
-                                                   << event21 + "|r|Ab2:" + Phone2 + "|Ala";
+                                                   << event21 + "|SMS|Ab2:" + Phone2 + "|Ala";
     QTest::newRow("short line empties the entry only") << "E07" << "|||" << "e|r|s|t";
 }
 
