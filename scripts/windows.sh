@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the Windows installer and the portable zip, then tests them under Wine.
+#   scripts/windows.sh           everything: packages, Qt for Windows (once per machine),
+#                                velmaro.exe and velmaro-cli.exe, installer, zip, smoke tests
+#   scripts/windows.sh --no-test the same without the Wine tests
+# Outputs in build-windows/dist/: velmaro-<version>-instalator.exe, velmaro-<version>-win64.zip.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+stage() { printf '\n== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
+
+stage "Packages"
+scripts/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-tools qt6-base-dev-tools nsis wine64 zip imagemagick dpkg-dev
+
+stage "Qt for Windows"
+qt=$(scripts/windows/qt.sh)
+echo "$qt"
+
+# The Linux build provides the manual (rendered by a Linux program), the
+# emulator and the reference files the Windows programs must match.
+stage "Linux programs"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
+cmake --build build --parallel "$(nproc)" --target velmaro-cli velmaro-emu manual
+
+stage "Windows programs"
+# Static C and C++ runtimes: the two programs need no DLL beside them.
+"$qt/bin/qt-cmake" -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_EXE_LINKER_FLAGS="-static -static-libgcc -static-libstdc++" >/dev/null
+cmake --build build-windows --parallel "$(nproc)" --target velmaro velmaro-cli
+
+stage "Installer and zip"
+version=$(sed -n 's/^project(velmaro VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+files=build-windows/Velmaro
+dist=build-windows/dist
+rm -rf "$files" "$dist"
+mkdir -p "$files" "$dist"
+for program in velmaro velmaro-cli; do
+  x86_64-w64-mingw32-strip -o "$files/$program.exe" "build-windows/bin/$program.exe"
+done
+cp build-windows/bin/setup.txt build-windows/bin/pomoc_mini.txt build/bin/instrukcja_mini.pdf "$files/"
+installer=$dist/velmaro-$version-instalator.exe
+makensis -V2 -DVERSION="$version" -DSTAGE="$root/$files" -DOUTFILE="$root/$installer" scripts/windows/installer.nsi
+# Unpacked anywhere, the zip is a portable copy: its setup.txt is writable.
+(cd build-windows && zip -qr "dist/velmaro-$version-win64.zip" Velmaro)
+ls -l "$dist"
+
+if [ "${1:-}" != "--no-test" ]; then
+  stage "Tests under Wine"
+  scripts/windows/smoke.sh "$installer" build/bin docs/screenshots/windows-wine.png
+fi
+stage "Done"

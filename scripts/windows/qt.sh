@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds a static Qt 6.4.2 for 64-bit Windows (MinGW-w64) once per machine and prints its prefix.
+# The prefix lives outside the clone, keyed by the version and the options, so clones share it.
+# Sources: Debian's qt6-base source package and Qt Serial Port from third_party/.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+third_party=$(cd "$here/../.." && pwd)/third_party
+
+qt_options=(
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+  -DFEATURE_tabletevent=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF
+  -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_testlib=OFF
+  -DFEATURE_printsupport=ON -DINPUT_openssl=no -DFEATURE_system_zlib=OFF
+)
+key=$(printf '%s\n' "${qt_options[@]}" "$(cat "$here/mingw-toolchain.cmake")" | sha256sum | cut -c1-12)
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/velmaro
+prefix=$cache/qt-6.4.2-mingw-$key
+if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
+# One build per key at a time; a second caller waits and takes its result.
+mkdir -p "$cache"
+exec 9>"$cache/qt-$key.lock"
+flock 9
+if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# apt-get source needs the deb-src entries of the suites already in use.
+enable_source_lists() {
+  local sources=/etc/apt/sources.list.d/debian.sources
+  if [ -f "$sources" ]; then
+    grep -q '^Types:.*deb-src' "$sources" && return 0
+    $sudo sed -i 's/^Types: deb$/Types: deb deb-src/' "$sources"
+  else
+    grep -q '^deb-src ' /etc/apt/sources.list && return 0
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | $sudo tee /etc/apt/sources.list.d/velmaro-src.list >/dev/null
+  fi
+  $sudo apt-get update -qq
+}
+
+orig=$cache/src/qt6-base_6.4.2+dfsg.orig.tar.xz
+mkdir -p "$cache/src"
+if [ ! -f "$orig" ]; then
+  enable_source_lists >&2
+  (cd "$cache/src" && apt-get source --download-only qt6-base=6.4.2+dfsg-10) >&2
+fi
+
+work=$cache/work-$key
+rm -rf "$work"
+mkdir -p "$work/qtbase" "$work/qtserialport"
+tar -xf "$orig" -C "$work/qtbase" --strip-components=1
+tar -xf "$third_party/qtserialport-6.4.2.tar.xz" -C "$work/qtserialport" --strip-components=1
+
+# Host tools (moc, rcc, uic) come from Debian's own Qt of the same version.
+host=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+cmake -G Ninja -S "$work/qtbase" -B "$work/build-base" -DCMAKE_TOOLCHAIN_FILE="$here/mingw-toolchain.cmake" \
+  -DCMAKE_INSTALL_PREFIX="$prefix" "${host[@]}" "${qt_options[@]}" >&2
+cmake --build "$work/build-base" --parallel "$(nproc)" >&2
+cmake --install "$work/build-base" >&2
+"$prefix/bin/qt-cmake" -G Ninja -S "$work/qtserialport" -B "$work/build-serialport" \
+  -DCMAKE_INSTALL_PREFIX="$prefix" "${host[@]}" >&2
+cmake --build "$work/build-serialport" --parallel "$(nproc)" >&2
+cmake --install "$work/build-serialport" >&2
+rm -rf "$work"
+touch "$prefix/.complete"
+echo "$prefix"
