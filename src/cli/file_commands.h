@@ -2,6 +2,10 @@
 
 #include "command.h"
 
+#include "config/config_check.h"
+
+#include <optional>
+
 namespace velmaro {
 
 // velmaro-cli new FILE: what "Nowe ustawienia" gives, with an empty module
@@ -10,5 +14,17 @@ void writeNewSettings(const QStringList &arguments, const Finish &finish);
 // velmaro-cli resave IN OUT: IN loaded as a freshly started program loads
 // it, then saved under OUT.
 void resaveSettings(const QStringList &arguments, const Finish &finish);
+
+class Configuration;
+
+inline constexpr int ExitWarnings = 1;
+inline constexpr int ExitErrors = 2;
+
+// FILE loaded as a freshly started program loads it, and what is wrong with
+// it: why it may not be a settings file at all, then the configuration
+// check. nullopt, with the message printed, when it cannot be read.
+std::optional<QList<Finding>> loadCheckedSettings(Configuration &config, const QString &path);
+// velmaro-cli check FILE: the findings; exit 0 clean, 1 warnings, 2 errors.
+void checkSettings(const QStringList &arguments, const Finish &finish);
 
 } // namespace velmaro

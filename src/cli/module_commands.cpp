@@ -1,6 +1,7 @@
 #include "module_commands.h"
 
 #include "config/configuration.h"
+#include "file_commands.h"
 #include "config/settings_file.h"
 #include "config/setup_file.h"
 #include "link/module_session.h"
@@ -212,24 +213,32 @@ int exitCodeOf(Outcome outcome)
 // The command line of a module command: its own arguments and the options.
 struct ModuleCommandLine {
     QStringList positional;
+    QStringList flags;  // the switches given, without "--"
     int portNumber = 0;
     std::optional<QString> password;
     SetupValues setup;
 };
 
-std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &arguments, qsizetype positionalCount)
+std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &arguments, qsizetype positionalCount,
+                                                       const QStringList &flags)
 {
     QCommandLineParser parser;
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("N"));
     const QCommandLineOption password(QStringLiteral("password"), QString(), QStringLiteral("HASŁO"));
     parser.addOption(port);
     parser.addOption(password);
+    for (const QString &flag : flags)
+        parser.addOption(QCommandLineOption(flag));
     if (!parser.parse(QStringList{QStringLiteral("velmaro-cli")} + arguments)) {
         failWith(QStringLiteral("Błędne argumenty: ") + parser.errorText());
         return std::nullopt;
     }
     ModuleCommandLine line;
     line.positional = parser.positionalArguments();
+    for (const QString &flag : flags) {
+        if (parser.isSet(flag))
+            line.flags << flag;
+    }
     if (line.positional.size() != positionalCount) {
         failWith(QStringLiteral("Błędne argumenty; velmaro-cli --help wymienia polecenia."));
         return std::nullopt;
@@ -277,11 +286,17 @@ int exitCodeOfOutcome(ModuleCommandRun &, Outcome outcome)
     return exitCodeOf(outcome);
 }
 
-void runModuleCommand(const QStringList &arguments, qsizetype positionalCount, const Finish &finish,
+// The words a module command takes besides the options every one has.
+struct Words {
+    qsizetype positionalCount;
+    QStringList flags;
+};
+
+void runModuleCommand(const QStringList &arguments, const Words &words, const Finish &finish,
                       void (ModuleSession::*operation)(), const Preparation &prepare = {},
                       const Conclusion &conclude = exitCodeOfOutcome)
 {
-    std::optional<ModuleCommandLine> line = parseModuleCommandLine(arguments, positionalCount);
+    std::optional<ModuleCommandLine> line = parseModuleCommandLine(arguments, words.positionalCount, words.flags);
     if (!line) {
         finish(ExitUsageOrFileError);
         return;
@@ -305,13 +320,20 @@ void runModuleCommand(const QStringList &arguments, qsizetype positionalCount, c
 void programModuleFromFile(const QStringList &arguments, const Finish &finish)
 {
     const auto load = [](ModuleCommandRun &run) {
-        const QString path = run.line.positional.at(0);
-        if (loadSettingsFile(run.configuration, path))
+        const auto findings = loadCheckedSettings(run.configuration, run.line.positional.at(0));
+        if (!findings)
+            return false;
+        if (!hasErrors(*findings))
             return true;
-        failWith(QStringLiteral("Nie można odczytać pliku: ") + QDir::toNativeSeparators(path));
+        for (const Finding &finding : *findings)
+            printError(findingLine(finding));
+        if (run.line.flags.contains(QStringLiteral("force")))
+            return true;
+        failWith(QStringLiteral("Plik zawiera błędy, moduł nie został zaprogramowany. "
+                                "Popraw plik albo użyj --force, aby programować mimo to."));
         return false;
     };
-    runModuleCommand(arguments, 1, finish, &ModuleSession::programModule, load);
+    runModuleCommand(arguments, {1, {QStringLiteral("force")}}, finish, &ModuleSession::programModule, load);
 }
 
 void readModuleIntoFile(const QStringList &arguments, const Finish &finish)
@@ -326,17 +348,17 @@ void readModuleIntoFile(const QStringList &arguments, const Finish &finish)
         printLine(QStringLiteral("Zapisano: ") + written);
         return ExitSuccess;
     };
-    runModuleCommand(arguments, 1, finish, &ModuleSession::readSettings, {}, save);
+    runModuleCommand(arguments, {1, {}}, finish, &ModuleSession::readSettings, {}, save);
 }
 
 void setModuleClockNow(const QStringList &arguments, const Finish &finish)
 {
-    runModuleCommand(arguments, 0, finish, qOverload<>(&ModuleSession::setModuleClock));
+    runModuleCommand(arguments, {0, {}}, finish, qOverload<>(&ModuleSession::setModuleClock));
 }
 
 void readModuleClockOnce(const QStringList &arguments, const Finish &finish)
 {
-    runModuleCommand(arguments, 0, finish, &ModuleSession::readModuleClock);
+    runModuleCommand(arguments, {0, {}}, finish, &ModuleSession::readModuleClock);
 }
 
 void sendSimPin(const QStringList &arguments, const Finish &finish)
@@ -345,7 +367,7 @@ void sendSimPin(const QStringList &arguments, const Finish &finish)
         run.configuration.edit([&](ModuleConfig &values) { values.simPin = run.line.positional.at(0); });
         return true;
     };
-    runModuleCommand(arguments, 1, finish, &ModuleSession::sendPin, takePin);
+    runModuleCommand(arguments, {1, {}}, finish, &ModuleSession::sendPin, takePin);
 }
 
 void pollSignalOnce(const QStringList &arguments, const Finish &finish)
@@ -369,7 +391,7 @@ void pollSignalOnce(const QStringList &arguments, const Finish &finish)
         printLine(formatSignalValue(run.signalReply, scale));
         return ExitSuccess;
     };
-    runModuleCommand(arguments, 0, finish, &ModuleSession::pollSignal, {}, print);
+    runModuleCommand(arguments, {0, {}}, finish, &ModuleSession::pollSignal, {}, print);
 }
 
 } // namespace velmaro

@@ -27,6 +27,10 @@ struct ReactionEntry {
     QString reactionCode = QStringLiteral("0");
     QString subscriberNo = QStringLiteral("0");
     QString smsText;
+
+    // Programming sends the row unless its reaction is a number not above 0
+    // ("0" is "BRAK", the value of a free row).
+    bool isSent() const;
 };
 
 struct TestTime {

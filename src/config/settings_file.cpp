@@ -11,7 +11,9 @@ namespace velmaro {
 
 namespace {
 
-constexpr int LineCount = 322;
+constexpr int LineCount = SettingsFileLineCount;
+// How much of a first line a finding quotes.
+constexpr int QuotedCharacters = 20;
 constexpr int FirstSubscriberLine = 27;  // five lines per subscriber
 constexpr int FirstReactionLine = 67;    // four lines per reaction row
 constexpr qsizetype ShortestKeptPhoneNumber = 7;
@@ -209,9 +211,43 @@ void applySettings(Configuration &config, const QByteArray &content)
     applyReactionLines(config, lines);
 }
 
+std::optional<QByteArray> readSettingsFile(const QString &path)
+{
+    return readLeadingLines(path, LineCount + 1);
+}
+
+QList<Finding> sniffSettingsFile(const QByteArray &content)
+{
+    const QString field = QStringLiteral("Plik ustawień");
+    QList<Finding> findings;
+    const auto isBinary = [](char byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        return (value < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || value == 0x7f;
+    };
+    if (std::any_of(content.begin(), content.end(), isBinary))
+        findings.append({Finding::Severity::Error, field,
+                         QStringLiteral("Zawiera bajty, których nie ma w pliku tekstowym (np. NUL).")});
+    const QStringList lines = splitLines(fromWindows1250(content));
+    const bool lastLineEnded = content.endsWith('\r') || content.endsWith('\n');
+    if (lines.size() > LineCount)
+        findings.append({Finding::Severity::Error, field,
+                         QStringLiteral("Ma więcej niż %1 wierszy.").arg(LineCount)});
+    else if (lines.size() < LineCount || !lastLineEnded)
+        findings.append({Finding::Severity::Error, field,
+                         QStringLiteral("Pełnych wierszy: %1 zamiast %2 – plik jest ucięty albo to inny plik.")
+                             .arg(lastLineEnded ? lines.size() : std::max<qsizetype>(0, lines.size() - 1))
+                             .arg(LineCount)});
+    const QString password = lines.value(0);
+    if (hasErrors(checkModulePassword(password)) || password.size() > LongestModulePassword)
+        findings.append({Finding::Severity::Error, field,
+                         QStringLiteral("Pierwszy wiersz „%1” nie może być hasłem modułu.")
+                             .arg(password.left(QuotedCharacters).simplified())});
+    return findings;
+}
+
 bool loadSettingsFile(Configuration &config, const QString &path)
 {
-    const auto content = readLeadingLines(path, LineCount);
+    const auto content = readSettingsFile(path);
     if (!content)
         return false;
     applySettings(config, *content);

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <optional>
+
+#include "config_check.h"
 
 namespace velmaro {
 
@@ -9,6 +13,7 @@ class Configuration;
 struct ModuleConfig;
 
 // The ".ust" settings file: 322 lines, one value each, in a fixed order.
+inline constexpr int SettingsFileLineCount = 322;
 
 // The chosen path without a ".ust" in any case, then ".ust".
 QString settingsFilePath(const QString &chosenPath);
@@ -24,5 +29,12 @@ void applySettings(Configuration &config, const QByteArray &content);
 // false when the file cannot be opened or read: the configuration is then
 // left exactly as it was.
 bool loadSettingsFile(Configuration &config, const QString &path);
+// The start of a file, as much as loading and judging it take (a line more
+// than a settings file has); nullopt when it cannot be read.
+std::optional<QByteArray> readSettingsFile(const QString &path);
+// Why the content does not look like a settings file (wrong number of
+// lines, bytes no text file holds, a first line that cannot be a module
+// password); empty when it does. An old or odd but well-formed file passes.
+QList<Finding> sniffSettingsFile(const QByteArray &content);
 
 } // namespace velmaro

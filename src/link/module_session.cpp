@@ -11,7 +11,6 @@
 
 #include <QList>
 #include <QPointer>
-#include <QRegularExpression>
 #include <functional>
 #include <optional>
 
@@ -60,12 +59,6 @@ CommandText fixedCommand(const QString &text)
 }
 
 // A whole text in decimal notation, blanks around it allowed: "0", " -1", "2.5".
-bool isNumber(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
-    return number.match(text).hasMatch();
-}
-
 // A kind that makes the module's answer the operation's last word.
 bool endsOperation(OperationKind kind)
 {
@@ -276,9 +269,7 @@ Operation ModuleSession::Private::programming()
     for (int row = 1; row <= ReactionRowCount; ++row) {
         Exchange &reaction = program.add(
             [this, row]() -> std::optional<QString> {
-                // A row whose reaction is a number not above 0 holds nothing.
-                const QString &code = configuration.values().reaction(row).reactionCode;
-                if (isNumber(code) && leadingNumber(code) <= 0)
+                if (!configuration.values().reaction(row).isSent())
                     return std::nullopt;
                 return encodeReactionRecord(configuration.values(), row);
             },

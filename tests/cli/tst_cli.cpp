@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +33,8 @@ private slots:
     void newWritesTheDefaultFile();
     void resaveAppliesTheLoaderRules();
     void fileErrors();
+    void checkListsFindings_data();
+    void checkListsFindings();
 
 private:
     Run run(const QStringList &arguments);
@@ -115,6 +118,53 @@ void TestCli::fileErrors()
     QCOMPARE(unwritable.exitCode, 2);
     QCOMPARE(unwritable.err.count(u'\n'), 1);
     QCOMPARE(readFileBytes(m_folder.filePath(kept)), QByteArray("old\r\n"));
+}
+
+void TestCli::checkListsFindings_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("lines");
+
+    const QByteArray fresh = readFileBytes(fixture(QStringLiteral("new.ust")));
+    // Subscriber 1's number: the first "+48" line.
+    const auto withNumber = [&fresh](const QByteArray &number) {
+        return QByteArray(fresh).replace(fresh.indexOf("\r\n+48\r\n") + 2, 3, number);
+    };
+    QTest::newRow("clean") << fresh << 0 << QStringList{"Błędy: 0, ostrzeżenia: 0"};
+    QTest::newRow("number too short")
+        << withNumber("+4860123") << 1
+        << QStringList{"ostrzeżenie: Abonent 1 – Numer telefonu – „+4860123” ma za mało cyfr, żeby go wybrać.",
+                       "Błędy: 0, ostrzeżenia: 1"};
+    QTest::newRow("number with letters")
+        << withNumber("+48 6O1 234") << 2
+        << QStringList{"błąd: Abonent 1 – Numer telefonu – „+48 6O1 234”: dozwolony jest tylko „+” na początku i "
+                       "cyfry, np. +48601234567.",
+                       "Błędy: 1, ostrzeżenia: 0"};
+    QTest::newRow("not a settings file")
+        << QByteArray(QStringEncoder("windows-1250").encode(QStringLiteral("Zamówienie: czujki 4 szt.\r\nsyrena\r\n"))) << 2
+        << QStringList{"błąd: Plik ustawień – Pełnych wierszy: 2 zamiast 322 – plik jest ucięty albo to inny plik.",
+                       "błąd: Plik ustawień – Pierwszy wiersz „Zamówienie: czujki 4” nie może być hasłem modułu.",
+                       "ostrzeżenie: Hasło – Zawiera odstęp: łatwo go pominąć przy wpisywaniu.",
+                       "ostrzeżenie: Hasło – Zawiera znaki spoza ASCII (np. polskie litery): moduł może ich nie przyjąć.",
+                       "ostrzeżenie: Hasło – Ma 25 znaków; moduł może nie przyjąć hasła dłuższego niż 16.",
+                       "Błędy: 2, ostrzeżenia: 3"};
+}
+
+void TestCli::checkListsFindings()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, lines);
+    const QString path = m_folder.filePath(QStringLiteral("klient.ust"));
+    QVERIFY(writeFileBytes(path, content));
+
+    const Run result = run({QStringLiteral("check"), path});
+
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.out, lines.join(u'\n') + u'\n');
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(readFileBytes(path), content);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,6 +1,7 @@
 #include "../link/sample_configuration.h"
 
 #include "config/settings_file.h"
+#include "support/core_texts.h"
 #include "support/emulator.h"
 #include "support/ports_folder.h"
 
@@ -133,6 +134,8 @@ class CliModuleTest : public QObject {
 private slots:
     void programPutsExactlyTheSequenceOnTheLine();
     void programThenReadBringsTheSameFileBack();
+    void fileWithErrorsIsProgrammedOnlyWhenForced_data();
+    void fileWithErrorsIsProgrammedOnlyWhenForced();
     void lostAnswerIsSentAgainAfterTheWatchdog();
     void silentModuleIsAskedThreeTimes();
     void refusedPasswordEndsAfterPass();
@@ -178,6 +181,52 @@ void CliModuleTest::programThenReadBringsTheSameFileBack()
     QFile readBack(f.folder.filePath("read.ust"));
     QVERIFY(original.open(QIODevice::ReadOnly) && readBack.open(QIODevice::ReadOnly));
     QCOMPARE(readBack.readAll(), original.readAll());
+}
+
+void CliModuleTest::fileWithErrorsIsProgrammedOnlyWhenForced_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("forced");
+    QTest::addColumn<QString>("finding");
+
+    Configuration typed;
+    fillSample(typed);
+    typed.edit([](ModuleConfig &values) { values.subscriber(2).phoneNumber = QStringLiteral("+48 512-345-678"); });
+    const QByteArray letters = encodeSettings(typed.values());
+    const QByteArray cut = letters.left(letters.indexOf("\r\n+48 512") + 2);
+    const QString phone = QStringLiteral("błąd: Abonent 2 – Numer telefonu – „+48 512-345-678”: dozwolony jest "
+                                         "tylko „+” na początku i cyfry, np. +48601234567.\n");
+    const QString lines = QStringLiteral("błąd: Plik ustawień – Pełnych wierszy: 31 zamiast 322 – plik jest "
+                                         "ucięty albo to inny plik.\n");
+    QTest::newRow("phone number with blanks") << letters << false << phone;
+    QTest::newRow("phone number with blanks, --force") << letters << true << phone;
+    QTest::newRow("file cut short") << cut << false << lines;
+    QTest::newRow("file cut short, --force") << cut << true << lines;
+}
+
+void CliModuleTest::fileWithErrorsIsProgrammedOnlyWhenForced()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, forced);
+    QFETCH(QString, finding);
+    Fixture f;
+    QVERIFY(f.emulator.start());
+    QVERIFY(writeFileBytes(f.sampleFile, content));
+
+    const CliResult result = f.cli("program", QStringList{f.sampleFile} + (forced ? QStringList{"--force"} : QStringList{}));
+
+    QVERIFY2(result.errors.contains(finding), qPrintable(result.errors));
+    f.emulator.stop();
+    if (forced) {
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(result.errors.endsWith("Velmaro: Moduł potwierdził przyjęcie ustawień\n"));
+        QCOMPARE(f.commands().value(1), QByteArray("CLEAR"));
+    } else {
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY(result.errors.endsWith("Plik zawiera błędy, moduł nie został zaprogramowany. "
+                                       "Popraw plik albo użyj --force, aby programować mimo to.\n"));
+        QCOMPARE(receivedBytes(f.emulator), QByteArray());
+    }
 }
 
 void CliModuleTest::lostAnswerIsSentAgainAfterTheWatchdog()

@@ -1,0 +1,131 @@
+#include "settings_fields.h"
+
+#include "code_tables.h"
+#include "module_config.h"
+#include "values.h"
+
+namespace velmaro {
+
+namespace FieldName {
+
+QString modulePassword() { return QStringLiteral("Hasło"); }
+QString simPin() { return QStringLiteral("PIN"); }
+
+QString testTime(int slot)
+{
+    return QStringLiteral("Czasy testów – [%1]").arg(QChar(u'A' + slot - 1));
+}
+
+QString special(const QString &caption) { return QStringLiteral("Funkcje specjalne – ") + caption; }
+
+QString subscriber(int number, const QString &caption)
+{
+    return QStringLiteral("Abonent %1 – %2").arg(number).arg(caption);
+}
+
+QString reaction(int row, const QString &caption) { return QStringLiteral("Reakcja %1 – %2").arg(row).arg(caption); }
+
+} // namespace FieldName
+
+namespace {
+
+QString yesNo(int checkValue)
+{
+    switch (checkValue) {
+    case 0:
+        return QStringLiteral("nie");
+    case 1:
+        return QStringLiteral("tak");
+    }
+    return QStringLiteral("szare (%1)").arg(checkValue);
+}
+
+// A list position as its caption; the stored number when there is none.
+QString choice(int position, const QStringList &captions)
+{
+    return position >= 0 && position < captions.size() ? captions.at(position) : QString::number(position);
+}
+
+QString shownTestTime(const TestTime &test)
+{
+    if (test.enabled != 1)
+        return QStringLiteral("wyłączony");
+    const auto time = parseTimeOfDay(test.time);
+    return time ? time->toString(QStringLiteral("HH:mm")) : test.time;
+}
+
+// A code as its caption, and the code itself when no caption fits.
+QString eventShown(const QString &code)
+{
+    if (leadingNumber(code) == 0)
+        return QString();
+    const auto position = EventList::positionOfCode(leadingNumber(code));
+    return position ? EventList::captionAt(*position) : code;
+}
+
+QString reactionShown(const QString &code)
+{
+    const auto caption = ReactionList::caption(leadingNumber(code));
+    return caption && !caption->isEmpty() ? *caption : code;
+}
+
+QString addresseeShown(const ModuleConfig &config, const QString &number)
+{
+    const auto n = wholeNumberWithin(leadingNumber(number), 1, SubscriberCount);
+    if (!n)
+        return leadingNumber(number) == 0 ? QString() : number;
+    return subscriberLabel(*n, config.subscriber(*n).phoneNumber);
+}
+
+} // namespace
+
+QList<Difference> differences(const QList<FieldValue> &before, const QList<FieldValue> &after)
+{
+    QList<Difference> found;
+    for (qsizetype k = 0; k < std::min(before.size(), after.size()); ++k) {
+        if (before[k].value != after[k].value)
+            found.append({before[k].field, before[k].value, after[k].value});
+    }
+    return found;
+}
+
+QList<FieldValue> readableFields(const ModuleConfig &config)
+{
+    QList<FieldValue> fields{{FieldName::modulePassword(), config.modulePassword},
+                             {FieldName::simPin(), config.simPin}};
+    for (int slot = 1; slot <= TestTimeCount; ++slot)
+        fields.append({FieldName::testTime(slot), shownTestTime(config.testTimes[slot - 1])});
+
+    const SpecialFunctions &special = config.special;
+    const auto addSpecial = [&fields](const QString &caption, const QString &value) {
+        fields.append({FieldName::special(caption), value});
+    };
+    addSpecial(FieldName::In8Mode, choice(special.in8Mode, {"Impulsem masy", "Masa", "Brak masy"}));
+    addSpecial(FieldName::In5AllDay, yesNo(special.in5AllDay));
+    addSpecial(FieldName::In6AllDay, yesNo(special.in6AllDay));
+    addSpecial(FieldName::In7Delayed, yesNo(special.in7Delayed));
+    addSpecial(FieldName::LoudMode, yesNo(special.loudMode));
+    addSpecial(FieldName::Out3Mode, choice(special.out3Mode, {"bistabilny", "monostabilny"}));
+    addSpecial(FieldName::Out2Time, special.out2Time);
+    addSpecial(FieldName::Out3Time, special.out3Time);
+    addSpecial(FieldName::MaxEventsPerHour, special.maxEventsPerHour);
+
+    for (int n = 1; n <= SubscriberCount; ++n) {
+        const Subscriber &subscriber = config.subscriber(n);
+        fields.append({FieldName::subscriber(n, FieldName::PhoneNumber), subscriber.phoneNumber});
+        fields.append({FieldName::subscriber(n, FieldName::ClipSeconds), subscriber.clipSeconds});
+        fields.append({FieldName::subscriber(n, FieldName::PauseSeconds), subscriber.pauseSeconds});
+        fields.append({FieldName::subscriber(n, FieldName::RepeatCount), subscriber.repeatCount});
+        fields.append({FieldName::subscriber(n, FieldName::Control), yesNo(subscriber.mayControl() ? 1 : 0)});
+    }
+    for (int row = 1; row <= ReactionRowCount; ++row) {
+        const ReactionEntry &entry = config.reaction(row);
+        fields.append({FieldName::reaction(row, FieldName::Event), eventShown(entry.eventCode)});
+        fields.append({FieldName::reaction(row, FieldName::Reaction), reactionShown(entry.reactionCode)});
+        fields.append({FieldName::reaction(row, FieldName::Addressee), addresseeShown(config, entry.subscriberNo)});
+        fields.append({FieldName::reaction(row, FieldName::SmsText), entry.smsText});
+    }
+    return fields;
+}
+
+} // namespace velmaro

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace velmaro {
+
+struct ModuleConfig;
+
+// The names the window gives the settings, for findings and comparisons:
+// "Abonent 3 – Numer telefonu", "Reakcja 12 – Treść SMS".
+namespace FieldName {
+QString modulePassword();                    // "Hasło"
+QString simPin();                            // "PIN"
+QString testTime(int slot);                  // "Czasy testów – [A]" for slot 1
+QString special(const QString &caption);     // "Funkcje specjalne – " + caption
+QString subscriber(int number, const QString &caption);
+QString reaction(int row, const QString &caption);
+
+inline const QString PhoneNumber = QStringLiteral("Numer telefonu");
+inline const QString ClipSeconds = QStringLiteral("CLIP przez");
+inline const QString PauseSeconds = QStringLiteral("Przerwa");
+inline const QString RepeatCount = QStringLiteral("Ilość razy");
+inline const QString Control = QStringLiteral("Sterowanie");
+inline const QString Event = QStringLiteral("Zdarzenie");
+inline const QString Reaction = QStringLiteral("Reakcja");
+inline const QString Addressee = QStringLiteral("CLIP / SMS do");
+inline const QString SmsText = QStringLiteral("Treść SMS");
+inline const QString In8Mode = QStringLiteral("Uzbrojenie/rozbrojenie IN8");
+inline const QString In5AllDay = QStringLiteral("IN 5 (24 godziny)");
+inline const QString In6AllDay = QStringLiteral("IN 6 (24 godziny)");
+inline const QString In7Delayed = QStringLiteral("IN 7 - zwłoczna 20s");
+inline const QString LoudMode = QStringLiteral("Głośne");
+inline const QString Out3Mode = QStringLiteral("OUT 3");
+inline const QString Out2Time = QStringLiteral("OUT2 (SYRENA) – czas");
+inline const QString Out3Time = QStringLiteral("OUT 3 – czas");
+inline const QString MaxEventsPerHour = QStringLiteral("Max. ilość zdarzeń na godz.");
+} // namespace FieldName
+
+// One setting under its name, with its value in some form.
+struct FieldValue {
+    QString field;
+    QString value;
+};
+
+// Where two lists of the same fields (same names, same order) differ.
+struct Difference {
+    QString field;
+    QString before;
+    QString after;
+};
+QList<Difference> differences(const QList<FieldValue> &before, const QList<FieldValue> &after);
+
+// Every setting as the window shows it: captions for codes and choices,
+// "tak"/"nie" for boxes, times as HH:MM or "wyłączony".
+QList<FieldValue> readableFields(const ModuleConfig &config);
+
+} // namespace velmaro
