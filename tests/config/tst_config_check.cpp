@@ -168,6 +168,7 @@ void ConfigCheckTest::sniff_data()
     old.reaction(4) = {"30", "9", "0", "tekst, \"z\" przecinkami"};
     QTest::newRow("a settings file") << whole << 0;
     QTest::newRow("old, odd values, well formed") << fileOf(old) << 0;
+    QTest::newRow("LF line ends") << QByteArray(whole).replace("\r\n", "\n") << 0;
     QTest::newRow("empty") << QByteArray() << 1;
     QTest::newRow("two lines of text") << QByteArray("Lista\r\nzakupów\r\n") << 1;
     QTest::newRow("cut in the reaction table") << whole.left(whole.indexOf("Alarm")) << 1;
