@@ -77,6 +77,8 @@ MainWindow::MainWindow(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(InitialTitle);
+    // The help is read with the manual or another program in front.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     // The fixed layout was made for a small, narrow 8-point face.
     QFont small = font();
     small.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("MS Sans Serif"),

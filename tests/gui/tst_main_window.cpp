@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QToolTip>
 
 #include "app/help_tooltips.h"
 #include "app/main_window.h"
@@ -172,6 +173,7 @@ private slots:
     void helpTextsBecomeTooltips();
     void withoutHelpFileThereAreNoTooltips();
     void longHelpLinesWrapAt240Pixels();
+    void helpShowsWhileAnotherWindowIsActive();
 
     void readingTheClockShowsTheModuleTime();
     void closingDuringAnOperationClosesThePort();
@@ -506,6 +508,27 @@ void MainWindowTest::longHelpLinesWrapAt240Pixels()
     QVERIFY(shownWidth(longLine) <= 260);
     QVERIFY(shownWidth(QStringLiteral("ab")) < 60);
     QVERIFY(QTextDocumentFragment::fromHtml(helpTooltip(longLine + QStringLiteral("\r\n<b>"))).toPlainText().contains(u"<b>"));
+}
+
+// The installer reads the help with the manual or a notepad in front.
+void MainWindowTest::helpShowsWhileAnotherWindowIsActive()
+{
+    Fixture fixture("Text5=Has\xb3o dost\xeapu|do modu\xb3u\r\n");
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Notatnik"));
+    other.setGeometry(0, 0, 200, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(!fixture.window->isActiveWindow());
+
+    QWidget *password = fixture.control(QStringLiteral("Text5"));
+    QTest::mouseMove(password, QPoint(2, 2));
+    QTest::mouseMove(password, password->rect().center());
+
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), QString::fromUtf8("Hasło dostępu\ndo modułu"));
+    QVERIFY(other.isActiveWindow());
 }
 
 void MainWindowTest::readingTheClockShowsTheModuleTime()
