@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <utility>
 
 #include "config/help_texts.h"
 #include "config/settings_file.h"
@@ -22,8 +23,10 @@
 #include "editors/subscriber_editor.h"
 #include "editors/test_times_editor.h"
 #include "help_tooltips.h"
+#include "link/communication_log.h"
 #include "link/module_session.h"
 #include "windows/about_window.h"
+#include "windows/history_window.h"
 #include "windows/log_window.h"
 #include "windows/message_box.h"
 #include "windows/password_dialog.h"
@@ -95,6 +98,14 @@ MainWindow::MainWindow(QWidget *parent)
     chooseOpenPath = [this](const PathChosen &chosen) { chooseFile(false, chosen); };
     chooseSavePath = [this](const PathChosen &chosen) { chooseFile(true, chosen); };
     startUp();
+    connect(m_session.get(), &ModuleSession::finished, this, [this](ModuleSession::Outcome outcome) {
+        if (outcome != ModuleSession::Outcome::Busy)
+            keepOperationResult(outcome == ModuleSession::Outcome::Confirmed);
+    });
+    connect(&m_session->log(), &CommunicationLog::appended, this, [this] {
+        if (m_keptOperation)
+            ++m_answerLines;
+    });
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
@@ -185,6 +196,8 @@ void MainWindow::createMenus()
             this, &MainWindow::saveSettings);
     connect(addCommand(file, "zapiszustjako", QStringLiteral("Zapisz ustawienia jako...")), &QAction::triggered, this,
             &MainWindow::saveSettingsAs);
+    connect(addCommand(file, "historia", QStringLiteral("Historia")), &QAction::triggered, this,
+            &MainWindow::showHistory);
     addCommand(file, "drukuj", QStringLiteral("Drukuj"))->setEnabled(false);
     connect(addCommand(file, "ustawienia", QStringLiteral("Ustawienia portu")), &QAction::triggered, this,
             &MainWindow::openPortSettings);
@@ -193,9 +206,9 @@ void MainWindow::createMenus()
 
     QMenu *module = addMenu("progg", QStringLiteral("P&rogramowanie"));
     connect(addCommand(module, "odczyt", QStringLiteral("Odczyt                  Ctrl+R")), &QAction::triggered,
-            m_session.get(), &ModuleSession::readSettings);
+            this, &MainWindow::readModule);
     connect(addCommand(module, "prog", QStringLiteral("Programowanie     Ctrl+W")), &QAction::triggered,
-            m_session.get(), &ModuleSession::programModule);
+            this, &MainWindow::programModule);
     connect(addCommand(module, "ustawczas", QStringLiteral("Ustaw czas")), &QAction::triggered, this,
             [this] { m_session->setModuleClock(); });
 
@@ -279,10 +292,25 @@ void MainWindow::showLog()
     m_logWindow->bringForward();
 }
 
+void MainWindow::showHistory()
+{
+    if (!m_historyWindow) {
+        m_historyWindow = new HistoryWindow(m_history, this);
+        connect(m_historyWindow, &HistoryWindow::openRequested, this, &MainWindow::openHistoryEntry);
+    }
+    m_historyWindow->bringForward();
+}
+
+void MainWindow::readModule() { startKeptOperation(HistoryKind::Read, &ModuleSession::readSettings); }
+
+void MainWindow::programModule() { startKeptOperation(HistoryKind::Programmed, &ModuleSession::programModule); }
+
 void MainWindow::endProgram() { close(); }
 
 void MainWindow::showMessage(MessageIcon icon, const QString &title, const QString &text)
 {
+    if (m_keptOperation)
+        m_answerMessage = text;
     openMessageBox(this, messageBoxIcon(icon), title, text);
 }
 
@@ -345,13 +373,13 @@ void MainWindow::runShortcut(int key)
         endProgram();
         break;
     case Qt::Key_R:
-        m_session->readSettings();
+        readModule();
         break;
     case Qt::Key_S:
         saveSettings();
         break;
     case Qt::Key_W:
-        m_session->programModule();
+        programModule();
         break;
     default:
         break;
@@ -384,6 +412,36 @@ void MainWindow::writeSettingsFile()
 }
 
 void MainWindow::showFileTitle() { setWindowTitle(FileTitlePrefix + m_fileTitle); }
+
+void MainWindow::startKeptOperation(HistoryKind kind, void (ModuleSession::*operation)())
+{
+    // A refused start (another operation runs) must not claim that one's result.
+    if (!m_session->isBusy()) {
+        m_keptOperation = kind;
+        m_answerLines = 0;
+        m_answerMessage.clear();
+    }
+    (m_session.get()->*operation)();
+}
+
+// The settings the module sent or confirmed; a full disk costs the entry only.
+void MainWindow::keepOperationResult(bool confirmed)
+{
+    const auto kind = std::exchange(m_keptOperation, std::nullopt);
+    if (!kind || !confirmed)
+        return;
+    m_history.keep(*kind, encodeSettings(m_configuration.values()), QStringLiteral("COM%1").arg(m_session->portNumber()),
+                   QStringLiteral("%1 (odebrane linie: %2)").arg(m_answerMessage).arg(m_answerLines));
+}
+
+void MainWindow::openHistoryEntry(const HistoryEntry &entry)
+{
+    if (!ModuleHistory::load(entry, m_configuration)) {
+        showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd przy otwieraniu pliku!"));
+        return;
+    }
+    showFirstSubscriber();
+}
 
 void MainWindow::showPortNumber() { m_statusBar->showMessage(QStringLiteral("Port COM: %1").arg(m_setup.portNumber)); }
 

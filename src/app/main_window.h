@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "config/configuration.h"
+#include "config/module_history.h"
 #include "config/setup_file.h"
 #include "link/user_interface.h"
 
@@ -15,6 +16,7 @@ class QStatusBar;
 namespace velmaro {
 
 class BasicSettingsEditor;
+class HistoryWindow;
 class LogWindow;
 class ModuleSession;
 class SpecialFunctionsEditor;
@@ -37,6 +39,8 @@ public:
 
     Configuration &configuration() { return m_configuration; }
     ModuleSession &session() { return *m_session; }
+    // Every read, confirmed programming and replaced file, kept per user.
+    ModuleHistory &history() { return m_history; }
     // Port number, signal divisor and manual address from "setup.txt".
     const SetupValues &setup() const { return m_setup; }
     // The port dialog's choice: the session and the status bar follow.
@@ -64,6 +68,10 @@ public slots:
     void saveSettings();
     void saveSettingsAs();
     void showLog();
+    void showHistory();
+    // Ctrl+R and Ctrl+W: the module operations whose result the history keeps.
+    void readModule();
+    void programModule();
     // Closes the port and ends at once; unsaved settings are dropped.
     void endProgram();
 
@@ -82,10 +90,18 @@ private:
     void writeSettingsFile();
     void showFileTitle();
     void showPortNumber();
+    void startKeptOperation(HistoryKind kind, void (ModuleSession::*operation)());
+    void keepOperationResult(bool confirmed);
+    void openHistoryEntry(const HistoryEntry &entry);
 
     Configuration m_configuration;
     std::unique_ptr<ModuleSession> m_session;
     SetupValues m_setup{};
+    ModuleHistory m_history;
+    // The running read or programming, and what the module answered to it.
+    std::optional<HistoryKind> m_keptOperation;
+    int m_answerLines = 0;
+    QString m_answerMessage;
     QString m_fileTitle;
     QString m_filePath;
 
@@ -95,6 +111,7 @@ private:
     SubscriberEditor *m_subscribers = nullptr;
     ReactionEditor *m_reactions = nullptr;
     LogWindow *m_logWindow = nullptr;
+    HistoryWindow *m_historyWindow = nullptr;
 
     QLabel *m_statusLine = nullptr;
     QStatusBar *m_statusBar = nullptr;

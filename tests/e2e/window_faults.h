@@ -241,6 +241,8 @@ struct WindowFixture {
             QVERIFY(writeFileBytes(folder.filePath(QStringLiteral("setup.txt")), setupFile));
         if (!helpFile.isNull())
             QVERIFY(writeFileBytes(folder.filePath(QStringLiteral("pomoc_mini.txt")), helpFile));
+        // The history of this window alone, away from the user's own.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("dane"))));
         const QString started = QDir::currentPath();
         QDir::setCurrent(folder.path());
         window = std::make_unique<MainWindow>();

@@ -230,6 +230,7 @@ void MainWindowTest::menuCaptionsAreExact_data()
     QTest::newRow("odczytust") << "odczytust" << "Odczytaj ustawienia    Ctrl+O";
     QTest::newRow("zapiszust") << "zapiszust" << "Zapisz ustawienia        Ctrl+S";
     QTest::newRow("zapiszustjako") << "zapiszustjako" << "Zapisz ustawienia jako...";
+    QTest::newRow("historia") << "historia" << "Historia";
     QTest::newRow("drukuj") << "drukuj" << "Drukuj";
     QTest::newRow("ustawienia") << "ustawienia" << "Ustawienia portu";
     QTest::newRow("zakoncz") << "zakoncz" << "Zakończ                       Ctrl+Q";

@@ -1,0 +1,137 @@
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "config/module_history.h"
+
+using namespace velmaro;
+
+namespace {
+
+const QDateTime Start(QDate(2026, 5, 4), QTime(10, 0));
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The history folder: names, order, bound and the files a save replaces.
+class ModuleHistoryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keepsOnlyTheNewest();
+    void namesTellTimeAndOperation();
+    void keepsAReplacedFileOnlyWhenItDiffers_data();
+    void keepsAReplacedFileOnlyWhenItDiffers();
+    void restoreKeepsWhatStandsThereFirst();
+};
+
+void ModuleHistoryTest::keepsOnlyTheNewest()
+{
+    QTemporaryDir folder;
+    constexpr int Bound = 20;
+    ModuleHistory history(folder.path(), Bound);
+    constexpr int Kept = Bound + 3;
+    for (int n = 0; n < Kept; ++n)
+        QVERIFY(history.keep(HistoryKind::Read, QByteArray::number(n), QStringLiteral("COM1"), QString(), Start.addSecs(n)));
+
+    const QList<HistoryEntry> entries = history.entries();
+    QCOMPARE(entries.size(), Bound);
+    QCOMPARE(entries.first().time, Start.addSecs(Kept - 1));
+    QCOMPARE(entries.last().time, Start.addSecs(3));
+    QCOMPARE(ModuleHistory::content(entries.last()), QByteArray("3"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2 * Bound);
+}
+
+void ModuleHistoryTest::namesTellTimeAndOperation()
+{
+    QTemporaryDir folder;
+    ModuleHistory history(folder.path());
+    QSignalSpy changed(&history, &ModuleHistory::changed);
+    const auto read = history.keep(HistoryKind::Read, "a", QStringLiteral("COM2"), QStringLiteral("OK"), Start);
+    const auto again = history.keep(HistoryKind::Programmed, "b", QStringLiteral("COM2"), QStringLiteral("OK"), Start);
+    QVERIFY(read && again);
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(QFileInfo(read->filePath).fileName(), QStringLiteral("2026-05-04_10-00-00-000_odczyt.ust"));
+    QCOMPARE(QFileInfo(again->filePath).fileName(), QStringLiteral("2026-05-04_10-00-00-000_programowanie.ust"));
+    const auto third = history.keep(HistoryKind::Read, "c", QString(), QString(), Start);
+    QCOMPARE(QFileInfo(third->filePath).fileName(), QStringLiteral("2026-05-04_10-00-00-000_odczyt_2.ust"));
+
+    // A file whose note was lost still tells what it is; a note alone is nothing.
+    QVERIFY(QFile::remove(folder.filePath(QStringLiteral("2026-05-04_10-00-00-000_programowanie.json"))));
+    QVERIFY(writeBytes(folder.filePath(QStringLiteral("2026-05-04_11-00-00-000_odczyt.json")), "{}"));
+    const QList<HistoryEntry> entries = history.entries();
+    QCOMPARE(entries.size(), 3);
+    const auto programmed = std::find_if(entries.begin(), entries.end(),
+                                         [](const HistoryEntry &entry) { return entry.kind == HistoryKind::Programmed; });
+    QVERIFY(programmed != entries.end());
+    QCOMPARE(programmed->time, Start);
+    QVERIFY(programmed->port.isEmpty());
+
+    QVERIFY(history.remove(entries.first()));
+    QCOMPARE(history.entries().size(), 2);
+    QCOMPARE(changed.size(), 4);
+}
+
+void ModuleHistoryTest::keepsAReplacedFileOnlyWhenItDiffers_data()
+{
+    QTest::addColumn<QByteArray>("onDisk");  // null: no file there
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("no file yet") << QByteArray() << false;
+    QTest::newRow("the same bytes") << QByteArray("new\r\n") << false;
+    QTest::newRow("another file") << QByteArray("old\r\n\xb9\r\n") << true;
+    QTest::newRow("an empty file") << QByteArray("") << true;
+}
+
+void ModuleHistoryTest::keepsAReplacedFileOnlyWhenItDiffers()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(bool, kept);
+    QTemporaryDir folder;
+    ModuleHistory history(folder.filePath(QStringLiteral("historia")));
+    const QString path = folder.filePath(QStringLiteral("klient.ust"));
+    if (!onDisk.isNull())
+        QVERIFY(writeBytes(path, onDisk));
+
+    QVERIFY(history.keepBeforeReplacing(path, "new\r\n", Start));
+
+    const QList<HistoryEntry> entries = history.entries();
+    QCOMPARE(entries.size(), kept ? 1 : 0);
+    if (kept) {
+        QCOMPARE(entries[0].kind, HistoryKind::Replaced);
+        QCOMPARE(entries[0].originalPath, QFileInfo(path).absoluteFilePath());
+        QCOMPARE(ModuleHistory::content(entries[0]), onDisk);
+    }
+}
+
+void ModuleHistoryTest::restoreKeepsWhatStandsThereFirst()
+{
+    QTemporaryDir folder;
+    ModuleHistory history(folder.filePath(QStringLiteral("historia")));
+    const QString path = folder.filePath(QStringLiteral("klient.ust"));
+    QVERIFY(writeBytes(path, "last week\r\n"));
+    QVERIFY(history.keepBeforeReplacing(path, "today\r\n", Start));
+    QVERIFY(writeBytes(path, "today\r\n"));
+
+    QVERIFY(history.restore(history.entries().first()));
+
+    QCOMPARE(readBytes(path), QByteArray("last week\r\n"));
+    const QList<HistoryEntry> entries = history.entries();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(ModuleHistory::content(entries.first()), QByteArray("today\r\n"));
+}
+
+QTEST_GUILESS_MAIN(ModuleHistoryTest)
+#include "tst_module_history.moc"

@@ -1,0 +1,244 @@
+#include "disk_faults.h"
+#include "window_faults.h"
+
+#include "config/module_history.h"
+#include "windows/history_window.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QTreeWidget>
+
+using namespace velmaro;
+using namespace velmaro::faults;
+
+namespace {
+
+const QString ReadConfirmation = QStringLiteral("Moduł zakończył przesyłanie ustawień");
+const QString ProgramConfirmation = QStringLiteral("Moduł potwierdził przyjęcie ustawień");
+
+// Message boxes closed, the focus back in the window, as after a click on OK.
+bool closeMessagesAndComeBack(WindowFixture &f)
+{
+    f.closeMessageBoxes();
+    f.window->activateWindow();
+    if (!QTest::qWaitForWindowActive(f.window.get()))
+        return false;
+    f.control(QStringLiteral("Text5"))->setFocus();
+    return true;
+}
+
+// Ctrl+key with the password given, until the operation ends; its message
+// box closed.
+Outcome runOperation(WindowFixture &f, Qt::Key key)
+{
+    QSignalSpy finished(&f.window->session(), &ModuleSession::finished);
+    f.startWithPassword(key);
+    if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, 20000))
+        return Outcome::Abandoned;
+    if (!closeMessagesAndComeBack(f))
+        return Outcome::Abandoned;
+    return finished.first().first().value<Outcome>();
+}
+
+QStringList keptFiles(const ModuleHistory &history)
+{
+    QStringList files;
+    for (const HistoryEntry &entry : history.entries())
+        files << entry.filePath;
+    return files;
+}
+
+// "Plik" > "Historia".
+HistoryWindow *openHistoryWindow(WindowFixture &f)
+{
+    QMenuBar *bar = f.window->menuBar();
+    auto *file = f.window->findChild<QMenu *>(QStringLiteral("plik"));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+    if (!QTest::qWaitFor([file] { return file->isVisible(); }))
+        return nullptr;
+    // Down to the item, then Enter, as with the keyboard.
+    auto *item = f.window->findChild<QAction *>(QStringLiteral("historia"));
+    for (int step = 0; file->activeAction() != item && step < file->actions().size(); ++step)
+        QTest::keyClick(file, Qt::Key_Down);
+    QTest::keyClick(file, Qt::Key_Return);
+    auto *window = f.window->findChild<HistoryWindow *>();
+    return window && QTest::qWaitForWindowExposed(window) ? window : nullptr;
+}
+
+QTreeWidget *historyList(HistoryWindow *window)
+{
+    return window->findChild<QTreeWidget *>(QStringLiteral("listaHistorii"));
+}
+
+void clickRow(HistoryWindow *window, int row)
+{
+    QTreeWidget *list = historyList(window);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
+}
+
+void clickButton(QWidget *window, const char *name)
+{
+    auto *button = window->findChild<QPushButton *>(QLatin1String(name));
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+QStringList rowTexts(HistoryWindow *window, int row)
+{
+    QTreeWidgetItem *item = historyList(window)->topLevelItem(row);
+    QStringList texts;
+    for (int column = 1; column < item->columnCount(); ++column)
+        texts << item->text(column);
+    return texts;
+}
+
+} // namespace
+
+// The module history as the installer meets it: reads and programmings
+// kept through the real window against velmaro-emu.
+class HistoryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keepsEachConfirmedOperationOnly();
+    void windowListsOpensAndRemoves();
+    void unwritableHistoryLeavesTheReadWhole_data();
+    void unwritableHistoryLeavesTheReadWhole();
+};
+
+void HistoryTest::keepsEachConfirmedOperationOnly()
+{
+    PortsFolder ports;
+    WindowFixture f;
+    f.window->setSetup({Port, 0, QString()});
+    // No new module password, so the module keeps taking the same one.
+    f.window->configuration().edit([](ModuleConfig &values) { values.modulePassword.clear(); });
+    const ModuleHistory &history = f.window->history();
+    auto module = std::make_unique<Emulator>(Port, QStringList{"--pin", ModulePin});
+    QVERIFY(module->start());
+    QVERIFY(history.entries().isEmpty());
+
+    QCOMPARE(runOperation(f, Qt::Key_R), Outcome::Confirmed);
+    QCOMPARE(f.values().simPin, ModulePin);
+    const QByteArray read = encodeSettings(f.values());
+    QList<HistoryEntry> kept = history.entries();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].kind, HistoryKind::Read);
+    QCOMPARE(kept[0].port, QStringLiteral("COM14"));
+    QVERIFY2(kept[0].answer.startsWith(ReadConfirmation), qPrintable(kept[0].answer));
+    QCOMPARE(ModuleHistory::content(kept[0]), read);
+    QVERIFY(QFileInfo(kept[0].filePath).fileName().endsWith(QStringLiteral("_odczyt.ust")));
+
+    fillSample(f.window->configuration());
+    QCOMPARE(runOperation(f, Qt::Key_W), Outcome::Confirmed);
+    const QByteArray programmed = encodeSettings(f.values());
+    QVERIFY(programmed != read);
+    kept = history.entries();
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(kept[0].kind, HistoryKind::Programmed);
+    QVERIFY2(kept[0].answer.startsWith(ProgramConfirmation), qPrintable(kept[0].answer));
+    QCOMPARE(ModuleHistory::content(kept[0]), programmed);
+    QCOMPARE(ModuleHistory::content(kept[1]), read);
+
+    module.reset();
+    module = std::make_unique<Emulator>(Port, QStringList{"--refuse"});
+    QVERIFY(module->start());
+    const QStringList before = keptFiles(history);
+    QCOMPARE(runOperation(f, Qt::Key_R), Outcome::Refused);
+    QCOMPARE(keptFiles(history), before);
+    // Each entry is its settings file and its note; nothing half-written.
+    QCOMPARE(QDir(history.folder()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+void HistoryTest::windowListsOpensAndRemoves()
+{
+    WindowFixture f;
+    ModuleHistory &history = f.window->history();
+    const QDateTime morning(QDate(2026, 3, 2), QTime(8, 15));
+    const QByteArray firstRead = encodeSettings(f.values());
+    QVERIFY(history.keep(HistoryKind::Read, firstRead, QStringLiteral("COM3"), ReadConfirmation, morning));
+    fillSample(f.window->configuration());
+    const QByteArray sample = encodeSettings(f.values());
+    QVERIFY(history.keep(HistoryKind::Programmed, sample, QStringLiteral("COM3"), ProgramConfirmation,
+                         morning.addSecs(600)));
+    f.window->configuration().resetToDefaults();
+
+    HistoryWindow *window = openHistoryWindow(f);
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Historia"));
+    QTreeWidget *list = historyList(window);
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("2026-03-02 08:25:00"));
+    QCOMPARE(rowTexts(window, 0), (QStringList{"Programowanie", "COM3", ProgramConfirmation}));
+    QCOMPARE(rowTexts(window, 1), (QStringList{"Odczyt", "COM3", ReadConfirmation}));
+
+    // Opening puts the kept settings into the editor, the grid included.
+    clickRow(window, 0);
+    clickButton(window, "otworzWpis");
+    QCOMPARE(encodeSettings(f.values()), sample);
+    QCOMPARE(f.window->configuration().grid().cell(3, 4), QStringLiteral("Alarm wejście źródło"));
+
+    // Removing asks first; "Nie" keeps the entry, "Tak" removes it.
+    const QString removed = history.entries().first().filePath;
+    for (const char *answer : {"Nie", "Tak"}) {
+        clickRow(window, 0);
+        clickButton(window, "usunWpis");
+        QMessageBox *question = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (question = window->findChild<QMessageBox *>()) && question->isVisible(); }));
+        QCOMPARE(question->text(), QStringLiteral("Usunąć wybrany wpis z historii?"));
+        for (QAbstractButton *button : question->buttons()) {
+            if (button->text() == QLatin1String(answer))
+                QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        }
+        QTRY_VERIFY(!window->findChild<QMessageBox *>());
+    }
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(rowTexts(window, 0).first(), QStringLiteral("Odczyt"));
+    QVERIFY(!QFileInfo::exists(removed));
+    QCOMPARE(QDir(history.folder()).entryList(QDir::Files).size(), 2);
+}
+
+void HistoryTest::unwritableHistoryLeavesTheReadWhole_data()
+{
+    QTest::addColumn<bool>("diskFull");  // else the history folder is read-only
+    QTest::newRow("full disk") << true;
+    QTest::newRow("read-only history folder") << false;
+}
+
+void HistoryTest::unwritableHistoryLeavesTheReadWhole()
+{
+    QFETCH(bool, diskFull);
+    PortsFolder ports;
+    WindowFixture f;
+    f.window->setSetup({Port, 0, QString()});
+    const ModuleHistory &history = f.window->history();
+    QVERIFY(QDir().mkpath(history.folder()));
+    Emulator module(Port, {"--pin", ModulePin});
+    QVERIFY(module.start());
+
+    QSignalSpy finished(&f.window->session(), &ModuleSession::finished);
+    f.startWithPassword(Qt::Key_R);
+    {
+        // Once the port is open: opening it writes a lock file.
+        QTRY_VERIFY(f.control(QStringLiteral("LedGon"))->isVisible());
+        std::unique_ptr<FullDisk> full;
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        if (diskFull)
+            full = std::make_unique<FullDisk>();
+        else
+            readOnly = std::make_unique<ReadOnlyFolder>(history.folder());
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
+        QCOMPARE(finished.first().first().value<Outcome>(), Outcome::Confirmed);
+    }
+    QCOMPARE(f.messageBoxes().size(), 1);
+    QCOMPARE(f.messageBoxes().first()->text(), ReadConfirmation);
+    QCOMPARE(f.values().simPin, ModulePin);
+    QCOMPARE(QDir(history.folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // With room again, the next read is kept.
+    QVERIFY(closeMessagesAndComeBack(f));
+    QCOMPARE(runOperation(f, Qt::Key_R), Outcome::Confirmed);
+    QCOMPARE(history.entries().size(), 1);
+}
+
+FAULTS_TEST_MAIN(HistoryTest)
+#include "tst_history.moc"
