@@ -111,10 +111,10 @@ void AboutWindow::downloadManual()
     m_download->start(QUrl(m_manualBaseAddress + QLatin1Char('/') + QLatin1String(ManualFileName)));
 }
 
-void AboutWindow::finishDownload(bool transferred)
+void AboutWindow::finishDownload(bool replaced)
 {
     m_downloadButton->setEnabled(true);
-    if (transferred) {
+    if (replaced) {
         m_status->setText(QStringLiteral("Otwieranie instrukcji"));
         openManual();
     } else {

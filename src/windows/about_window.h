@@ -37,7 +37,7 @@ protected:
 
 private:
     void buildLayout();
-    void finishDownload(bool transferred);
+    void finishDownload(bool replaced);
     QString manualPath() const;
 
     QString m_manualBaseAddress;

@@ -53,10 +53,9 @@ void ManualDownload::completeTransfer()
     m_temporary.close();
     m_reply->deleteLater();
     m_reply = nullptr;
-    if (transferred)
-        replaceManual();
+    const bool replaced = transferred && replaceManual();
     discardTemporary();
-    emit finished(transferred);
+    emit finished(replaced);
 }
 
 bool ManualDownload::transferSucceeded() const
@@ -65,25 +64,23 @@ bool ManualDownload::transferSucceeded() const
     return !m_storeFailed && m_reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
 }
 
-void ManualDownload::replaceManual()
+bool ManualDownload::replaceManual()
 {
     if (!m_temporary.open(QIODevice::ReadOnly))
-        return;
+        return false;
     QSaveFile manual(m_manualPath);
-    if (!manual.open(QIODevice::WriteOnly))
-        return;
-    while (!m_temporary.atEnd()) {
+    bool copied = manual.open(QIODevice::WriteOnly);
+    while (copied && !m_temporary.atEnd()) {
         const QByteArray chunk = m_temporary.read(64 * 1024);
-        if (chunk.isEmpty() || manual.write(chunk) != chunk.size()) {
-            manual.cancelWriting();
-            break;
-        }
+        copied = !chunk.isEmpty() && manual.write(chunk) == chunk.size();
     }
-    // commit() does not see a failure of its own last flush.
-    if (!manual.flush())
-        manual.cancelWriting();
-    manual.commit();
     m_temporary.close();
+    // commit() does not see a failure of its own last flush.
+    if (!copied || !manual.flush()) {
+        manual.cancelWriting();
+        return false;
+    }
+    return manual.commit();
 }
 
 void ManualDownload::discardTemporary()

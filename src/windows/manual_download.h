@@ -26,15 +26,15 @@ public:
     bool isRunning() const { return !m_reply.isNull(); }
 
 signals:
-    // transferred: the whole file arrived. Whether it could replace the old
-    // manual is not told: the manual in place is opened either way.
-    void finished(bool transferred);
+    // replaced: the whole file arrived and took the old manual's place;
+    // otherwise the old manual is as it was.
+    void finished(bool replaced);
 
 private:
     void storeArrivedData();
     void completeTransfer();
     bool transferSucceeded() const;
-    void replaceManual();
+    bool replaceManual();
     void discardTemporary();
 
     QString m_manualPath;

@@ -1,5 +1,6 @@
 #include "windows/about_window.h"
 
+#include "../e2e/disk_faults.h"
 #include "support/core_texts.h"
 
 #include <QDir>
@@ -102,6 +103,7 @@ private slots:
     void downloadReplacesManualAndOpensIt();
     void failedDownloadKeepsOldManual_data();
     void failedDownloadKeepsOldManual();
+    void manualThatCannotBeReplacedIsKept();
     void closingDuringDownloadLeavesNoTemporaryFile();
     void openFailureIsReported_data();
     void openFailureIsReported();
@@ -214,6 +216,29 @@ void TestAboutWindow::failedDownloadKeepsOldManual()
     QVERIFY(!QFile::exists(QLatin1String(AboutWindow::TemporaryFileName)));
     QVERIFY(window->findChild<QLabel *>(QStringLiteral("Label5"))->text().isEmpty());
     QVERIFY(m_opened.isEmpty());
+}
+
+// The whole file arrives, but the folder of the manual has become
+// read-only meanwhile: the new manual cannot take the old one's place.
+void TestAboutWindow::manualThatCannotBeReplacedIsKept()
+{
+    ManualServer server;
+    server.setAnswer(ManualServer::Answer::File, "%PDF-1.4 new manual");
+    server.holdAnswers();
+    auto window = makeWindow(server.baseAddress());
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);
+    QTRY_VERIFY(server.hasRequest());
+    {
+        faults::ReadOnlyFolder readOnly(m_folder->path());
+        server.release();
+        QTRY_VERIFY(messageBox());
+    }
+
+    QCOMPARE(messageBox()->windowTitle(), QStringLiteral("Błąd"));
+    QCOMPARE(messageBox()->text(), QStringLiteral("Pobieranie nie popwiodło się! Sprawdź połączenie z internetem."));
+    QCOMPARE(readFileBytes(QLatin1String(AboutWindow::ManualFileName)), QByteArray("old manual"));
+    QVERIFY(m_opened.isEmpty());
+    QVERIFY(window->findChild<QLabel *>(QStringLiteral("Label5"))->text().isEmpty());
 }
 
 void TestAboutWindow::closingDuringDownloadLeavesNoTemporaryFile()
