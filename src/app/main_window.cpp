@@ -2,15 +2,19 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTextDocument>
 #include <utility>
 
 #include "config/help_texts.h"
@@ -22,6 +26,7 @@
 #include "editors/special_functions_editor.h"
 #include "editors/subscriber_editor.h"
 #include "editors/test_times_editor.h"
+#include "handover_sheet.h"
 #include "help_tooltips.h"
 #include "link/communication_log.h"
 #include "link/module_session.h"
@@ -31,6 +36,7 @@
 #include "windows/message_box.h"
 #include "windows/password_dialog.h"
 #include "windows/port_settings_dialog.h"
+#include "windows/sheet_options_dialog.h"
 #include "windows/signal_window.h"
 
 namespace velmaro {
@@ -40,6 +46,7 @@ namespace {
 const QString InitialTitle = QStringLiteral("Velmaro  mini");
 const QString FileTitlePrefix = QStringLiteral("VELMARO   |plik: ");
 const QString SettingsFileFilter = QStringLiteral("Plik ustawień (*.ust)");
+const QString PdfFileFilter = QStringLiteral("Dokument PDF (*.pdf)");
 constexpr int ClientWidth = 13095;
 constexpr int ClientHeight = 8670;
 constexpr int StatusBarHeight = 375;
@@ -198,7 +205,9 @@ void MainWindow::createMenus()
             &MainWindow::saveSettingsAs);
     connect(addCommand(file, "historia", QStringLiteral("Historia")), &QAction::triggered, this,
             &MainWindow::showHistory);
-    addCommand(file, "drukuj", QStringLiteral("Drukuj"))->setEnabled(false);
+    connect(addCommand(file, "drukuj", QStringLiteral("Drukuj")), &QAction::triggered, this, &MainWindow::printSheet);
+    connect(addCommand(file, "eksportpdf", QStringLiteral("Eksportuj do PDF")), &QAction::triggered, this,
+            &MainWindow::exportSheetPdf);
     connect(addCommand(file, "ustawienia", QStringLiteral("Ustawienia portu")), &QAction::triggered, this,
             &MainWindow::openPortSettings);
     connect(addCommand(file, "zakoncz", QStringLiteral("Zakończ                       Ctrl+Q")), &QAction::triggered,
@@ -304,6 +313,52 @@ void MainWindow::showHistory()
 void MainWindow::readModule() { startKeptOperation(HistoryKind::Read, &ModuleSession::readSettings); }
 
 void MainWindow::programModule() { startKeptOperation(HistoryKind::Programmed, &ModuleSession::programModule); }
+
+void MainWindow::printSheet()
+{
+    SheetOptionsDialog::ask(this, [this](std::optional<bool> showSecrets) {
+        if (!showSecrets)
+            return;
+        if (!m_printer) {
+            m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            m_printer->setPageLayout(handoverSheetPageLayout());
+        }
+        auto *dialog = new QPrintDialog(m_printer.get(), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::accepted, this, [this, secrets = *showSecrets] {
+            const std::unique_ptr<QTextDocument> sheet = handoverSheetDocument(m_configuration.values(), sheetFacts(secrets));
+            printHandoverSheet(*sheet, *m_printer);
+        });
+        dialog->open();
+    });
+}
+
+void MainWindow::exportSheetPdf()
+{
+    SheetOptionsDialog::ask(this, [this](std::optional<bool> showSecrets) {
+        if (!showSecrets)
+            return;
+        // Beside the settings file, named after it, when there is one.
+        const QFileInfo settingsFile(m_filePath);
+        const QString suggested = m_filePath.isEmpty()
+            ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("karta_przekazania.pdf"))
+            : settingsFile.dir().filePath(settingsFile.completeBaseName() + QStringLiteral(".pdf"));
+        auto *dialog = new QFileDialog(this, QStringLiteral("Eksportuj do PDF"), suggested, PdfFileFilter);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setDefaultSuffix(QStringLiteral("pdf"));
+        connect(dialog, &QFileDialog::fileSelected, this,
+                [this, secrets = *showSecrets](const QString &path) { writeSheetPdf(path, secrets); });
+        dialog->open();
+    });
+}
+
+void MainWindow::markModuleVerified()
+{
+    m_verifiedValues = m_configuration.values();
+    m_verifiedAt = QDateTime::currentDateTime();
+}
 
 void MainWindow::endProgram() { close(); }
 
@@ -441,6 +496,27 @@ void MainWindow::openHistoryEntry(const HistoryEntry &entry)
         return;
     }
     showFirstSubscriber();
+}
+
+SheetFacts MainWindow::sheetFacts(bool showSecrets) const
+{
+    SheetFacts facts;
+    facts.printedAt = QDateTime::currentDateTime();
+    facts.portNumber = m_setup.portNumber;
+    facts.fileTitle = m_fileTitle;
+    if (m_verifiedValues && *m_verifiedValues == m_configuration.values())
+        facts.verifiedAt = m_verifiedAt;
+    facts.showSecrets = showSecrets;
+    return facts;
+}
+
+void MainWindow::writeSheetPdf(const QString &path, bool showSecrets)
+{
+    const std::unique_ptr<QTextDocument> sheet = handoverSheetDocument(m_configuration.values(), sheetFacts(showSecrets));
+    if (writeHandoverSheetPdf(*sheet, path))
+        setStatus(QStringLiteral("Zapisano kartę przekazania: ") + QFileInfo(path).fileName());
+    else
+        showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd zapisu pliku PDF!"));
 }
 
 void MainWindow::showPortNumber() { m_statusBar->showMessage(QStringLiteral("Port COM: %1").arg(m_setup.portNumber)); }

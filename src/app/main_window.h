@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "config/configuration.h"
 #include "config/module_history.h"
@@ -10,6 +12,7 @@
 #include "link/user_interface.h"
 
 class QLabel;
+class QPrinter;
 class QProgressBar;
 class QStatusBar;
 
@@ -23,6 +26,7 @@ class SpecialFunctionsEditor;
 class SubscriberEditor;
 class ReactionEditor;
 class TestTimesEditor;
+struct SheetFacts;
 
 // Form1: the one window of the program. It owns the configuration and the
 // module session, holds the editors, and starts every command.
@@ -72,6 +76,12 @@ public slots:
     // Ctrl+R and Ctrl+W: the module operations whose result the history keeps.
     void readModule();
     void programModule();
+    // The handover sheet, on paper or as a PDF file.
+    void printSheet();
+    void exportSheetPdf();
+    // The module was read back and holds the settings on screen now: the
+    // handover sheet says so for as long as the settings stay the same.
+    void markModuleVerified();
     // Closes the port and ends at once; unsaved settings are dropped.
     void endProgram();
 
@@ -93,6 +103,8 @@ private:
     void startKeptOperation(HistoryKind kind, void (ModuleSession::*operation)());
     void keepOperationResult(bool confirmed);
     void openHistoryEntry(const HistoryEntry &entry);
+    SheetFacts sheetFacts(bool showSecrets) const;
+    void writeSheetPdf(const QString &path, bool showSecrets);
 
     Configuration m_configuration;
     std::unique_ptr<ModuleSession> m_session;
@@ -104,6 +116,9 @@ private:
     QString m_answerMessage;
     QString m_fileTitle;
     QString m_filePath;
+    std::unique_ptr<QPrinter> m_printer;
+    std::optional<ModuleConfig> m_verifiedValues;
+    QDateTime m_verifiedAt;
 
     BasicSettingsEditor *m_basicSettings = nullptr;
     TestTimesEditor *m_testTimes = nullptr;

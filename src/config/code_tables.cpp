@@ -103,4 +103,9 @@ std::optional<QString> ReactionList::cellCaption(const QString &code)
     return caption(leadingNumber(code));
 }
 
+QStringList In8ModeList::captions()
+{
+    return {QStringLiteral("Impulsem masy"), QStringLiteral("Masa"), QStringLiteral("Brak masy")};
+}
+
 } // namespace velmaro

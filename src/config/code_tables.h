@@ -36,4 +36,9 @@ std::optional<QString> caption(double code);
 std::optional<QString> cellCaption(const QString &code);
 } // namespace ReactionList
 
+// How input IN8 arms and disarms, indexed by the list position 0..2.
+namespace In8ModeList {
+QStringList captions();            // "Impulsem masy", "Masa", "Brak masy"
+} // namespace In8ModeList
+
 } // namespace velmaro

@@ -20,6 +20,8 @@ struct Subscriber {
 
     // "Sterowanie": only the 8th character of options counts.
     bool mayControl() const { return options.size() >= 8 && options.at(7) == u'1'; }
+
+    friend bool operator==(const Subscriber &, const Subscriber &) = default;
 };
 
 struct ReactionEntry {
@@ -31,11 +33,15 @@ struct ReactionEntry {
     // Programming sends the row unless its reaction is a number not above 0
     // ("0" is "BRAK", the value of a free row).
     bool isSent() const;
+
+    friend bool operator==(const ReactionEntry &, const ReactionEntry &) = default;
 };
 
 struct TestTime {
     int enabled = 0;
     QString time = QStringLiteral("00:00:00");
+
+    friend bool operator==(const TestTime &, const TestTime &) = default;
 };
 
 struct SpecialFunctions {
@@ -48,6 +54,8 @@ struct SpecialFunctions {
     QString out2Time = QStringLiteral("20");
     QString out3Time = QStringLiteral("30");
     QString maxEventsPerHour = QStringLiteral("30");
+
+    friend bool operator==(const SpecialFunctions &, const SpecialFunctions &) = default;
 };
 
 struct ModuleConfig {
@@ -62,6 +70,8 @@ struct ModuleConfig {
     const Subscriber &subscriber(int number) const { return subscribers.at(number - 1); }
     ReactionEntry &reaction(int row) { return reactions.at(row - 1); }
     const ReactionEntry &reaction(int row) const { return reactions.at(row - 1); }
+
+    friend bool operator==(const ModuleConfig &, const ModuleConfig &) = default;
 };
 
 // "Ab" + number + ":" + phone number, as the grid and the addressee list show it.

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include "config/code_tables.h"
 #include "config/configuration.h"
 #include "control_factory.h"
 #include "control_values.h"
@@ -44,8 +45,7 @@ void SpecialFunctionsEditor::createOfferedControls()
     arming->setWordWrap(true);
     arming->setFixedWidth(pixels(1740));
     arming->adjustSize();
-    addModeList("Combo4", {QStringLiteral("Impulsem masy"), QStringLiteral("Masa"), QStringLiteral("Brak masy")},
-                twipRect(1920, 300, 1620, ListHeight), &SpecialFunctions::in8Mode);
+    addModeList("Combo4", In8ModeList::captions(), twipRect(1920, 300, 1620, ListHeight), &SpecialFunctions::in8Mode);
     addOption("Check4", QStringLiteral("IN 5 (24 godziny)"), twipPoint(360, 960), &SpecialFunctions::in5AllDay);
     addOption("Check2", QStringLiteral("IN 6 (24 godziny)"), twipPoint(2010, 960), &SpecialFunctions::in6AllDay);
     addOption("Check1", QStringLiteral("IN 7 - zwłoczna 20s"), twipPoint(360, 1200), &SpecialFunctions::in7Delayed);

@@ -193,7 +193,7 @@ void MainWindowTest::startsWithDefaultsAndHiddenControls()
     QVERIFY(fixture.control<QLabel>(QStringLiteral("Label25"))->font().bold());
     QCOMPARE(fixture.control<QTabBar>(QStringLiteral("Tab1"))->currentIndex(), 7);
     QCOMPARE(fixture.control<QLineEdit>(QStringLiteral("Text6"))->text(), QStringLiteral("????"));
-    QVERIFY(!fixture.command("drukuj")->isEnabled());
+    QVERIFY(fixture.command("drukuj")->isEnabled());
     QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(window.minimumSize(), window.maximumSize());
@@ -232,6 +232,7 @@ void MainWindowTest::menuCaptionsAreExact_data()
     QTest::newRow("zapiszustjako") << "zapiszustjako" << "Zapisz ustawienia jako...";
     QTest::newRow("historia") << "historia" << "Historia";
     QTest::newRow("drukuj") << "drukuj" << "Drukuj";
+    QTest::newRow("eksportpdf") << "eksportpdf" << "Eksportuj do PDF";
     QTest::newRow("ustawienia") << "ustawienia" << "Ustawienia portu";
     QTest::newRow("zakoncz") << "zakoncz" << "Zakończ                       Ctrl+Q";
     QTest::newRow("progg") << "progg" << "P&rogramowanie";

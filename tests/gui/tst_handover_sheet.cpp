@@ -1,0 +1,461 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+#include "app/handover_sheet.h"
+#include "app/main_window.h"
+#include "config/code_tables.h"
+#include "windows/sheet_options_dialog.h"
+
+using namespace velmaro;
+
+Q_DECLARE_METATYPE(velmaro::ReactionEntry)
+
+namespace {
+
+const QString Password = QStringLiteral("Kasztan#77");
+const QString Pin = QStringLiteral("8163");
+
+// The sheet's text as a reader of the PDF gets it: one string with blanks
+// and line ends folded, and the number of pages.
+struct PdfText {
+    QString text;
+    int pages = 0;
+};
+
+PdfText pdfText(const QString &path)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitStatus() != QProcess::NormalExit || pdftotext.exitCode() != 0)
+        qFatal("pdftotext failed on %s", qPrintable(path));
+    const QString raw = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    return {raw.simplified(), int(raw.count(u'\f'))};
+}
+
+QString smsTextOfRow(int row)
+{
+    return QStringLiteral("Zdarzenie %1: naruszenie strefy, sprawdź obiekt pilnie!").arg(row, 2, 10, QLatin1Char('0'));
+}
+
+QString phoneOf(int number) { return QStringLiteral("+4860123450%1").arg(number); }
+
+// Every subscriber, all 64 rows with an SMS text of the longest length the
+// editor takes, every test time on.
+ModuleConfig fullConfiguration()
+{
+    ModuleConfig values;
+    values.modulePassword = Password;
+    values.simPin = Pin;
+    for (int number = 1; number <= SubscriberCount; ++number)
+        values.subscriber(number) = {phoneOf(number), QStringLiteral("25"), QStringLiteral("45"), QStringLiteral("2"),
+                                     QStringLiteral("00000000")};
+    values.subscriber(1).options = QStringLiteral("00000001");
+    for (int row = 1; row <= ReactionRowCount; ++row)
+        values.reaction(row) = {QString::number(EventList::codeAt((row - 1) % EventList::Count)),
+                                QString::number(1 + (row - 1) % 4), QString::number(1 + (row - 1) % SubscriberCount),
+                                smsTextOfRow(row)};
+    for (int slot = 0; slot < TestTimeCount; ++slot)
+        values.testTimes.at(slot) = {1, QStringLiteral("%1:15:00").arg(8 + slot, 2, 10, QLatin1Char('0'))};
+    values.special.in6AllDay = 1;
+    values.special.in8Mode = 2;
+    values.special.maxEventsPerHour = QStringLiteral("12");
+    return values;
+}
+
+SheetFacts someFacts()
+{
+    SheetFacts facts;
+    facts.printedAt = QDateTime(QDate(2026, 12, 13), QTime(5, 40));
+    facts.portNumber = 3;
+    facts.fileTitle = QStringLiteral("sklep_kowalski.ust");
+    return facts;
+}
+
+// The main window started in a folder of its own, with "setup.txt" naming port 5.
+struct WindowFixture {
+    QTemporaryDir folder;
+    std::unique_ptr<MainWindow> window;
+
+    WindowFixture()
+    {
+        const QString started = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        QFile setup(QStringLiteral("setup.txt"));
+        if (!setup.open(QIODevice::WriteOnly) || setup.write("5\r\n31\r\n\"http://127.0.0.1:8080\"\r\n") < 0)
+            qFatal("cannot write setup.txt");
+        setup.close();
+        window = std::make_unique<MainWindow>();
+        QDir::setCurrent(started);
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get()))
+            qFatal("the window did not become active");
+    }
+
+    template <typename T = QWidget> T *control(const QString &name) const
+    {
+        T *found = window->findChild<T *>(name);
+        if (!found)
+            qFatal("no control %s", qPrintable(name));
+        return found;
+    }
+
+    // Types at the end of a field, as after a click into it.
+    void typeInto(const char *name, const QString &text) const
+    {
+        auto *field = control<QLineEdit>(QLatin1String(name));
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClicks(field, text);
+    }
+
+    // Opens "Plik" on the menu bar and clicks the command, with the mouse.
+    void chooseFromFileMenu(const char *command) const
+    {
+        QMenuBar *bar = window->menuBar();
+        auto *file = control<QMenu>(QStringLiteral("plik"));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+        QVERIFY(QTest::qWaitForWindowExposed(file));
+        QAction *action = control<QAction>(QLatin1String(command));
+        QVERIFY(action->isEnabled());
+        QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(action).center());
+    }
+
+    template <typename T> T *visibleDialog() const
+    {
+        for (T *dialog : window->findChildren<T *>()) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    // The options dialog: the box ticked or not, then OK, with the mouse.
+    void answerOptions(bool showSecrets) const
+    {
+        SheetOptionsDialog *options = nullptr;
+        QTRY_VERIFY((options = visibleDialog<SheetOptionsDialog>()));
+        auto *box = options->findChild<QCheckBox *>(QStringLiteral("showSecrets"));
+        QVERIFY(!box->isChecked());
+        if (showSecrets)
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+        QCOMPARE(box->isChecked(), showSecrets);
+        QTest::mouseClick(options->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
+
+    // "Eksportuj do PDF" from the menu; the file dialog is answered by typing.
+    void exportThroughMenu(const QString &typedName, bool showSecrets) const
+    {
+        chooseFromFileMenu("eksportpdf");
+        answerOptions(showSecrets);
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleDialog<QFileDialog>()));
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        // A new window is not made active by this platform on its own.
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QWidget *nameField = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QLineEdit *>(nameField) && dialog->isAncestorOf(nameField));
+        QTest::keyClick(nameField, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(nameField, typedName);
+        QTest::keyClick(nameField, Qt::Key_Return);
+        QTRY_VERIFY(!dialog->isVisible());
+    }
+};
+
+} // namespace
+
+class HandoverSheetTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fullConfigurationFitsTwoPagesRowByRow();
+    void defaultsSayThereIsNothingToDo();
+    void reactionRowsInWords_data();
+    void reactionRowsInWords();
+    void secretsAreMaskedUnlessAsked_data();
+    void secretsAreMaskedUnlessAsked();
+    void verificationIsStated();
+    void typedMarkupStaysText();
+    void unwritablePathFails();
+
+    void exportFromTheMenuWritesTheTypedFile_data();
+    void exportFromTheMenuWritesTheTypedFile();
+    void verifiedOnlyWhileTheSettingsStayTheSame();
+    void cancellingEitherDialogWritesNothing();
+    void printPutsTheSameSheetOnPaper();
+
+private:
+    PdfText render(const ModuleConfig &values, const SheetFacts &facts)
+    {
+        const QString path = m_folder.filePath(QStringLiteral("karta.pdf"));
+        const std::unique_ptr<QTextDocument> sheet = handoverSheetDocument(values, facts);
+        if (!writeHandoverSheetPdf(*sheet, path))
+            qFatal("could not write %s", qPrintable(path));
+        return pdfText(path);
+    }
+
+    QTemporaryDir m_folder;
+};
+
+void HandoverSheetTest::fullConfigurationFitsTwoPagesRowByRow()
+{
+    const PdfText pdf = render(fullConfiguration(), someFacts());
+
+    QVERIFY2(pdf.pages >= 1 && pdf.pages <= 2, qPrintable(QString::number(pdf.pages)));
+    for (const QString &fact : {QStringLiteral("Data: 13.12.2026 05:40"), QStringLiteral("Plik ustawień: sklep_kowalski.ust"),
+                                QStringLiteral("Port COM: 3"), QStringLiteral("Sprawdzenie modułu: nie sprawdzono")})
+        QVERIFY2(pdf.text.contains(fact), qPrintable(fact));
+    QVERIFY(pdf.text.contains(QStringLiteral("Abonent 1 %1 25 45 2 tak").arg(phoneOf(1))));
+    for (int number = 2; number <= SubscriberCount; ++number)
+        QVERIFY(pdf.text.contains(QStringLiteral("Abonent %1 %2 25 45 2 nie").arg(number).arg(phoneOf(number))));
+    const QStringList reactions = ReactionList::captions();
+    for (int row = 1; row <= ReactionRowCount; ++row) {
+        const int subscriber = 1 + (row - 1) % SubscriberCount;
+        const QString line = QStringLiteral("%1 %2 %3 Ab%4:%5 %6")
+                                 .arg(row)
+                                 .arg(EventList::captionAt((row - 1) % EventList::Count), reactions.at(1 + (row - 1) % 4))
+                                 .arg(subscriber)
+                                 .arg(phoneOf(subscriber), smsTextOfRow(row));
+        QVERIFY2(pdf.text.contains(line), qPrintable(line));
+    }
+    QVERIFY(pdf.text.contains(QStringLiteral("[A] [B] [C] [D] [E] [F] [G] [H] 08:15 09:15 10:15 11:15 12:15 13:15 14:15 15:15")));
+    for (const QString &special : {QStringLiteral("Uzbrojenie/rozbrojenie IN8 Brak masy"), QStringLiteral("IN 5 (24 godziny) nie"),
+                                   QStringLiteral("IN 6 (24 godziny) tak"), QStringLiteral("IN 7 - zwłoczna 20s tak"),
+                                   QStringLiteral("Max. ilość zdarzeń na godz. 12")})
+        QVERIFY2(pdf.text.contains(special), qPrintable(special));
+    QVERIFY(pdf.text.contains(QStringLiteral("strona %1 z %1").arg(pdf.pages)));
+}
+
+void HandoverSheetTest::defaultsSayThereIsNothingToDo()
+{
+    const PdfText pdf = render(ModuleConfig(), someFacts());
+
+    QCOMPARE(pdf.pages, 1);
+    QVERIFY(pdf.text.contains(QStringLiteral("Reakcje Żadne zdarzenie nie wywołuje reakcji.")));
+    QCOMPARE(pdf.text.count(QStringLiteral("brak numeru")), SubscriberCount);
+    QCOMPARE(pdf.text.count(QStringLiteral("wyłączony")), TestTimeCount);
+    QVERIFY(pdf.text.contains(QStringLiteral("Hasło: bez zmiany (moduł zachowuje swoje hasło)")));
+    QVERIFY(pdf.text.contains(QStringLiteral("PIN: nieznany (????)")));
+    QVERIFY(pdf.text.contains(QStringLiteral("Uzbrojenie/rozbrojenie IN8 Impulsem masy")));
+}
+
+void HandoverSheetTest::reactionRowsInWords_data()
+{
+    QTest::addColumn<ReactionEntry>("entry");
+    QTest::addColumn<QString>("shown");  // empty: the row is not programmed, so it is left out
+
+    QTest::newRow("SMS to subscriber 3") << ReactionEntry{"25", "1", "3", "Brak zasilania"}
+                                         << "7 Pobudzenie Wej 5-zanik nap. 230V SMS Ab3:+48601234503 Brak zasilania";
+    QTest::newRow("codes as loaded") << ReactionEntry{" 48 ", "04", "8", ""}
+                                     << "7 Test o godz. H CLIP+SMS Ab8:+48601234508 Czasy";
+    QTest::newRow("event without reaction") << ReactionEntry{"62", "0", "1", "Rozbrojono"} << QString();
+    QTest::newRow("reaction without event") << ReactionEntry{"0", "2", "9", ""} << "7 – CLIP – Czasy";
+    QTest::newRow("reaction code the list lacks") << ReactionEntry{"61", "5", "1", ""}
+                                                  << "7 Uzbrojenie -IN8 nieznana (5) Ab1:+48601234501 Czasy";
+    QTest::newRow("free row") << ReactionEntry{"0", "0", "0", ""} << QString();
+    QTest::newRow("event the module lacks") << ReactionEntry{"30", "1", "2", "Test"}
+                                            << "7 – SMS Ab2:+48601234502 Test";
+}
+
+void HandoverSheetTest::reactionRowsInWords()
+{
+    QFETCH(ReactionEntry, entry);
+    QFETCH(QString, shown);
+    ModuleConfig values;
+    for (int number = 1; number <= SubscriberCount; ++number)
+        values.subscriber(number).phoneNumber = phoneOf(number);
+    values.reaction(7) = entry;
+
+    const PdfText pdf = render(values, someFacts());
+
+    if (shown.isEmpty())
+        QVERIFY(pdf.text.contains(QStringLiteral("Żadne zdarzenie nie wywołuje reakcji.")));
+    else
+        QVERIFY2(pdf.text.contains(shown), qPrintable(pdf.text));
+}
+
+void HandoverSheetTest::secretsAreMaskedUnlessAsked_data()
+{
+    QTest::addColumn<bool>("showSecrets");
+    QTest::newRow("masked") << false;
+    QTest::newRow("asked for") << true;
+}
+
+void HandoverSheetTest::secretsAreMaskedUnlessAsked()
+{
+    QFETCH(bool, showSecrets);
+    SheetFacts facts = someFacts();
+    facts.showSecrets = showSecrets;
+
+    const PdfText pdf = render(fullConfiguration(), facts);
+
+    QCOMPARE(pdf.text.contains(QStringLiteral("Hasło: ") + Password), showSecrets);
+    QCOMPARE(pdf.text.contains(QStringLiteral("PIN: ") + Pin), showSecrets);
+    QCOMPARE(pdf.text.contains(Password), showSecrets);
+    QCOMPARE(pdf.text.contains(Pin), showSecrets);
+    QCOMPARE(pdf.text.count(QStringLiteral("******** (ukryte)")), showSecrets ? 0 : 2);
+}
+
+void HandoverSheetTest::verificationIsStated()
+{
+    SheetFacts facts = someFacts();
+    facts.verifiedAt = QDateTime(QDate(2026, 12, 13), QTime(5, 31));
+
+    const PdfText pdf = render(fullConfiguration(), facts);
+
+    QVERIFY(pdf.text.contains(
+        QStringLiteral("Sprawdzenie modułu: sprawdzono 13.12.2026 05:31 – moduł zawiera dokładnie te ustawienia")));
+    QVERIFY(!pdf.text.contains(QStringLiteral("nie sprawdzono")));
+}
+
+void HandoverSheetTest::typedMarkupStaysText()
+{
+    ModuleConfig values;
+    values.subscriber(2).phoneNumber = QStringLiteral("+48<b>600</b>");
+    values.reaction(1) = {"21", "1", "2", QStringLiteral("<i>Alarm</i> & \"drzwi\" <table>")};
+    SheetFacts facts = someFacts();
+    facts.fileTitle = QStringLiteral("a&b <c>.ust");
+
+    const PdfText pdf = render(values, facts);
+
+    QVERIFY(pdf.text.contains(QStringLiteral("Abonent 2 +48<b>600</b> 30")));
+    QVERIFY(pdf.text.contains(QStringLiteral("Ab2:+48<b>600</b> <i>Alarm</i> & \"drzwi\" <table>")));
+    QVERIFY(pdf.text.contains(QStringLiteral("Plik ustawień: a&b <c>.ust")));
+}
+
+void HandoverSheetTest::unwritablePathFails()
+{
+    const std::unique_ptr<QTextDocument> sheet = handoverSheetDocument(ModuleConfig(), someFacts());
+    QFile blocker(m_folder.filePath(QStringLiteral("plik")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QVERIFY(!writeHandoverSheetPdf(*sheet, m_folder.filePath(QStringLiteral("plik/karta.pdf"))));
+}
+
+void HandoverSheetTest::exportFromTheMenuWritesTheTypedFile_data()
+{
+    QTest::addColumn<bool>("showSecrets");
+    QTest::newRow("password masked") << false;
+    QTest::newRow("password in clear") << true;
+}
+
+void HandoverSheetTest::exportFromTheMenuWritesTheTypedFile()
+{
+    QFETCH(bool, showSecrets);
+    WindowFixture fixture;
+    fixture.typeInto("Text5", Password);
+    fixture.typeInto("Text1", QStringLiteral("601222333"));  // Abonent 8 shows at start
+
+    // Typed without extension: the dialog adds ".pdf".
+    fixture.exportThroughMenu(fixture.folder.filePath(QStringLiteral("klient")), showSecrets);
+
+    const QString written = fixture.folder.filePath(QStringLiteral("klient.pdf"));
+    QTRY_VERIFY(QFile::exists(written));
+    const PdfText pdf = pdfText(written);
+    QVERIFY(pdf.text.contains(QStringLiteral("Abonent 8 +48601222333 30 30 3 nie")));
+    QVERIFY(pdf.text.contains(QStringLiteral("Port COM: 5")));
+    QVERIFY(pdf.text.contains(QStringLiteral("Sprawdzenie modułu: nie sprawdzono")));
+    QCOMPARE(pdf.text.contains(Password), showSecrets);
+    QCOMPARE(fixture.control<QLabel>(QStringLiteral("Label25"))->text(),
+             QStringLiteral("Zapisano kartę przekazania: klient.pdf"));
+}
+
+void HandoverSheetTest::verifiedOnlyWhileTheSettingsStayTheSame()
+{
+    WindowFixture fixture;
+    fixture.typeInto("Text6", QStringLiteral("1"));
+    fixture.window->markModuleVerified();
+    const QString first = fixture.folder.filePath(QStringLiteral("sprawdzona.pdf"));
+    fixture.exportThroughMenu(first, false);
+    QTRY_VERIFY(QFile::exists(first));
+    QVERIFY(pdfText(first).text.contains(QStringLiteral("Sprawdzenie modułu: sprawdzono ")));
+
+    fixture.typeInto("Text6", QStringLiteral("2"));
+    const QString second = fixture.folder.filePath(QStringLiteral("zmieniona.pdf"));
+    fixture.exportThroughMenu(second, false);
+    QTRY_VERIFY(QFile::exists(second));
+    QVERIFY(pdfText(second).text.contains(QStringLiteral("Sprawdzenie modułu: nie sprawdzono")));
+
+    // Back to what the module holds.
+    QTest::keyClick(fixture.control<QLineEdit>(QStringLiteral("Text6")), Qt::Key_Backspace);
+    const QString third = fixture.folder.filePath(QStringLiteral("jak_w_module.pdf"));
+    fixture.exportThroughMenu(third, false);
+    QTRY_VERIFY(QFile::exists(third));
+    QVERIFY(pdfText(third).text.contains(QStringLiteral("Sprawdzenie modułu: sprawdzono ")));
+}
+
+void HandoverSheetTest::cancellingEitherDialogWritesNothing()
+{
+    WindowFixture fixture;
+    fixture.chooseFromFileMenu("eksportpdf");
+    SheetOptionsDialog *options = nullptr;
+    QTRY_VERIFY((options = fixture.visibleDialog<SheetOptionsDialog>()));
+    QTest::mouseClick(options->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    QTRY_VERIFY(!fixture.visibleDialog<SheetOptionsDialog>());
+    QVERIFY(!fixture.visibleDialog<QFileDialog>());
+
+    fixture.chooseFromFileMenu("eksportpdf");
+    fixture.answerOptions(false);
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = fixture.visibleDialog<QFileDialog>()));
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!dialog->isVisible());
+
+    QVERIFY(QDir(fixture.folder.path()).entryList({QStringLiteral("*.pdf")}).isEmpty());
+    QVERIFY(fixture.control<QLabel>(QStringLiteral("Label25"))->text().isEmpty());
+}
+
+void HandoverSheetTest::printPutsTheSameSheetOnPaper()
+{
+    WindowFixture fixture;
+    fixture.typeInto("Text5", Password);
+    fixture.chooseFromFileMenu("drukuj");
+    fixture.answerOptions(false);
+    QPrintDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = fixture.visibleDialog<QPrintDialog>()));
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+
+    // The printer list ends with printing to a file, so no paper is used here.
+    auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+    QTest::keyClick(printers, Qt::Key_End);
+    auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+    QTRY_VERIFY(fileName->isEnabled());
+    const QString printed = fixture.folder.filePath(QStringLiteral("wydruk.pdf"));
+    fileName->setFocus();
+    QTest::keyClick(fileName, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(fileName, printed);
+    QTest::keyClick(fileName, Qt::Key_Return);
+
+    QTRY_VERIFY(QFile::exists(printed));
+    const PdfText pdf = pdfText(printed);
+    QCOMPARE(pdf.pages, 1);
+    QVERIFY(pdf.text.contains(QStringLiteral("Velmaro mini – karta przekazania Data: ")));
+    QVERIFY(pdf.text.contains(QStringLiteral("Port COM: 5")));
+    QVERIFY(pdf.text.contains(QStringLiteral("Hasło: ******** (ukryte)")));
+    QVERIFY(!pdf.text.contains(Password));
+}
+
+QTEST_MAIN(HandoverSheetTest)
+#include "tst_handover_sheet.moc"
