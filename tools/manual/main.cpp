@@ -6,6 +6,7 @@
 // With PICTURE_FOLDER the window pictures are also saved there as PNG files.
 // Runs under any Qt platform; the build uses the offscreen one.
 
+#include "app/handover_sheet.h"
 #include "app/main_window.h"
 #include "link/communication_log.h"
 #include "link/module_session.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextBlock>
@@ -43,6 +45,42 @@ QImage pictureOf(QWidget &window)
     return window.grab().toImage();
 }
 
+// The first page of a handover sheet as an installer hands it over: a shop
+// with two subscribers, its doors, mains, arming and a daily test.
+QImage handoverSheetPicture(int portNumber)
+{
+    ModuleConfig values;
+    values.modulePassword = QStringLiteral("Sklep2026");
+    values.simPin = QStringLiteral("1234");
+    values.subscriber(1) = {QStringLiteral("+48601234567"), QStringLiteral("30"), QStringLiteral("30"), QStringLiteral("3"),
+                            QStringLiteral("00000001")};
+    values.subscriber(2).phoneNumber = QStringLiteral("+48502345678");
+    const QList<ReactionEntry> rows{
+        {QStringLiteral("21"), QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("Alarm: drzwi wejściowe")},
+        {QStringLiteral("21"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("Alarm: drzwi wejściowe")},
+        {QStringLiteral("25"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("Brak zasilania 230V")},
+        {QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("Zasilanie 230V powróciło")},
+        {QStringLiteral("61"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("Sklep uzbrojony")},
+        {QStringLiteral("62"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("Sklep rozbrojony")},
+        {QStringLiteral("41"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("Test dobowy: moduł działa")}};
+    for (int row = 1; row <= rows.size(); ++row)
+        values.reaction(row) = rows.at(row - 1);
+    values.testTimes.at(0) = {1, QStringLiteral("12:00:00")};
+
+    SheetFacts facts;
+    facts.printedAt = QDateTime(QDate(2026, 3, 5), QTime(8, 20));
+    facts.portNumber = portNumber;
+    facts.fileTitle = QStringLiteral("sklep_kowalski.ust");
+    facts.verifiedAt = QDateTime(QDate(2026, 3, 5), QTime(8, 12));
+    constexpr int DotsPerInch = 100;
+    QImage page = handoverSheetPageImage(*handoverSheetDocument(values, facts), 0, DotsPerInch);
+    // The paper's edge, so the page stands out from the manual's own.
+    QPainter painter(&page);
+    painter.setPen(Qt::gray);
+    painter.drawRect(page.rect().adjusted(0, 0, -1, -1));
+    return page;
+}
+
 void takeStaticPictures(MainWindow &main, Pictures &pictures)
 {
     pictures[QStringLiteral("logo.png")] = velmaroLogo().toImage();
@@ -64,6 +102,8 @@ void takeStaticPictures(MainWindow &main, Pictures &pictures)
 
     AboutWindow about(main.setup().manualBaseAddress);
     pictures[QStringLiteral("about.png")] = pictureOf(about);
+
+    pictures[QStringLiteral("sheet.png")] = handoverSheetPicture(main.setup().portNumber);
 }
 
 // Markdown has no picture sizes: fit each picture to the page here.
