@@ -1,6 +1,7 @@
 #include "reaction_editor.h"
 
 #include <QComboBox>
+#include <array>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -8,6 +9,8 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QToolTip>
 
@@ -27,7 +30,33 @@ constexpr int EditorHeight = 315;
 constexpr int LabelTop = 360;
 constexpr int RowHeight = 17;
 
+constexpr int EditorsLeft = 120;
+constexpr int EditorsRight = 8895;
+constexpr int EditorGap = 105;
+// Room beside a text so that no style cuts its last letter.
+constexpr int TextRoom = 6;
+// A subscriber with a telephone number as long as they come: 15 digits.
+const QString LongestAddressee = QStringLiteral("Ab8:+") + QString(15, u'0');
+
 void showChoice(QComboBox *list, const QString &cellText) { showListIndex(list, list->findText(cellText)); }
+
+int widestText(const QFontMetrics &metrics, const QStringList &texts)
+{
+    int widest = 0;
+    for (const QString &text : texts)
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    return widest;
+}
+
+// Wide enough to show each of the texts whole while closed, whatever the font.
+void fitListTo(QComboBox *list, const QStringList &texts)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+    const int needed = widestText(list->fontMetrics(), texts) + TextRoom + list->width() - field.width();
+    list->resize(std::max(list->width(), needed), list->height());
+}
 
 } // namespace
 
@@ -42,15 +71,28 @@ ReactionEditor::ReactionEditor(Configuration &configuration, QWidget *parent)
 
 void ReactionEditor::createEditors()
 {
-    addLabel(this, QStringLiteral("Zdarzenie"), QPoint(pixels(120), pixels(LabelTop)));
-    m_event = addList(this, "Combo1", EventList::captions(), twipRect(120, EditorTop, 2895, EditorHeight));
-    addLabel(this, QStringLiteral("Reakcja"), QPoint(pixels(3120), pixels(LabelTop)));
-    m_reaction = addList(this, "Combo2", ReactionList::captions(), twipRect(3120, EditorTop, 1215, EditorHeight));
-    addLabel(this, QStringLiteral("CLIP / SMS do"), QPoint(pixels(4440), pixels(LabelTop)));
-    m_addressee = addList(this, "Combo3", {}, twipRect(4440, EditorTop, 1815, EditorHeight));
-    addLabel(this, QStringLiteral("Treść SMS"), QPoint(pixels(6360), pixels(LabelTop)));
-    m_smsText = addFreeTextField(this, "Text7", twipRect(6360, EditorTop, 2535, EditorHeight));
+    m_event = addList(this, "Combo1", EventList::captions(), twipRect(EditorsLeft, EditorTop, 2895, EditorHeight));
+    fitListTo(m_event, EventList::captions());
+    m_reaction = addList(this, "Combo2", ReactionList::captions(), twipRect(0, EditorTop, 1215, EditorHeight));
+    fitListTo(m_reaction, ReactionList::captions());
+    m_addressee = addList(this, "Combo3", {}, twipRect(0, EditorTop, 1815, EditorHeight));
+    fitListTo(m_addressee, {LongestAddressee});
+    m_smsText = addFreeTextField(this, "Text7", twipRect(0, EditorTop, 0, EditorHeight));
     m_smsText->setMaxLength(SmsTextLimit);
+
+    // Side by side, each under its caption; the SMS field takes what is left.
+    const std::array<std::pair<QWidget *, QString>, 4> editors{{{m_event, QStringLiteral("Zdarzenie")},
+                                                               {m_reaction, QStringLiteral("Reakcja")},
+                                                               {m_addressee, QStringLiteral("CLIP / SMS do")},
+                                                               {m_smsText, QStringLiteral("Treść SMS")}}};
+    int left = pixels(EditorsLeft);
+    for (const auto &[editor, caption] : editors) {
+        if (editor == m_smsText)
+            editor->resize(pixels(EditorsRight) - left, editor->height());
+        editor->move(left, editor->y());
+        addLabel(this, caption, QPoint(left, pixels(LabelTop)));
+        left += editor->width() + pixels(EditorGap);
+    }
 
     for (QComboBox *list : {m_event, m_reaction, m_addressee})
         list->setCurrentIndex(-1);
@@ -76,6 +118,13 @@ void ReactionEditor::createGrid()
     m_grid->verticalHeader()->setDefaultSectionSize(RowHeight);
     for (int column = 0; column < ReactionGrid::ColumnCount; ++column)
         m_grid->setColumnWidth(column, pixels(ReactionGrid::ColumnWidthsTwips[column]));
+    const int cellMargins = 2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1);
+    const auto fitColumnTo = [&](int column, const QStringList &texts) {
+        const int needed = widestText(m_grid->fontMetrics(), texts) + cellMargins + TextRoom;
+        m_grid->setColumnWidth(column, std::max(m_grid->columnWidth(column), needed));
+    };
+    fitColumnTo(ReactionGrid::EventColumn, EventList::captions());
+    fitColumnTo(ReactionGrid::AddresseeColumn, {LongestAddressee});
 
     m_deleteMenu = new QMenu(QStringLiteral("delete"), this);
     m_deleteMenu->setObjectName(QStringLiteral("dele"));
