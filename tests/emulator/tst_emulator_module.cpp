@@ -204,6 +204,11 @@ void EmulatorModuleTest::faults_data()
     QTest::newRow("junk before every OK")
         << Module::Settings {} << junk << Lines {"g", "GET"}
         << QList<Reply> {lines({"15,00", "xx junk 1", "xx junk 2", "OK"}), lines({"NOK"})};
+    Faults clockLookalike = junk;
+    clockLookalike.junkText = "20,00";
+    QTest::newRow("junk of a chosen text")
+        << Module::Settings {} << clockLookalike << Lines {"g"}
+        << QList<Reply> {lines({"15,00", "20,00", "20,00", "OK"})};
     Faults longFirst;
     longFirst.longLine = 7;
     QTest::newRow("long line first") << Module::Settings {} << longFirst << Lines {"g", "g"}

@@ -1,7 +1,11 @@
 #include "support/emulator.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QRegularExpression>
 #include <QFile>
+#include <QTest>
 #include <QtDebug>
 
 namespace velmaro {
@@ -73,12 +77,35 @@ bool Emulator::start()
 
 void Emulator::stop()
 {
-    if (program.state() == QProcess::NotRunning)
+    if (program.state() == QProcess::NotRunning) {
+        keepLog();
         return;
+    }
     program.terminate();
     if (!program.waitForFinished(stopTimeoutMs)) {
         program.kill();
         program.waitForFinished(stopTimeoutMs);
+    }
+    keepLog();
+}
+
+// With VELMARO_WIRE_LOG_DIR set, every run's log is kept there under the
+// suite's and the test's name, so two builds' traffic can be compared.
+void Emulator::keepLog()
+{
+    const QString folder = qEnvironmentVariable("VELMARO_WIRE_LOG_DIR");
+    if (logKept || folder.isEmpty() || !QFile::exists(logPath()))
+        return;
+    logKept = true;
+    const QString test = QCoreApplication::applicationName() + u'.' + QLatin1String(QTest::currentTestFunction())
+        + u'.' + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
+    QDir().mkpath(folder);
+    for (int run = 1;; ++run) {
+        const QString kept = QStringLiteral("%1/%2.%3.log").arg(folder, test).arg(run);
+        if (!QFile::exists(kept)) {
+            QFile::copy(logPath(), kept);
+            return;
+        }
     }
 }
 

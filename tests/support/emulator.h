@@ -45,11 +45,14 @@ public:
     QList<EmulatorEvent> answers() const;
 
 private:
+    void keepLog();
+
     int port;
     QStringList arguments;
     QTemporaryDir logFolder;
     QProcess program;
     QString pty;
+    bool logKept = false;
 };
 
 } // namespace velmaro

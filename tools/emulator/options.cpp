@@ -119,6 +119,9 @@ QList<QCommandLineOption> optionList()
          QStringLiteral("N")},
         {QStringLiteral("flood"), QStringLiteral("Send N junk lines (\"xx flood 1\"...) before the records of GET."),
          QStringLiteral("N")},
+        {QStringLiteral("junk-text"),
+         QStringLiteral("Junk and flood lines read TEXT (\"20,00\", \"OKAY\"...) instead of \"xx junk 1\"..."),
+         QStringLiteral("TEXT")},
         {QStringLiteral("long-line"),
          QStringLiteral("Answer the first command with N characters and no CR, then behave normally."),
          QStringLiteral("N")},
@@ -166,6 +169,7 @@ std::optional<EmulatorOptions> parseOptions(const QStringList &arguments, int *e
     faults.unplugAfter = read.number(QStringLiteral("unplug-after"), 1, INT_MAX, 0);
     faults.junkLines = read.number(QStringLiteral("junk"), 0, INT_MAX, 0);
     faults.floodLines = read.number(QStringLiteral("flood"), 0, INT_MAX, 0);
+    faults.junkText = lineText(parser.value(QStringLiteral("junk-text")));
     faults.longLine = read.number(QStringLiteral("long-line"), 0, INT_MAX, 0);
 
     if (!read.error.isEmpty()) {

@@ -2,18 +2,6 @@
 
 namespace velmaro {
 
-namespace {
-
-QList<QByteArray> junk(const QByteArray &kind, int count)
-{
-    QList<QByteArray> lines;
-    for (int n = 1; n <= count; ++n)
-        lines << "xx " + kind + ' ' + QByteArray::number(n);
-    return lines;
-}
-
-} // namespace
-
 Responder::Responder(Module &module, Faults faults)
     : module(module)
     , faults(std::move(faults))
@@ -52,6 +40,16 @@ QList<QByteArray> Responder::answer(const QByteArray &command)
             lines = junk("flood", faults.floodLines) + lines;
     }
     insertJunk(lines);
+    return lines;
+}
+
+// Lines that are no part of the answer: numbered "xx" lines, or a chosen text
+// that looks like one ("20,00", "OKAY").
+QList<QByteArray> Responder::junk(const QByteArray &kind, int count) const
+{
+    QList<QByteArray> lines;
+    for (int n = 1; n <= count; ++n)
+        lines << (faults.junkText.isEmpty() ? "xx " + kind + ' ' + QByteArray::number(n) : faults.junkText);
     return lines;
 }
 

@@ -17,6 +17,7 @@ struct Faults
     int unplugAfter = 0;           // 0: never
     int junkLines = 0;             // before every closing "OK"
     int floodLines = 0;            // before the records of "GET"
+    QByteArray junkText;           // the text of junk and flood lines; empty: numbered "xx" lines
     int longLine = 0;              // characters without CR answering the first command
 };
 
@@ -41,6 +42,7 @@ public:
 private:
     QList<QByteArray> answer(const QByteArray &command);
     void insertJunk(QList<QByteArray> &lines) const;
+    QList<QByteArray> junk(const QByteArray &kind, int count) const;
 
     Module &module;
     Faults faults;
