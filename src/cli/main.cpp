@@ -30,8 +30,9 @@ const std::vector<Command> &commands()
          {QStringLiteral("PLIK"), portOption(), passwordOption(), QStringLiteral("[--force]")},
          QStringLiteral("programuje moduł ustawieniami z pliku PLIK; plik z błędami tylko z --force"),
          programModuleFromFile},
-        {QStringLiteral("read"), {QStringLiteral("PLIK"), portOption(), passwordOption()},
-         QStringLiteral("odczytuje ustawienia modułu i zapisuje je do pliku PLIK z rozszerzeniem .ust"), readModuleIntoFile},
+        {QStringLiteral("read"), {QStringLiteral("PLIK"), portOption(), passwordOption(), QStringLiteral("[--partial]")},
+         QStringLiteral("odczytuje ustawienia modułu i zapisuje je do pliku PLIK z rozszerzeniem .ust; "
+                        "niepełny odczyt zapisuje tylko z --partial"), readModuleIntoFile},
         {QStringLiteral("set-clock"), {portOption(), passwordOption()},
          QStringLiteral("ustawia zegar modułu na datę i czas komputera"), setModuleClockNow},
         {QStringLiteral("read-clock"), {portOption()}, QStringLiteral("odczytuje datę i czas zegara modułu"),

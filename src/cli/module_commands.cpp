@@ -339,7 +339,12 @@ void programModuleFromFile(const QStringList &arguments, const Finish &finish)
 void readModuleIntoFile(const QStringList &arguments, const Finish &finish)
 {
     const auto save = [](ModuleCommandRun &run, Outcome outcome) {
-        if (outcome != Outcome::Confirmed)
+        // A read that lost records would overwrite the file with defaults in their place.
+        if (outcome == Outcome::Incomplete && !run.line.flags.contains(QStringLiteral("partial"))) {
+            printError(QStringLiteral("Odczyt niepełny - nie zapisano pliku (--partial zapisuje niepełne ustawienia)."));
+            return ExitModuleFailure;
+        }
+        if (outcome != Outcome::Confirmed && outcome != Outcome::Incomplete)
             return exitCodeOf(outcome);
         const QString chosenPath = run.line.positional.at(0);
         const QString written = QDir::toNativeSeparators(settingsFilePath(chosenPath));
@@ -348,7 +353,7 @@ void readModuleIntoFile(const QStringList &arguments, const Finish &finish)
         printLine(QStringLiteral("Zapisano: ") + written);
         return ExitSuccess;
     };
-    runModuleCommand(arguments, {1, {}}, finish, &ModuleSession::readSettings, {}, save);
+    runModuleCommand(arguments, {1, {QStringLiteral("partial")}}, finish, &ModuleSession::readSettings, {}, save);
 }
 
 void setModuleClockNow(const QStringList &arguments, const Finish &finish)

@@ -6,6 +6,7 @@
 
 #include "config/configuration.h"
 
+#include <QSet>
 #include <optional>
 
 namespace velmaro {
@@ -14,7 +15,6 @@ namespace {
 
 const QString Velmaro = QStringLiteral("Velmaro");
 const QString Finished = QStringLiteral("Zakończono!");
-constexpr int ProgressAtFirstTestTime = 72;
 
 bool isRefusal(const QString &line) { return line.startsWith(u"NOK"); }
 
@@ -67,7 +67,8 @@ private:
     {
         if (line.startsWith(u"OK"))
             acknowledge();
-        else if (line.startsWith(u"20") && state.operationKind != OperationKind::Plain)
+        else if (line.startsWith(u"20") && state.operationKind != OperationKind::Plain
+                 && state.expectedAnswer == ExpectedAnswer::ClockLine)
             showClock(line);
         else if (state.operationKind == OperationKind::Signal && line.size() == 5)
             keepSignalReply(line);
@@ -92,12 +93,28 @@ private:
         } else if (!stepAbandoned && state.operationKind == OperationKind::Read) {
             endOperation();
             ui.showFirstSubscriber();
-            ui.setStatus(Finished);
-            ui.showMessage(MessageIcon::Information, Velmaro, QStringLiteral("Moduł zakończył przesyłanie ustawień"));
+            reportReadEnd();
         }
         state.exchangeState = ExchangeState::Done;
         link.stopWatchdog();
         state.operationKind = OperationKind::Plain;
+    }
+
+    // A read that lost record lines on the way must not pass for a whole one.
+    void reportReadEnd()
+    {
+        const int missing = state.expectedAnswer == ExpectedAnswer::Records
+            ? SettingsRecordCount - int(recordsReceived.size()) : 0;
+        if (missing == 0) {
+            ui.setStatus(Finished);
+            ui.showMessage(MessageIcon::Information, Velmaro, QStringLiteral("Moduł zakończył przesyłanie ustawień"));
+            return;
+        }
+        ui.setStatus(QStringLiteral("Odczyt niepełny!"));
+        ui.showMessage(MessageIcon::Warning, Velmaro,
+                       QStringLiteral("Moduł zakończył przesyłanie ustawień, ale brakuje %1 z %2 rekordów!")
+                           .arg(missing).arg(SettingsRecordCount));
+        verdict = AnswerVerdict::Incomplete;
     }
 
     void endOperation()
@@ -169,18 +186,22 @@ private:
     {
         const QStringView tag = QStringView(line).left(3);
         if (tag == u"O01") {
+            recordsReceived.insert(tag.toString());
             decodeSpecialRecord(configuration, line);
         } else if (tag == u"PIN") {
             decodePinRecord(configuration, line);
         } else if (const auto subscriber = tagNumber(line, u'A', SubscriberCount)) {
             if (*subscriber == 1)
                 state.exchangeState = ExchangeState::Done;
+            recordsReceived.insert(tag.toString());
             decodeSubscriberRecord(configuration, *subscriber, line);
         } else if (const auto row = tagNumber(line, u'E', ReactionRowCount)) {
+            recordsReceived.insert(tag.toString());
             decodeReactionRecord(configuration, *row, line);
         } else if (const auto slot = tagNumber(line, u'T', TestTimeCount)) {
             if (*slot == 1)
-                ui.setProgressValue(ProgressAtFirstTestTime);
+                ui.setProgressValue(RecordsBeforeTestTimes);
+            recordsReceived.insert(tag.toString());
             decodeTestTimeRecord(configuration, *slot, line);
         }
     }
@@ -190,6 +211,7 @@ private:
     Configuration &configuration;
     UserInterface &ui;
     AnswerVerdict verdict = AnswerVerdict::Completed;
+    QSet<QString> recordsReceived;  // tags of the settings' records, each once
 };
 
 } // namespace

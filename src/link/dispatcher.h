@@ -11,6 +11,7 @@ enum class AnswerVerdict {
     Completed,    // "OK" (or the reply the step waits for) completed the exchange
     Refused,      // "NOK": the step is abandoned
     ModuleError,  // an "ERR" line: the step is abandoned
+    Incomplete,   // a settings read ended with record lines missing
 };
 
 // Walks every line of the answer that a closing "OK"/"NOK" completed, in

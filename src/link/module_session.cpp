@@ -28,6 +28,7 @@ using CommandText = std::function<std::optional<QString>()>;
 struct Exchange {
     CommandText command;             // built when it first goes out; nullopt skips it
     OperationKind kind = OperationKind::Plain;
+    ExpectedAnswer expected = ExpectedAnswer::Acknowledgement;
     QString status;                  // shown when the command goes out, if any
     bool startsStep = true;          // the watchdog's expiries are counted afresh
     int watchdogInterval = 0;        // 0 keeps the interval in force
@@ -144,7 +145,7 @@ void ModuleSession::Private::connectAndSend()
         return;
     }
     if (operation.showsProgress) {
-        ui.setProgressMaximum(SerialLink::ProgressMaximum);
+        ui.setProgressMaximum(SettingsRecordCount);
         ui.setProgressValue(0);
         ui.setProgressVisible(true);
     }
@@ -177,6 +178,7 @@ void ModuleSession::Private::sendCurrent(bool resend)
         return;
     }
     link.state().operationKind = exchange.kind;
+    link.state().expectedAnswer = exchange.expected;
     if (!exchange.status.isEmpty())
         ui.setStatus(exchange.status);
     link.receiveBuffer().startAnswer(resend);
@@ -192,6 +194,8 @@ void ModuleSession::Private::onAnswerComplete()
         return;
     if (link.state().timeoutCount >= SerialLink::TimeoutLimit)
         end(verdict == AnswerVerdict::Refused ? Outcome::Refused : Outcome::ModuleError);
+    else if (verdict == AnswerVerdict::Incomplete)
+        end(Outcome::Incomplete);
     else if (link.state().exchangeState == ExchangeState::Done)
         exchangeDone();
 }
@@ -342,8 +346,10 @@ void ModuleSession::readSettings()
     d->addPasswordExchange(read);
     // The configuration is reset and filled only once the whole answer is
     // there, so a refused, failed or silent read leaves the settings alone.
-    read.add(fixedCommand(QStringLiteral("GET")), OperationKind::Read, QStringLiteral("Odczyt ustawień..."))
-        .replacesConfiguration = true;
+    Exchange &get =
+        read.add(fixedCommand(QStringLiteral("GET")), OperationKind::Read, QStringLiteral("Odczyt ustawień..."));
+    get.expected = ExpectedAnswer::Records;
+    get.replacesConfiguration = true;
     d->start(std::move(read));
 }
 
@@ -370,7 +376,8 @@ void ModuleSession::setModuleClock(const QDateTime &pcTime)
 void ModuleSession::readModuleClock()
 {
     Operation readClock;
-    readClock.add(fixedCommand(QStringLiteral("U")), OperationKind::Read, QStringLiteral("Odczyt daty i czasu..."));
+    readClock.add(fixedCommand(QStringLiteral("U")), OperationKind::Read, QStringLiteral("Odczyt daty i czasu..."))
+        .expected = ExpectedAnswer::ClockLine;
     d->start(std::move(readClock));
 }
 
@@ -391,7 +398,8 @@ void ModuleSession::pollSignal()
     Operation poll;
     poll.clearsReceiveBuffer = false;
     poll.isSignalPoll = true;
-    poll.add(fixedCommand(QStringLiteral("g")), OperationKind::Signal, QStringLiteral("Odczyt siły sygnału..."));
+    poll.add(fixedCommand(QStringLiteral("g")), OperationKind::Signal, QStringLiteral("Odczyt siły sygnału..."))
+        .expected = ExpectedAnswer::SignalReading;
     if (!d->busy)
         d->link.state().signalReply.clear();
     d->start(std::move(poll));

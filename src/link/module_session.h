@@ -20,6 +20,7 @@ class ModuleSession : public QObject {
 public:
     enum class Outcome {
         Confirmed,    // the module confirmed (settings written, read complete, clock shown)
+        Incomplete,   // a settings read ended with record lines missing; the rest was taken
         Cancelled,    // password dialog cancelled: nothing sent
         PortFailure,  // the port could not be opened
         Refused,      // "NOK"

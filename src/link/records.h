@@ -5,7 +5,14 @@
 #include <QString>
 #include <QTime>
 
+#include "config/module_config.h"
+
 namespace velmaro {
+
+// The record lines of a whole settings read: A01..A08, E01..E64, T01..T08, O01.
+inline constexpr int SettingsRecordCount = SubscriberCount + ReactionRowCount + TestTimeCount + 1;
+// The bar's value when the first test time arrives: the records sent before it.
+inline constexpr int RecordsBeforeTestTimes = SubscriberCount + ReactionRowCount;
 
 class Configuration;
 struct ModuleConfig;

@@ -80,14 +80,11 @@ bool openAtModuleLineSettings(QSerialPort &port, int portNumber)
 SerialLink::SerialLink(CommunicationLog &log, UserInterface &ui, QObject *parent)
     : QObject(parent), m_log(log), m_ui(ui)
 {
-    m_pacer.setSingleShot(true);
-    m_pacer.setTimerType(Qt::PreciseTimer);
     m_pacer.setInterval(CharacterPauseMs);
-    connect(&m_pacer, &QTimer::timeout, this, &SerialLink::sendNextCharacter);
+    connect(&m_pacer, &MinimumTimer::timeout, this, &SerialLink::sendNextCharacter);
 
-    m_watchdog.setSingleShot(true);
     m_watchdog.setInterval(DefaultWatchdogMs);
-    connect(&m_watchdog, &QTimer::timeout, this, &SerialLink::onWatchdog);
+    connect(&m_watchdog, &MinimumTimer::timeout, this, &SerialLink::onWatchdog);
 
     connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::readPort);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onPortError);
@@ -142,9 +139,10 @@ void SerialLink::sendNextCharacter()
         finishSending();
         return;
     }
+    // The pause runs from the moment the character is handed over.
     m_port.putChar(m_outgoing.at(m_nextCharacter++));
-    m_port.flush();
     m_pacer.start();
+    m_port.flush();
 }
 
 void SerialLink::finishSendingAtOnce()
@@ -199,7 +197,7 @@ void SerialLink::completeLine()
     }
     m_buffer.advance();
     if (m_state.operationKind == OperationKind::Read) {
-        m_ui.setProgressValue(std::min(m_buffer.writeCursor(), ProgressMaximum));
+        m_ui.setProgressValue(std::min(m_buffer.writeCursor(), SettingsRecordCount));
         restartWatchdog();
     }
 }

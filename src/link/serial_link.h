@@ -4,8 +4,9 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
-#include <QTimer>
 #include <array>
+
+#include "minimum_timer.h"
 
 namespace velmaro {
 
@@ -24,6 +25,15 @@ enum class ExchangeState {
     Send,      // the command must go out (again) now
     Done,      // the answer is complete
     Awaiting,  // the command went out; the answer is awaited
+};
+
+// What the step waiting for an answer asked for: a line of this kind is its
+// answer; the same text in answer to another step is an ordinary line.
+enum class ExpectedAnswer {
+    Acknowledgement,  // "OK" alone
+    Records,          // the settings' record lines, then "OK"
+    ClockLine,        // the clock line beginning "20", then "OK"
+    SignalReading,    // a five-character reading, then "OK"
 };
 
 // One received line per slot, as raw bytes. Lines and slots are capped so
@@ -65,6 +75,7 @@ struct CommunicationState {
     ExchangeState exchangeState = ExchangeState::Send;
     int timeoutCount = 0;  // TimeoutLimit means the exchange is abandoned
     OperationKind operationKind = OperationKind::Plain;
+    ExpectedAnswer expectedAnswer = ExpectedAnswer::Acknowledgement;
     QString signalReply;   // the last five-character reply to a signal poll
 };
 
@@ -83,8 +94,6 @@ public:
     static constexpr int CharacterPauseMs = 10;
     static constexpr int DefaultWatchdogMs = 2000;
     static constexpr int TimeoutLimit = 3;
-    // A full read: A01..A08, E01..E64, T01..T08 and O01.
-    static constexpr int ProgressMaximum = 81;
 
     SerialLink(CommunicationLog &log, UserInterface &ui, QObject *parent = nullptr);
 
@@ -145,8 +154,8 @@ private:
     CommunicationLog &m_log;
     UserInterface &m_ui;
     QSerialPort m_port;
-    QTimer m_pacer;
-    QTimer m_watchdog;
+    MinimumTimer m_pacer;
+    MinimumTimer m_watchdog;
     int m_portNumber = 0;
     CommunicationState m_state;
     ReceiveBuffer m_buffer;

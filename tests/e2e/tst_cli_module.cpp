@@ -136,6 +136,8 @@ private slots:
     void programThenReadBringsTheSameFileBack();
     void fileWithErrorsIsProgrammedOnlyWhenForced_data();
     void fileWithErrorsIsProgrammedOnlyWhenForced();
+    void readWritesOnlyAWholeAnswer_data();
+    void readWritesOnlyAWholeAnswer();
     void lostAnswerIsSentAgainAfterTheWatchdog();
     void silentModuleIsAskedThreeTimes();
     void refusedPasswordEndsAfterPass();
@@ -227,6 +229,49 @@ void CliModuleTest::fileWithErrorsIsProgrammedOnlyWhenForced()
                                        "Popraw plik albo użyj --force, aby programować mimo to.\n"));
         QCOMPARE(receivedBytes(f.emulator), QByteArray());
     }
+}
+
+void CliModuleTest::readWritesOnlyAWholeAnswer_data()
+{
+    QTest::addColumn<QStringList>("emulatorArguments");  // lines that look like answers come before the records
+    QTest::addColumn<QStringList>("readArguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("message");
+
+    const QStringList clockLookalike{"--flood", "2", "--junk-text", "2026/12/13 04:20:00"};
+    const QStringList closingLookalike{"--flood", "1", "--junk-text", "OKAY"};
+    const QString whole = QStringLiteral("Velmaro: Moduł zakończył przesyłanie ustawień\n");
+    const QString missing = QStringLiteral("Velmaro: Moduł zakończył przesyłanie ustawień, ale brakuje 81 z 81 rekordów!\n");
+    QTest::newRow("a clock lookalike is dropped") << clockLookalike << QStringList{} << 0 << true << whole;
+    QTest::newRow("an OK lookalike ends the read short: nothing written")
+        << closingLookalike << QStringList{} << 1 << false << missing;
+    QTest::newRow("--partial keeps the short read") << closingLookalike << QStringList{"--partial"} << 0 << true
+                                                     << missing;
+}
+
+void CliModuleTest::readWritesOnlyAWholeAnswer()
+{
+    QFETCH(QStringList, emulatorArguments);
+    QFETCH(QStringList, readArguments);
+    QFETCH(int, exitCode);
+    QFETCH(bool, written);
+    QFETCH(QString, message);
+
+    Fixture f(emulatorArguments);
+    QVERIFY(f.emulator.start());
+    QCOMPARE(f.cli("program", {f.sampleFile}).exitCode, 0);
+    const QString readPath = f.folder.filePath("read.ust");
+    const QByteArray earlier = "kept from an earlier read\r\n";
+    QVERIFY(writeFileBytes(readPath, earlier));
+
+    const CliResult read = f.cli("read", QStringList{readPath} + readArguments);
+    QCOMPARE(read.exitCode, exitCode);
+    QVERIFY2(read.errors.contains(message), qPrintable(read.errors));
+    const QByteArray bytes = readFileBytes(readPath);
+    QCOMPARE(bytes != earlier, written);
+    if (written && readArguments.isEmpty())
+        QCOMPARE(bytes, readFileBytes(f.sampleFile));
 }
 
 void CliModuleTest::lostAnswerIsSentAgainAfterTheWatchdog()

@@ -44,6 +44,14 @@ void WindowReadFaultsTest::readingSurvives_data()
     QTest::newRow("junk lines before every OK")
         << QStringList{"--junk", "3"} << QString() << Outcome::Confirmed << "Velmaro" << Finished
         << QMessageBox::Information << "Zakończono!" << ReadMs << QList<int>{1, 2};
+    QTest::newRow("a clock lookalike before the records")
+        << QStringList{"--flood", "2", "--junk-text", "2026/12/13 04:20:00"} << QString() << Outcome::Confirmed
+        << "Velmaro" << Finished << QMessageBox::Information << "Zakończono!" << ReadMs << QList<int>{1, 2};
+    // A line beginning "OK" closes the answer, here before any record came.
+    QTest::newRow("an OK lookalike before the records")
+        << QStringList{"--flood", "1", "--junk-text", "OKAY"} << QString() << Outcome::Incomplete << "Velmaro"
+        << Finished + QStringLiteral(", ale brakuje 81 z 81 rekordów!") << QMessageBox::Warning << "Odczyt niepełny!"
+        << ReadMs << QList<int>{1, 2};
     // Every line after the first begins with the LF, so no record is taken
     // and the closing "OK" goes unrecognised; the watchdog measures the
     // silence after each answer.

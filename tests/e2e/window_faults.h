@@ -459,6 +459,8 @@ inline void runFault(Qt::Key key, const QByteArray &faultCommand,
     f.verifyIdle(device, heldByOthers);
     if (key == Qt::Key_R && outcome == Outcome::Confirmed)
         QCOMPARE(f.values().simPin, ModulePin);
+    else if (outcome == Outcome::Incomplete)
+        QCOMPARE(encodeSettings(f.values()), encodeSettings(ModuleConfig()));  // the read ended before any record
     else
         QCOMPARE(f.settingsOnScreen(), before);
 

@@ -12,6 +12,7 @@ using namespace velmaro;
 Q_DECLARE_METATYPE(OperationKind)
 Q_DECLARE_METATYPE(ExchangeState)
 Q_DECLARE_METATYPE(AnswerVerdict)
+Q_DECLARE_METATYPE(ExpectedAnswer)
 
 namespace {
 
@@ -32,9 +33,11 @@ struct Fixture {
 
     // The lines before the closing one arrive first; only the dispatch of the
     // closing line is recorded.
-    void answer(OperationKind kind, const QStringList &lines)
+    void answer(OperationKind kind, const QStringList &lines,
+                ExpectedAnswer expected = ExpectedAnswer::Acknowledgement)
     {
         link.state().operationKind = kind;
+        link.state().expectedAnswer = expected;
         link.state().exchangeState = ExchangeState::Awaiting;
         link.startWatchdog();
         for (qsizetype i = 0; i + 1 < lines.size(); ++i)
@@ -48,6 +51,20 @@ const QString Finished = QStringLiteral("status Zakończono!");
 const QStringList HideProgress{QStringLiteral("progress 0"), QStringLiteral("progress hidden")};
 const QStringList Refusal = QStringList{QStringLiteral("status Odmowa dostępu!")} + HideProgress
     + QStringList{QStringLiteral("red"), QStringLiteral("message error Velmaro: Moduł odmawia dostępu!")};
+
+// A whole settings answer as the module sends it, every record telling its own tag.
+QStringList settingsRecords()
+{
+    QStringList lines;
+    for (int number = 1; number <= SubscriberCount; ++number)
+        lines << QStringLiteral("A%1\t+486000000%1\t00000000\t30\t30\t3").arg(number, 2, 10, QLatin1Char('0'));
+    for (int row = 1; row <= ReactionRowCount; ++row)
+        lines << QStringLiteral("E%1\t21\t1\t1\tSMS %1").arg(row, 2, 10, QLatin1Char('0'));
+    for (int slot = 1; slot <= TestTimeCount; ++slot)
+        lines << QStringLiteral("T%1\t1\t12:00:00").arg(slot, 2, 10, QLatin1Char('0'));
+    lines << QStringLiteral("O01\t2\t0\t1\t1\t0\t120\t45\t10\t1");
+    return lines;
+}
 
 QStringList moduleError(const QString &code)
 {
@@ -68,6 +85,8 @@ private slots:
     void signalReply();
     void routesRecordsByTag_data();
     void routesRecordsByTag();
+    void settingsRead_data();
+    void settingsRead();
     void firstTestTimeMovesProgressTo72();
     void linesAreDispatchedOnlyWithTheClosingLine();
 };
@@ -75,6 +94,7 @@ private slots:
 void DispatcherTest::answers_data()
 {
     QTest::addColumn<OperationKind>("kind");
+    QTest::addColumn<ExpectedAnswer>("expected");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<ExchangeState>("state");
@@ -91,48 +111,56 @@ void DispatcherTest::answers_data()
     const QString readEnded = QStringLiteral("message information Velmaro: Moduł zakończył przesyłanie ustawień");
     const QString clock = QStringLiteral("message information Velmaro-Zegar RTC modułu: Data: ");
 
-    QTest::newRow("plain OK only completes") << Plain << QStringList{"OK"} << QStringList{} << Done << 0 << Completed;
+    const auto Ack = ExpectedAnswer::Acknowledgement;
+    const auto Clock = ExpectedAnswer::ClockLine;
+    const auto Reading = ExpectedAnswer::SignalReading;
+    QTest::newRow("plain OK only completes")
+        << Plain << Ack << QStringList{"OK"} << QStringList{} << Done << 0 << Completed;
     QTest::newRow("rest of OK line is not looked at")
-        << Plain << QStringList{"OK whatever"} << QStringList{} << Done << 0 << Completed;
+        << Plain << Ack << QStringList{"OK whatever"} << QStringList{} << Done << 0 << Completed;
     QTest::newRow("write OK confirms")
-        << Write << QStringList{"OK"} << QStringList{"red"} + HideProgress + QStringList{Finished, confirmed} << Done
-        << 0 << Completed;
-    QTest::newRow("read OK ends the read")
-        << Read << QStringList{"OK"}
+        << Write << Ack << QStringList{"OK"} << QStringList{"red"} + HideProgress + QStringList{Finished, confirmed}
+        << Done << 0 << Completed;
+    QTest::newRow("clock read answered by OK alone ends as a settings read")
+        << Read << Clock << QStringList{"OK"}
         << QStringList{"red"} + HideProgress + QStringList{"first subscriber", Finished, readEnded} << Done << 0
         << Completed;
-    QTest::newRow("NOK refuses") << Plain << QStringList{"NOK"} << Refusal << Awaiting << 3 << AnswerVerdict::Refused;
+    QTest::newRow("NOK refuses") << Plain << Ack << QStringList{"NOK"} << Refusal << Awaiting << 3
+                                 << AnswerVerdict::Refused;
     QTest::newRow("NOK to a write refuses")
-        << Write << QStringList{"NOK 1"} << Refusal << Awaiting << 3 << AnswerVerdict::Refused;
+        << Write << Ack << QStringList{"NOK 1"} << Refusal << Awaiting << 3 << AnswerVerdict::Refused;
     QTest::newRow("ERR then OK reports the code")
-        << Plain << QStringList{"ERR code = 042", "OK"} << moduleError("042") << Done << 3
+        << Plain << Ack << QStringList{"ERR code = 042", "OK"} << moduleError("042") << Done << 3
         << AnswerVerdict::ModuleError;
     QTest::newRow("short ERR shows what exists from position 12")
-        << Plain << QStringList{"ERR code", "OK"} << moduleError("") << Done << 3 << AnswerVerdict::ModuleError;
+        << Plain << Ack << QStringList{"ERR code", "OK"} << moduleError("") << Done << 3 << AnswerVerdict::ModuleError;
     QTest::newRow("ERR then OK to a write is no confirmation")
-        << Write << QStringList{"ERR code = 007", "OK"} << moduleError("007") << Done << 3
+        << Write << Ack << QStringList{"ERR code = 007", "OK"} << moduleError("007") << Done << 3
         << AnswerVerdict::ModuleError;
     QTest::newRow("ERR then NOK")
-        << Plain << QStringList{"ERR code = 001", "NOK"} << moduleError("001") + Refusal << Awaiting << 3
+        << Plain << Ack << QStringList{"ERR code = 001", "NOK"} << moduleError("001") + Refusal << Awaiting << 3
         << AnswerVerdict::ModuleError;
     QTest::newRow("clock reply")
-        << Read << QStringList{"2009/03/05 08:04:09", "OK"}
+        << Read << Clock << QStringList{"2009/03/05 08:04:09", "OK"}
         << QStringList{"red", Finished, clock + "2009/03/05   Czas: 08:04:09"} << Done << 0 << Completed;
     QTest::newRow("short clock reply shown whole twice")
-        << Read << QStringList{"2009", "OK"} << QStringList{"red", Finished, clock + "2009   Czas: 2009"} << Done << 0
-        << Completed;
-    QTest::newRow("a line beginning 20 in a plain step is no clock")
-        << Plain << QStringList{"2009/03/05 08:04:09", "OK"} << QStringList{} << Done << 0 << Completed;
-    QTest::newRow("signal line beginning 20 is a clock reply")
-        << OperationKind::Signal << QStringList{"20,00", "OK"} << QStringList{"red", Finished, clock + "20,00   Czas: 20,00"}
+        << Read << Clock << QStringList{"2009", "OK"} << QStringList{"red", Finished, clock + "2009   Czas: 2009"}
         << Done << 0 << Completed;
+    QTest::newRow("a line beginning 20 in a plain step is no clock")
+        << Plain << Ack << QStringList{"2009/03/05 08:04:09", "OK"} << QStringList{} << Done << 0 << Completed;
+    QTest::newRow("a line beginning 20 in answer to a write is no clock")
+        << Write << Ack << QStringList{"2009/03/05 08:04:09", "OK"}
+        << QStringList{"red"} + HideProgress + QStringList{Finished, confirmed} << Done << 0 << Completed;
+    QTest::newRow("a signal reading of 20 is a reading, not a clock")
+        << OperationKind::Signal << Reading << QStringList{"20,00", "OK"} << QStringList{} << Done << 0 << Completed;
     QTest::newRow("LF before OK is no closing line, the next OK is")
-        << Plain << QStringList{"\nOK", "OK"} << QStringList{} << Done << 0 << Completed;
+        << Plain << Ack << QStringList{"\nOK", "OK"} << QStringList{} << Done << 0 << Completed;
 }
 
 void DispatcherTest::answers()
 {
     QFETCH(OperationKind, kind);
+    QFETCH(ExpectedAnswer, expected);
     QFETCH(QStringList, lines);
     QFETCH(QStringList, calls);
     QFETCH(ExchangeState, state);
@@ -140,7 +168,7 @@ void DispatcherTest::answers()
     QFETCH(AnswerVerdict, verdict);
 
     Fixture fixture;
-    fixture.answer(kind, lines);
+    fixture.answer(kind, lines, expected);
 
     QCOMPARE(fixture.ui.calls, calls);
     QCOMPARE(fixture.verdicts, QList<AnswerVerdict>{verdict});
@@ -161,6 +189,7 @@ void DispatcherTest::signalReply_data()
     QTest::newRow("five characters") << "15,00" << "15,00";
     QTest::newRow("four characters") << "15,0" << "";
     QTest::newRow("six characters") << "15,000" << "";
+    QTest::newRow("a reading of 20") << "20,00" << "20,00";
 }
 
 void DispatcherTest::signalReply()
@@ -169,7 +198,7 @@ void DispatcherTest::signalReply()
     QFETCH(QString, reply);
 
     Fixture fixture;
-    fixture.answer(OperationKind::Signal, {line, "OK"});
+    fixture.answer(OperationKind::Signal, {line, "OK"}, ExpectedAnswer::SignalReading);
 
     QCOMPARE(fixture.link.state().signalReply, reply);
     QCOMPARE(fixture.link.state().exchangeState, ExchangeState::Done);
@@ -213,6 +242,56 @@ void DispatcherTest::routesRecordsByTag()
     for (int row = 1; row <= ReactionRowCount; ++row) {
         if (row != 7)
             QCOMPARE(values.reaction(row).eventCode, QStringLiteral("0"));
+    }
+}
+
+void DispatcherTest::settingsRead_data()
+{
+    QTest::addColumn<QStringList>("lines");  // before the closing "OK"
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<AnswerVerdict>("verdict");
+
+    const QString whole = QStringLiteral("information Velmaro: Moduł zakończył przesyłanie ustawień");
+    const QString missing = QStringLiteral("warning Velmaro: Moduł zakończył przesyłanie ustawień, ale brakuje %1 z 81 rekordów!");
+    QStringList withClockLookalike = settingsRecords();
+    withClockLookalike.insert(3, QStringLiteral("2009/03/05 08:04:09"));
+    withClockLookalike.insert(40, QStringLiteral("20,00"));
+    QStringList threeLost = settingsRecords();
+    threeLost.removeAt(80);
+    threeLost.removeAt(20);
+    threeLost.removeAt(0);
+    QStringList repeatedInPlaceOfLost = settingsRecords();
+    repeatedInPlaceOfLost[5] = repeatedInPlaceOfLost[4];
+
+    QTest::newRow("whole") << settingsRecords() << whole << AnswerVerdict::Completed;
+    QTest::newRow("clock lookalikes among the records are dropped")
+        << withClockLookalike << whole << AnswerVerdict::Completed;
+    QTest::newRow("three records lost") << threeLost << missing.arg(3) << AnswerVerdict::Incomplete;
+    QTest::newRow("a repeated record counts once") << repeatedInPlaceOfLost << missing.arg(1)
+                                                   << AnswerVerdict::Incomplete;
+    QTest::newRow("no records") << QStringList{} << missing.arg(81) << AnswerVerdict::Incomplete;
+}
+
+void DispatcherTest::settingsRead()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, message);
+    QFETCH(AnswerVerdict, verdict);
+
+    Fixture fixture;
+    fixture.answer(OperationKind::Read, lines + QStringList{"OK"}, ExpectedAnswer::Records);
+
+    QCOMPARE(fixture.verdicts, QList<AnswerVerdict>{verdict});
+    QCOMPARE(fixture.ui.calls.filter(QStringLiteral("message ")), QStringList{QStringLiteral("message ") + message});
+    QCOMPARE(fixture.ui.status, verdict == AnswerVerdict::Completed ? QStringLiteral("Zakończono!")
+                                                                    : QStringLiteral("Odczyt niepełny!"));
+    // Every record that came is taken, whatever came between.
+    const ModuleConfig &values = fixture.configuration.values();
+    for (const QString &line : lines) {
+        if (line.startsWith(u'A'))
+            QCOMPARE(values.subscriber(line.mid(1, 2).toInt()).phoneNumber, line.section(u'\t', 1, 1));
+        else if (line.startsWith(u'E'))
+            QCOMPARE(values.reaction(line.mid(1, 2).toInt()).smsText, line.section(u'\t', 4, 4));
     }
 }
 

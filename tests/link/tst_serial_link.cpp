@@ -1,6 +1,7 @@
 #include "recording_ui.h"
 
 #include "link/communication_log.h"
+#include "link/records.h"
 #include "link/serial_link.h"
 #include "support/ports_folder.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QSocketNotifier>
 #include <QtTest>
+#include <list>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -109,6 +111,7 @@ private slots:
     void boundedAgainstFloodsAndLongLines();
     void resendEmptiesThePartialAnswer();
     void watchdogResendsTwiceThenGivesUp();
+    void watchdogNeverExpiresEarly();
     void readMeasuresSilenceBetweenLines();
     void hangUpClosesThePort();
 };
@@ -246,7 +249,7 @@ void SerialLinkTest::boundedAgainstFloodsAndLongLines()
     for (int line = 0; line < CommunicationLog::MaximumLines + 1000; ++line)
         f.link.receive("xx flood " + QByteArray::number(line) + '\r');
     QCOMPARE(f.link.receiveBuffer().writeCursor(), ReceiveBuffer::SlotCount - 1);
-    QCOMPARE(f.ui.progressValue, SerialLink::ProgressMaximum);
+    QCOMPARE(f.ui.progressValue, SettingsRecordCount);
     QCOMPARE(f.log.lines().size(), CommunicationLog::MaximumLines);
     QCOMPARE(f.link.receiveBuffer().line(0).size(), ReceiveBuffer::MaximumLineBytes);
 
@@ -295,6 +298,38 @@ void SerialLinkTest::watchdogResendsTwiceThenGivesUp()
     QTRY_COMPARE(f.farEnd.bytes(), QByteArray("CLEAR\rCLEAR\rCLEAR\r"));
     QTest::qWait(100);
     QCOMPARE(gaveUp.size(), 1);
+}
+
+void SerialLinkTest::watchdogNeverExpiresEarly()
+{
+    // Fifty watchdogs run at once, half at the usual interval and half at the
+    // one for clearing the memory; each expiry is timed from its start.
+    constexpr int Runs = 50;
+    struct Run {
+        RecordingUserInterface ui;
+        CommunicationLog log;
+        SerialLink link{log, ui};
+        QElapsedTimer started;
+        qint64 expiredAfterNs = -1;
+    };
+    std::list<Run> runs;
+    for (int n = 0; n < Runs; ++n) {
+        Run &run = runs.emplace_back();
+        run.link.setWatchdogInterval(n % 2 ? 3000 : SerialLink::DefaultWatchdogMs);
+        connect(&run.link, &SerialLink::resendDue, &run.link, [&run] { run.expiredAfterNs = run.started.nsecsElapsed(); });
+    }
+    for (Run &run : runs) {
+        run.started.start();
+        run.link.sendCommand(QStringLiteral("CLEAR"));  // closed port: only the watchdog runs
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(runs.begin(), runs.end(), [](const Run &run) { return run.expiredAfterNs >= 0; }),
+                             5000);
+    for (const Run &run : runs) {
+        QVERIFY2(run.expiredAfterNs >= qint64(run.link.watchdogInterval()) * 1000000,
+                 qPrintable(QStringLiteral("%1 ms watchdog expired after %2 ns")
+                                .arg(run.link.watchdogInterval()).arg(run.expiredAfterNs)));
+    }
 }
 
 void SerialLinkTest::readMeasuresSilenceBetweenLines()
