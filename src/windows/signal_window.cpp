@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
 #include <algorithm>
@@ -35,8 +36,7 @@ SignalWindow::SignalWindow(ModuleSession &session, int signalScale, QWidget *par
     buildLayout();
 
     m_pollTimer.setObjectName(QStringLiteral("Timer1"));
-    m_pollTimer.setSingleShot(true);
-    connect(&m_pollTimer, &QTimer::timeout, this, &SignalWindow::poll);
+    connect(&m_pollTimer, &MinimumTimer::timeout, this, &SignalWindow::poll);
     connect(&m_session, &ModuleSession::signalPolled, this, &SignalWindow::pollEnded);
 }
 
@@ -76,8 +76,25 @@ void SignalWindow::showEvent(QShowEvent *event)
 
 void SignalWindow::poll()
 {
+    // While a message (the give-up of the last poll) waits to be read, no
+    // new poll may put another one on top of it.
+    if (QMessageBox *message = openMessage()) {
+        connect(message, &QDialog::finished, this, [this] { m_pollTimer.start(PollIntervalMs); },
+                Qt::SingleShotConnection);
+        return;
+    }
     m_polling = true;
     m_session.pollSignal();
+}
+
+QMessageBox *SignalWindow::openMessage() const
+{
+    const QWidget *owner = parentWidget() ? parentWidget() : this;
+    for (QMessageBox *message : owner->findChildren<QMessageBox *>()) {
+        if (message->isVisible())
+            return message;
+    }
+    return nullptr;
 }
 
 void SignalWindow::pollEnded(const QString &reply)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDialog>
-#include <QTimer>
+
+#include "link/minimum_timer.h"
 
 class QFrame;
 class QLabel;
+class QMessageBox;
 
 namespace velmaro {
 
@@ -32,12 +34,13 @@ protected:
 private:
     void buildLayout();
     void poll();
+    QMessageBox *openMessage() const;
     void pollEnded(const QString &reply);
 
     ModuleSession &m_session;
     int m_signalScale;
     bool m_polling = false;
-    QTimer m_pollTimer;
+    MinimumTimer m_pollTimer;
     QFrame *m_outline = nullptr;
     QFrame *m_bar = nullptr;
     QLabel *m_value = nullptr;

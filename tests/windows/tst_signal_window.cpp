@@ -54,7 +54,7 @@ private slots:
     void showsReadingAgainstScale_data();
     void showsReadingAgainstScale();
     void pollsTheModuleEveryTwoSeconds();
-    void abandonedPollShowsZeroAndTriesAgain();
+    void giveUpShowsOneMessageAndPollingWaitsForIt();
     void closingEndsRunningPoll();
     void portFailureStopsPolling();
 
@@ -142,18 +142,31 @@ void TestSignalWindow::showsReadingAgainstScale()
 
 void TestSignalWindow::pollsTheModuleEveryTwoSeconds()
 {
-    startEmulator({QStringLiteral("--signal"), QStringLiteral("15")});
+    // A reading of 20 begins like the module's clock line: it is still a reading.
+    startEmulator({QStringLiteral("--signal"), QStringLiteral("20")});
     SignalWindow *window = openWindow();
     QVERIFY(window);
 
-    QTRY_COMPARE_WITH_TIMEOUT(shownValue(*window), QStringLiteral("0,483870967741935"), 1000);
-    QVERIFY(qAbs(barShape(*window).fraction - 15.0 / 31) < 0.02);
+    QTRY_COMPARE_WITH_TIMEOUT(shownValue(*window), QStringLiteral("0,645161290322581"), 1000);
+    QVERIFY(qAbs(barShape(*window).fraction - 20.0 / 31) < 0.02);
     QTRY_COMPARE_WITH_TIMEOUT(m_emulator->receivedCommands().size(), 2, 3000);
     QCOMPARE(m_emulator->receivedCommands(), (QList<QByteArray>{"g", "g"}));
     QVERIFY(messageBoxes().isEmpty());
+
+    // The refresh never comes sooner than its interval after the answer.
+    const qint64 answeredUs = m_emulator->answers().first().endUs;
+    qint64 nextPollUs = -1;
+    for (const EmulatorEvent &event : m_emulator->events()) {
+        if (event.kind == EmulatorEvent::Kind::Received && event.timeUs > answeredUs) {
+            nextPollUs = event.timeUs;
+            break;
+        }
+    }
+    QVERIFY2(nextPollUs - answeredUs >= SignalWindow::PollIntervalMs * 1000,
+             qPrintable(QStringLiteral("%1 us").arg(nextPollUs - answeredUs)));
 }
 
-void TestSignalWindow::abandonedPollShowsZeroAndTriesAgain()
+void TestSignalWindow::giveUpShowsOneMessageAndPollingWaitsForIt()
 {
     // The first poll is answered; the three sends of the second are lost.
     startEmulator({QStringLiteral("--lose"), QStringLiteral("2"), QStringLiteral("--lose"), QStringLiteral("3"),
@@ -166,6 +179,17 @@ void TestSignalWindow::abandonedPollShowsZeroAndTriesAgain()
     QCOMPARE(shownValue(*window), QStringLiteral("0"));
     QCOMPARE(barShape(*window).fraction, 0.0);
 
+    // While the message is open no poll starts, and the window tells the truth.
+    QTest::qWait(SignalWindow::PollIntervalMs + 500);
+    QCOMPARE(messageBoxes().size(), 1);
+    QCOMPARE(m_emulator->receivedCommands().size(), 4);
+    QCOMPARE(statusLine(), QStringLiteral("Minął czas odpowiedzi z modułu!"));
+    QVERIFY(m_main->findChild<QLabel *>(QStringLiteral("LedRon"))->isVisible());
+    QVERIFY(!m_main->findChild<QLabel *>(QStringLiteral("LedGon"))->isVisible());
+
+    // Once it is read, polling goes on two seconds later.
+    QTest::mouseClick(messageBoxes().first()->button(QMessageBox::Ok), Qt::LeftButton);
+    QTRY_VERIFY(messageBoxes().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(shownValue(*window), QStringLiteral("0,483870967741935"), 3000);
     QCOMPARE(m_emulator->receivedCommands().size(), 5);
 }
