@@ -258,7 +258,8 @@ void CliModuleTest::readWritesOnlyAWholeAnswer()
     QFETCH(bool, written);
     QFETCH(QString, message);
 
-    Fixture f(emulatorArguments);
+    // The module hands back the PIN it holds; programming does not send it.
+    Fixture f(emulatorArguments + QStringList{"--pin", "4321"});
     QVERIFY(f.emulator.start());
     QCOMPARE(f.cli("program", {f.sampleFile}).exitCode, 0);
     const QString readPath = f.folder.filePath("read.ust");
