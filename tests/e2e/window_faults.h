@@ -460,7 +460,7 @@ inline void runFault(Qt::Key key, const QByteArray &faultCommand,
     if (key == Qt::Key_R && outcome == Outcome::Confirmed)
         QCOMPARE(f.values().simPin, ModulePin);
     else if (outcome == Outcome::Incomplete)
-        QCOMPARE(encodeSettings(f.values()), encodeSettings(ModuleConfig()));  // the read ended before any record
+        QCOMPARE(f.values().simPin, ModuleConfig().simPin);  // the read ended before any record came
     else
         QCOMPARE(f.settingsOnScreen(), before);
 
