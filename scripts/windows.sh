@@ -11,7 +11,7 @@ root=$PWD
 stage() { printf '\n== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
 
 stage "Packages"
-scripts/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-tools qt6-base-dev-tools nsis wine64 zip imagemagick dpkg-dev
+scripts/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-tools qt6-base-dev-tools nsis wine64 zip unzip imagemagick
 
 stage "Qt for Windows"
 qt=$(scripts/windows/qt.sh)
@@ -47,6 +47,6 @@ ls -l "$dist"
 
 if [ "${1:-}" != "--no-test" ]; then
   stage "Tests under Wine"
-  scripts/windows/smoke.sh "$installer" build/bin docs/screenshots/windows-wine.png
+  scripts/windows/smoke.sh "$installer" "$dist/velmaro-$version-win64.zip" build/bin docs/screenshots/windows-wine.png
 fi
 stage "Done"

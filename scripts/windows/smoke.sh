@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Smoke tests of the Windows build under Wine, headless, in a fresh Wine prefix:
+#  - the zip, unpacked anywhere, runs as a portable copy that keeps its
+#    settings beside the program;
 #  - the installer installs silently (/S): programs, Start-menu entry, uninstaller;
-#  - velmaro.exe started from another folder shows its main window (screenshot)
-#    and gives the user a setup.txt of their own;
+#  - the installed velmaro.exe started from another folder shows its main
+#    window (screenshot) and gives the user a setup.txt of their own;
 #  - velmaro-cli.exe new and resave write the same bytes as the Linux build;
 #  - velmaro-cli.exe program and read against velmaro-emu through a COM port
 #    that Wine maps to the emulator's pseudo-terminal;
 #  - the silent uninstaller removes the programs and leaves the user's files.
-# scripts/windows/smoke.sh INSTALLER LINUX_BIN_FOLDER SCREENSHOT.png
+# scripts/windows/smoke.sh INSTALLER ZIP LINUX_BIN_FOLDER SCREENSHOT.png
 set -euo pipefail
 installer=$(realpath "$1")
-linux_bin=$(realpath "$2")
-screenshot=$(realpath -m "$3")
+zip=$(realpath "$2")
+linux_bin=$(realpath "$3")
+screenshot=$(realpath -m "$4")
 fixtures=$(cd "$(dirname "$0")/../../tests/cli/fixtures" && pwd)
 
 wine=/usr/lib/wine/wine64
@@ -51,6 +54,31 @@ program_files="$WINEPREFIX/drive_c/Program Files/Velmaro"
 start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmaro mini"
 user_config="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/velmaro"
 
+# Starts a program from another folder and waits for the main window: its
+# X window id, or nothing after 60 s. The program keeps running ($gui).
+start_window() {
+  mkdir -p "$scratch/elsewhere"
+  (cd "$scratch/elsewhere" && exec "$wine" "$1") &
+  gui=$!
+  pids+=($gui)
+  for _ in $(seq 120); do
+    window=$(xwininfo -root -tree 2>/dev/null | awk '/"Velmaro  mini"/ {print $1; exit}')
+    [ -n "$window" ] && return 0
+    sleep 0.5
+  done
+  window=""
+}
+stop_window() { kill "$gui" 2>/dev/null || true; wait "$gui" 2>/dev/null || true; }
+
+echo "-- portable zip"
+portable="$scratch/Pendrive Jana"
+mkdir -p "$portable"
+unzip -q "$zip" -d "$portable"
+start_window "$portable/Velmaro/velmaro.exe"
+check "the unpacked velmaro.exe shows \"Velmaro  mini\"" test -n "$window"
+stop_window
+check "its settings stay beside it" test ! -e "$user_config/setup.txt"
+
 echo "-- silent install"
 check "installer /S exits 0" "$wine" "$installer" /S
 for file in velmaro.exe velmaro-cli.exe setup.txt pomoc_mini.txt instrukcja_mini.pdf odinstaluj.exe; do
@@ -59,17 +87,8 @@ done
 check "Start-menu entry" test -f "$start_menu/Velmaro mini.lnk"
 check "shipped setup.txt is read-only" test "$(stat -c %a "$program_files/setup.txt")" = 444
 
-echo "-- main window"
-mkdir -p "$scratch/elsewhere"
-(cd "$scratch/elsewhere" && exec "$wine" "C:\\Program Files\\Velmaro\\velmaro.exe") &
-gui=$!
-pids+=($gui)
-window=""
-for _ in $(seq 120); do
-  window=$(xwininfo -root -tree 2>/dev/null | awk '/"Velmaro  mini"/ {print $1; exit}')
-  [ -n "$window" ] && break
-  sleep 0.5
-done
+echo "-- installed program"
+start_window "C:\\Program Files\\Velmaro\\velmaro.exe"
 if [ -n "$window" ]; then
   pass "velmaro.exe shows \"Velmaro  mini\""
   sleep 2 # the first paint
@@ -79,7 +98,7 @@ else
   fail "velmaro.exe shows \"Velmaro  mini\" within 60 s"
 fi
 check "first start gives the user a setup.txt" test -f "$user_config/setup.txt"
-kill "$gui" 2>/dev/null || true
+stop_window
 
 echo "-- files written by velmaro-cli.exe and by the Linux build"
 cli() { "$wine" "C:\\Program Files\\Velmaro\\velmaro-cli.exe" "$@"; }
@@ -102,18 +121,20 @@ emulator() {
   for _ in $(seq 50); do grep -q ready "$1.out" && return 0; sleep 0.1; done
 }
 received() { sed -n 's/^RX [0-9]* //p' "$1" | tr -d '\n'; }
+# A file whose odd values the pre-programming check objects to, programmed
+# anyway (--force): the odd values must travel the same way too.
 sample="$fixtures/odd-resaved.ust"
 cp "$sample" "$scratch/files/windows/sample.ust"
 
 emulator "$scratch/linux.log"
-check "Linux velmaro-cli program" "$linux_bin/velmaro-cli" program "$sample" --port "$port" --password 1234 2>/dev/null
+check "Linux velmaro-cli program" "$linux_bin/velmaro-cli" program "$sample" --port "$port" --password 1234 --force 2>/dev/null
 check "Linux velmaro-cli read" "$linux_bin/velmaro-cli" read "$scratch/files/linux/odczyt" --port "$port" --password 'Hasło' 2>/dev/null
 kill "$emu"; wait "$emu" 2>/dev/null || true
 
 emulator "$scratch/windows.log"
 status=0
 (cd "$scratch/files/windows" && WINEDEBUG=+comm timeout 60 "$wine" "C:\\Program Files\\Velmaro\\velmaro-cli.exe" \
-  program sample.ust --port "$port" --password 1234 >"$scratch/program.out" 2>"$scratch/program.trace") || status=$?
+  program sample.ust --port "$port" --password 1234 --force >"$scratch/program.out" 2>"$scratch/program.trace") || status=$?
 if [ "$status" -eq 0 ]; then
   pass "velmaro-cli.exe program"
   status=0
