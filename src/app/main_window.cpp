@@ -459,11 +459,30 @@ void MainWindow::rememberFile(const QString &path)
     m_fileTitle = QFileInfo(path).fileName();
 }
 
+// The file a save replaces goes into the history first, so that it can be
+// brought back; when that cannot be done, the user decides.
 void MainWindow::writeSettingsFile()
 {
     showFileTitle();
-    if (!saveSettingsFile(m_configuration.values(), m_filePath))
-        showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd zapisu pliku!"));
+    const ModuleHistory::Backup backup =
+        m_history.keepBeforeReplacing(settingsFilePath(m_filePath), encodeSettings(m_configuration.values()));
+    if (backup.safe) {
+        saveOverBackup(backup.kept);
+        return;
+    }
+    openYesNoQuestion(this, QStringLiteral("Velmaro"),
+                      QStringLiteral("Nie można zachować poprzedniej wersji pliku w historii!\nZapisać mimo to?"),
+                      [this] { saveOverBackup(std::nullopt); });
+}
+
+void MainWindow::saveOverBackup(const std::optional<HistoryEntry> &backup)
+{
+    if (saveSettingsFile(m_configuration.values(), m_filePath))
+        return;
+    // Nothing was replaced, so there is nothing to keep.
+    if (backup)
+        m_history.remove(*backup);
+    showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd zapisu pliku!"));
 }
 
 void MainWindow::showFileTitle() { setWindowTitle(FileTitlePrefix + m_fileTitle); }

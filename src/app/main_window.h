@@ -98,6 +98,7 @@ private:
     void chooseFile(bool forSaving, const PathChosen &chosen);
     void rememberFile(const QString &path);
     void writeSettingsFile();
+    void saveOverBackup(const std::optional<HistoryEntry> &backup);
     void showFileTitle();
     void showPortNumber();
     void startKeptOperation(HistoryKind kind, void (ModuleSession::*operation)());

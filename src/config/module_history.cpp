@@ -146,21 +146,23 @@ std::optional<HistoryEntry> ModuleHistory::keep(HistoryKind kind, const QByteArr
     return store({QString(), kind, time, port, answer, QString()}, content);
 }
 
-bool ModuleHistory::keepBeforeReplacing(const QString &path, const QByteArray &replacement, const QDateTime &time)
+ModuleHistory::Backup ModuleHistory::keepBeforeReplacing(const QString &path, const QByteArray &replacement,
+                                                         const QDateTime &time)
 {
     if (!QFileInfo::exists(path))
-        return true;
+        return {true, std::nullopt};
     QFile replaced(path);
     if (!replaced.open(QIODevice::ReadOnly))
-        return false;
+        return {};
     const QByteArray content = replaced.readAll();
     if (replaced.error() != QFileDevice::NoError)
-        return false;
+        return {};
     if (content == replacement)
-        return true;
+        return {true, std::nullopt};
     const HistoryEntry entry{QString(), HistoryKind::Replaced, time, QString(), QString(),
                              QFileInfo(path).absoluteFilePath()};
-    return store(entry, content).has_value();
+    const auto kept = store(entry, content);
+    return {kept.has_value(), kept};
 }
 
 std::optional<HistoryEntry> ModuleHistory::store(HistoryEntry entry, const QByteArray &content)
@@ -208,7 +210,7 @@ bool ModuleHistory::restore(const HistoryEntry &entry)
     const auto kept = content(entry);
     if (entry.kind != HistoryKind::Replaced || !kept)
         return false;
-    return keepBeforeReplacing(entry.originalPath, *kept) && writeFileAtomically(entry.originalPath, *kept);
+    return keepBeforeReplacing(entry.originalPath, *kept).safe && writeFileAtomically(entry.originalPath, *kept);
 }
 
 bool ModuleHistory::load(const HistoryEntry &entry, Configuration &config)

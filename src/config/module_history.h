@@ -50,9 +50,12 @@ public:
                                      const QString &answer, const QDateTime &time = QDateTime::currentDateTime());
     // Before replacement is written over the file at path: keeps the file,
     // byte for byte, unless there is none or it holds replacement already.
-    // false when it exists and could not be kept.
-    bool keepBeforeReplacing(const QString &path, const QByteArray &replacement,
-                             const QDateTime &time = QDateTime::currentDateTime());
+    struct Backup {
+        bool safe = false;                 // nothing of the old file can be lost
+        std::optional<HistoryEntry> kept;  // the copy, if one was needed
+    };
+    Backup keepBeforeReplacing(const QString &path, const QByteArray &replacement,
+                               const QDateTime &time = QDateTime::currentDateTime());
 
     // Newest first.
     QList<HistoryEntry> entries() const;

@@ -128,18 +128,8 @@ void HistoryWindow::askToRemoveSelected()
     const auto entry = selectedEntry();
     if (!entry)
         return;
-    auto *question = new QMessageBox(QMessageBox::Question, Title, QStringLiteral("Usunąć wybrany wpis z historii?"),
-                                     QMessageBox::Yes | QMessageBox::No, this);
-    question->setAttribute(Qt::WA_DeleteOnClose);
-    QAbstractButton *yes = question->button(QMessageBox::Yes);
-    yes->setText(QStringLiteral("Tak"));
-    question->button(QMessageBox::No)->setText(QStringLiteral("Nie"));
-    question->setDefaultButton(QMessageBox::No);
-    connect(question, &QMessageBox::buttonClicked, this, [this, yes, entry = *entry](QAbstractButton *clicked) {
-        if (clicked == yes)
-            m_history.remove(entry);
-    });
-    question->open();
+    openYesNoQuestion(this, Title, QStringLiteral("Usunąć wybrany wpis z historii?"),
+                      [this, entry = *entry] { m_history.remove(entry); });
 }
 
 } // namespace velmaro

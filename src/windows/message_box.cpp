@@ -1,5 +1,7 @@
 #include "message_box.h"
 
+#include <QAbstractButton>
+
 namespace velmaro {
 
 QMessageBox *openMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title,
@@ -9,6 +11,23 @@ QMessageBox *openMessageBox(QWidget *parent, QMessageBox::Icon icon, const QStri
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
     return box;
+}
+
+QMessageBox *openYesNoQuestion(QWidget *parent, const QString &title, const QString &text,
+                               const std::function<void()> &yes)
+{
+    auto *question = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    QAbstractButton *yesButton = question->button(QMessageBox::Yes);
+    yesButton->setText(QStringLiteral("Tak"));
+    question->button(QMessageBox::No)->setText(QStringLiteral("Nie"));
+    question->setDefaultButton(QMessageBox::No);
+    QObject::connect(question, &QMessageBox::buttonClicked, question, [yesButton, yes](QAbstractButton *clicked) {
+        if (clicked == yesButton)
+            yes();
+    });
+    question->open();
+    return question;
 }
 
 } // namespace velmaro

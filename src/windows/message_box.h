@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMessageBox>
+#include <functional>
 
 namespace velmaro {
 
@@ -8,5 +9,10 @@ namespace velmaro {
 // itself when closed.
 QMessageBox *openMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                             const QString &text);
+
+// A question with "Tak" and "Nie" ("Nie" the default) that opens without
+// blocking; yes runs once "Tak" is clicked.
+QMessageBox *openYesNoQuestion(QWidget *parent, const QString &title, const QString &text,
+                               const std::function<void()> &yes);
 
 } // namespace velmaro

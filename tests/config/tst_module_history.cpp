@@ -105,8 +105,10 @@ void ModuleHistoryTest::keepsAReplacedFileOnlyWhenItDiffers()
     if (!onDisk.isNull())
         QVERIFY(writeBytes(path, onDisk));
 
-    QVERIFY(history.keepBeforeReplacing(path, "new\r\n", Start));
+    const ModuleHistory::Backup backup = history.keepBeforeReplacing(path, "new\r\n", Start);
 
+    QVERIFY(backup.safe);
+    QCOMPARE(backup.kept.has_value(), kept);
     const QList<HistoryEntry> entries = history.entries();
     QCOMPARE(entries.size(), kept ? 1 : 0);
     if (kept) {
@@ -122,7 +124,7 @@ void ModuleHistoryTest::restoreKeepsWhatStandsThereFirst()
     ModuleHistory history(folder.filePath(QStringLiteral("historia")));
     const QString path = folder.filePath(QStringLiteral("klient.ust"));
     QVERIFY(writeBytes(path, "last week\r\n"));
-    QVERIFY(history.keepBeforeReplacing(path, "today\r\n", Start));
+    QVERIFY(history.keepBeforeReplacing(path, "today\r\n", Start).kept);
     QVERIFY(writeBytes(path, "today\r\n"));
 
     QVERIFY(history.restore(history.entries().first()));

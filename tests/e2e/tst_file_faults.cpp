@@ -219,6 +219,18 @@ void FileFaultsTest::failedSaveKeepsTheOldFileAndTheSettings()
             f.window->findChild<QAction *>(QStringLiteral("zapiszustjako"))->trigger();
         else
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        // The old file cannot be kept in the history either: the user is
+        // asked, and saves anyway.
+        if (diskFull) {
+            QCOMPARE(f.messageBoxes().size(), 1);
+            QMessageBox *question = f.messageBoxes().first();
+            QCOMPARE(question->text(),
+                     QStringLiteral("Nie można zachować poprzedniej wersji pliku w historii!\nZapisać mimo to?"));
+            QAbstractButton *yes = question->button(QMessageBox::Yes);
+            QCOMPARE(yes->text(), QStringLiteral("Tak"));
+            QTest::mouseClick(yes, Qt::LeftButton, {}, yes->rect().center());
+            QTRY_VERIFY(!question->isVisible());
+        }
     }
 
     QCOMPARE(f.messageBoxes().size(), 1);
@@ -228,6 +240,8 @@ void FileFaultsTest::failedSaveKeepsTheOldFileAndTheSettings()
     QCOMPARE(readFileBytes(path), OldFile);
     QCOMPARE(QDir(location.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"klient.ust"});
     QCOMPARE(encodeSettings(f.values()), settings);
+    // Nothing was replaced, so the history keeps nothing.
+    QVERIFY(f.window->history().entries().isEmpty());
 
     // Once there is room again, the same command saves what was kept.
     f.closeMessageBoxes();

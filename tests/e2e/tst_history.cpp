@@ -101,6 +101,9 @@ class HistoryTest : public QObject {
 private slots:
     void keepsEachConfirmedOperationOnly();
     void windowListsOpensAndRemoves();
+    void saveKeepsTheReplacedFileForRestoring();
+    void saveAsksWhenTheOldFileCannotBeKept_data();
+    void saveAsksWhenTheOldFileCannotBeKept();
     void unwritableHistoryLeavesTheReadWhole_data();
     void unwritableHistoryLeavesTheReadWhole();
 };
@@ -195,6 +198,85 @@ void HistoryTest::windowListsOpensAndRemoves()
     QCOMPARE(rowTexts(window, 0).first(), QStringLiteral("Odczyt"));
     QVERIFY(!QFileInfo::exists(removed));
     QCOMPARE(QDir(history.folder()).entryList(QDir::Files).size(), 2);
+}
+
+void HistoryTest::saveKeepsTheReplacedFileForRestoring()
+{
+    WindowFixture f;
+    const ModuleHistory &history = f.window->history();
+    QTemporaryDir location;
+    const QString path = location.filePath(QStringLiteral("klient.ust"));
+    // A line after the settings, as another editor may leave: loading and
+    // saving would not bring it back, the history must.
+    const QByteArray original = encodeSettings(f.values()) + "notatka instalatora\r\n";
+    QVERIFY(writeFileBytes(path, original));
+    f.window->chooseOpenPath = [path](const MainWindow::PathChosen &chosen) { chosen(path); };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClicks(f.control(QStringLiteral("Text6")), QStringLiteral("99"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    const QByteArray saved = encodeSettings(f.values());
+    QCOMPARE(readFileBytes(path), saved);
+    QList<HistoryEntry> kept = history.entries();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].kind, HistoryKind::Replaced);
+    QCOMPARE(kept[0].originalPath, QFileInfo(path).absoluteFilePath());
+    QCOMPARE(ModuleHistory::content(kept[0]), original);
+    // Saving the same settings again replaces nothing worth keeping.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(history.entries().size(), 1);
+
+    HistoryWindow *window = openHistoryWindow(f);
+    QVERIFY(window);
+    QCOMPARE(rowTexts(window, 0), (QStringList{"Zastąpiony plik", "", QDir::toNativeSeparators(kept[0].originalPath)}));
+    clickRow(window, 0);
+    clickButton(window, "przywrocPlik");
+    QCOMPARE(readFileBytes(path), original);
+    QMessageBox *done = window->findChild<QMessageBox *>();
+    QVERIFY(done);
+    QCOMPARE(done->text(), QStringLiteral("Przywrócono plik ") + QDir::toNativeSeparators(kept[0].originalPath));
+    // What the restore replaced is kept in its turn.
+    kept = history.entries();
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(ModuleHistory::content(kept[0]), saved);
+    QCOMPARE(historyList(window)->topLevelItemCount(), 2);
+}
+
+void HistoryTest::saveAsksWhenTheOldFileCannotBeKept_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Tak saves") << "Tak";
+    QTest::newRow("Nie keeps the old file") << "Nie";
+}
+
+void HistoryTest::saveAsksWhenTheOldFileCannotBeKept()
+{
+    QFETCH(QString, answer);
+    WindowFixture f;
+    QTemporaryDir location;
+    const QString path = location.filePath(QStringLiteral("klient.ust"));
+    const QByteArray old = "the settings saved last week\r\n";
+    QVERIFY(writeFileBytes(path, old));
+    f.window->chooseSavePath = [path](const MainWindow::PathChosen &chosen) { chosen(path); };
+    const QString historyFolder = f.window->history().folder();
+    QVERIFY(QDir().mkpath(historyFolder));
+
+    {
+        ReadOnlyFolder readOnly(historyFolder);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    }
+    QCOMPARE(f.messageBoxes().size(), 1);
+    QMessageBox *question = f.messageBoxes().first();
+    QCOMPARE(question->text(), QStringLiteral("Nie można zachować poprzedniej wersji pliku w historii!\nZapisać mimo to?"));
+    QCOMPARE(question->defaultButton(), question->button(QMessageBox::No));
+    for (QAbstractButton *button : question->buttons()) {
+        if (button->text() == answer)
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+
+    QTRY_VERIFY(f.messageBoxes().isEmpty());
+    QCOMPARE(readFileBytes(path), answer == QLatin1String("Tak") ? encodeSettings(f.values()) : old);
+    QVERIFY(f.window->history().entries().isEmpty());
 }
 
 void HistoryTest::unwritableHistoryLeavesTheReadWhole_data()
