@@ -25,7 +25,7 @@ cmake --build build --parallel "$(nproc)" --target velmaro-cli velmaro-emu manua
 
 stage "Windows programs"
 # Static C and C++ runtimes: the two programs need no DLL beside them.
-"$qt/bin/qt-cmake" -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+"$qt/bin/qt-cmake" -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DCMAKE_EXE_LINKER_FLAGS="-static -static-libgcc -static-libstdc++" >/dev/null
 cmake --build build-windows --parallel "$(nproc)" --target velmaro velmaro-cli
 

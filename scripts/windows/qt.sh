@@ -54,7 +54,11 @@ tar -xf "$third_party/qtserialport-6.4.2.tar.xz" -C "$work/qtserialport" --strip
 
 # Host tools (moc, rcc, uic) come from Debian's own Qt of the same version.
 host=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
-cmake -G Ninja -S "$work/qtbase" -B "$work/build-base" -DCMAKE_TOOLCHAIN_FILE="$here/mingw-toolchain.cmake" \
+# The built Qt's qt-cmake loads this toolchain file: keep a copy beside it,
+# so that the clone that built it may go.
+toolchain=$prefix-toolchain.cmake
+cp "$here/mingw-toolchain.cmake" "$toolchain"
+cmake -G Ninja -S "$work/qtbase" -B "$work/build-base" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_INSTALL_PREFIX="$prefix" "${host[@]}" "${qt_options[@]}" >&2
 cmake --build "$work/build-base" --parallel "$(nproc)" >&2
 cmake --install "$work/build-base" >&2
