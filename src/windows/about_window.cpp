@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -36,7 +37,9 @@ QLabel *addLabel(QVBoxLayout *layout, const char *name, const QString &text)
 } // namespace
 
 AboutWindow::AboutWindow(const QString &manualBaseAddress, QWidget *parent)
-    : QDialog(parent), m_manualBaseAddress(manualBaseAddress), m_openDocument(openWithDesktop)
+    // No title bar: an empty caption would show the program's file name.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint), m_manualBaseAddress(manualBaseAddress),
+      m_openDocument(openWithDesktop)
 {
     setObjectName(QStringLiteral("frmSplash"));
     setWindowTitle(QString());
@@ -126,7 +129,13 @@ void AboutWindow::finishDownload(bool replaced)
 
 bool AboutWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == m_frame || watched == m_picture) && event->type() == QEvent::MouseButtonPress) {
+    // A press on a text label reaches the frame too; only the frame's own
+    // surface and the picture close the window.
+    const auto onOwnSurface = [](QWidget *widget, QEvent *event) {
+        return !widget->childAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+    };
+    if (event->type() == QEvent::MouseButtonPress
+        && (watched == m_picture || (watched == m_frame && onOwnSurface(m_frame, event)))) {
         close();
         return true;
     }

@@ -109,6 +109,7 @@ private slots:
     void openFailureIsReported();
     void closesOnClickOrTypedCharacter_data();
     void closesOnClickOrTypedCharacter();
+    void hasNoTitleBar();
 
 private:
     enum class Opener { Recording, Desktop };
@@ -290,6 +291,8 @@ void TestAboutWindow::closesOnClickOrTypedCharacter_data()
     QTest::newRow("click on the logo") << QStringLiteral("click:Picture1") << true;
     QTest::newRow("click on the frame") << QStringLiteral("click:Frame1") << true;
     QTest::newRow("click on a button") << QStringLiteral("click:Command1") << false;
+    QTest::newRow("click on the product name") << QStringLiteral("click:Label1") << false;
+    QTest::newRow("click on the address") << QStringLiteral("click:Label2") << false;
 }
 
 void TestAboutWindow::closesOnClickOrTypedCharacter()
@@ -309,6 +312,15 @@ void TestAboutWindow::closesOnClickOrTypedCharacter()
         QTest::mouseClick(window->findChild<QWidget *>(what), Qt::LeftButton, {}, QPoint(3, 3));
     }
     QCOMPARE(window->isVisible(), !closes);
+}
+
+void TestAboutWindow::hasNoTitleBar()
+{
+    auto window = makeWindow(QString());
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->windowTitle(), QString());
+    QVERIFY(!(window->windowFlags() & Qt::WindowTitleHint));
+    QVERIFY(!(window->windowFlags() & Qt::FramelessWindowHint));
 }
 
 QTEST_MAIN(TestAboutWindow)
