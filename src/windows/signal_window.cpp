@@ -19,6 +19,7 @@ constexpr QSize ClientSize(pixels(2445), pixels(1845));
 constexpr QRect OutlineRect = twipRect(240, 240, 255, 1455);
 constexpr QRect ValueRect = twipRect(520, 720, 495, 255);
 constexpr int ValueAboveBar = pixels(50);
+constexpr QRect CloseButtonRect = twipRect(1560, 1440, 855, 375);
 
 // The shown value, back as a number: the bar follows exactly what the text says.
 double shownLevel(const QString &text)
@@ -61,7 +62,7 @@ void SignalWindow::buildLayout()
 
     auto *closeButton = new QPushButton(QStringLiteral("Zamknij"), this);
     closeButton->setObjectName(QStringLiteral("Command1"));
-    closeButton->setGeometry(twipRect(1560, 1440, 855, 375));
+    closeButton->setGeometry(CloseButtonRect);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 
     m_bar->setGeometry(OutlineRect.left(), OutlineRect.bottom() + 1, OutlineRect.width(), 0);
@@ -114,7 +115,10 @@ void SignalWindow::showReading(const QString &reply)
     const int bottom = OutlineRect.bottom() + 1;
     const int height = std::clamp(qRound(shownLevel(text) * OutlineRect.height()), 0, bottom);
     m_bar->setGeometry(OutlineRect.left(), bottom - height, OutlineRect.width(), height);
-    m_value->move(m_value->x(), std::max(0, bottom - height - ValueAboveBar));
+    // The value rides just above the bar, but a low one stops above
+    // "Zamknij" instead of sinking under it.
+    const int aboveCloseButton = CloseButtonRect.top() - m_value->height();
+    m_value->move(m_value->x(), std::clamp(bottom - height - ValueAboveBar, 0, aboveCloseButton));
 }
 
 void SignalWindow::done(int result)

@@ -115,6 +115,7 @@ void TestSignalWindow::showsReadingAgainstScale_data()
     QTest::newRow("15 of 31") << 31 << "15,00" << "0,483870967741935" << 15.0 / 31;
     QTest::newRow("full scale") << 31 << "31,00" << "1" << 1.0;
     QTest::newRow("above the scale") << 31 << "33,00" << "1,06451612903226" << 33.0 / 31;
+    QTest::newRow("1 of 31") << 31 << "01,00" << "0,032258064516129" << 1.0 / 31;
     QTest::newRow("no signal") << 31 << "00,00" << "0" << 0.0;
     QTest::newRow("scale 0") << 0 << "15,00" << "0" << 0.0;
     QTest::newRow("no reply") << 31 << "" << "0" << 0.0;
@@ -134,10 +135,15 @@ void TestSignalWindow::showsReadingAgainstScale()
     const BarShape bar = barShape(window);
     QVERIFY(bar.onOutlineBottom);
     QVERIFY2(qAbs(bar.fraction - fraction) < 0.02, qPrintable(QString::number(bar.fraction)));
-    // The value rides just above the bar.
+    // The value rides just above the bar, whole, and a low one stays clear
+    // of "Zamknij".
     const auto *value = window.findChild<QLabel *>(QStringLiteral("Label3"));
     const auto *barFrame = window.findChild<QFrame *>(QStringLiteral("Shape2"));
-    QVERIFY(value->y() < barFrame->y() && value->y() >= barFrame->y() - 5);
+    const QRect closeButton = window.findChild<QPushButton *>(QStringLiteral("Command1"))->geometry();
+    QVERIFY(value->y() < barFrame->y());
+    QVERIFY(value->y() >= barFrame->y() - 5 || value->geometry().bottom() < closeButton.top());
+    QVERIFY(!value->geometry().intersects(closeButton));
+    QVERIFY(value->sizeHint().width() <= value->width());
 }
 
 void TestSignalWindow::pollsTheModuleEveryTwoSeconds()
