@@ -8,6 +8,7 @@
 
 #include "app/handover_sheet.h"
 #include "app/main_window.h"
+#include "config/settings_file.h"
 #include "link/communication_log.h"
 #include "link/module_session.h"
 #include "windows/about_window.h"
@@ -45,9 +46,9 @@ QImage pictureOf(QWidget &window)
     return window.grab().toImage();
 }
 
-// The first page of a handover sheet as an installer hands it over: a shop
-// with two subscribers, its doors, mains, arming and a daily test.
-QImage handoverSheetPicture(int portNumber)
+// A shop as an installer sets it up: two subscribers, its doors, mains,
+// arming and a daily test.
+ModuleConfig shopSettings()
 {
     ModuleConfig values;
     values.modulePassword = QStringLiteral("Sklep2026");
@@ -66,14 +67,19 @@ QImage handoverSheetPicture(int portNumber)
     for (int row = 1; row <= rows.size(); ++row)
         values.reaction(row) = rows.at(row - 1);
     values.testTimes.at(0) = {1, QStringLiteral("12:00:00")};
+    return values;
+}
 
+// The first page of the shop's handover sheet.
+QImage handoverSheetPicture(int portNumber)
+{
     SheetFacts facts;
     facts.printedAt = QDateTime(QDate(2026, 3, 5), QTime(8, 20));
     facts.portNumber = portNumber;
     facts.fileTitle = QStringLiteral("sklep_kowalski.ust");
     facts.verifiedAt = QDateTime(QDate(2026, 3, 5), QTime(8, 12));
     constexpr int DotsPerInch = 100;
-    QImage page = handoverSheetPageImage(*handoverSheetDocument(values, facts), 0, DotsPerInch);
+    QImage page = handoverSheetPageImage(*handoverSheetDocument(shopSettings(), facts), 0, DotsPerInch);
     // The paper's edge, so the page stands out from the manual's own.
     QPainter painter(&page);
     painter.setPen(Qt::gray);
@@ -84,6 +90,9 @@ QImage handoverSheetPicture(int portNumber)
 void takeStaticPictures(MainWindow &main, Pictures &pictures)
 {
     pictures[QStringLiteral("logo.png")] = velmaroLogo().toImage();
+    // The main window holding the shop's settings, as after opening its file.
+    applySettings(main.configuration(), encodeSettings(shopSettings()));
+    main.showFirstSubscriber();
     pictures[QStringLiteral("main_window.png")] = pictureOf(main);
 
     PasswordDialog *password = PasswordDialog::ask(&main, [](const std::optional<QString> &) {});
