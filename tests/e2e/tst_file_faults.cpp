@@ -14,8 +14,8 @@ namespace {
 constexpr int SettingsLines = 322;
 const QByteArray OldFile = "the settings saved last week\r\n";
 
-// The lines of a file as the loader sees them: each ends with CR LF (a
-// lone LF belongs to a value); what follows the last line end is dropped.
+// The lines of a file the program wrote: each ends with CR LF; what
+// follows the last line end is dropped.
 QList<QByteArray> fileLines(const QByteArray &file)
 {
     QList<QByteArray> lines;
