@@ -20,7 +20,9 @@
 #include "config/code_tables.h"
 #include "config/configuration.h"
 #include "support/user_input.h"
+#include "link/module_session.h"
 #include "windows/about_window.h"
+#include "windows/log_window.h"
 #include "windows/password_dialog.h"
 #include "windows/port_settings_dialog.h"
 
@@ -120,6 +122,8 @@ class ReadableTextsTest : public QObject {
 private slots:
     void mainWindowShowsEveryTextWhole();
     void mainWindowFitsAFullHdScreen();
+    void statusLineShowsLongestSteps_data();
+    void statusLineShowsLongestSteps();
     void smallWindowsShowEveryTextWhole_data();
     void smallWindowsShowEveryTextWhole();
 };
@@ -145,12 +149,30 @@ void ReadableTextsTest::mainWindowFitsAFullHdScreen()
     QVERIFY(onScreen.height() + TitleBar + TaskBar <= 1080);
 }
 
+void ReadableTextsTest::statusLineShowsLongestSteps_data()
+{
+    QTest::addColumn<QString>("status");
+    for (const char *status : {"Oczekiwanie na potwierdzenie hasła...", "Programowanie funkcji specjalnych...",
+                               "Programowanie listy abonentów...", "Minął czas odpowiedzi z modułu!"})
+        QTest::newRow(status) << QString::fromUtf8(status);
+}
+
+void ReadableTextsTest::statusLineShowsLongestSteps()
+{
+    QFETCH(QString, status);
+    FullMainWindow full;
+    full.window->setStatus(status);
+    const QStringList clipped = clippedTexts(full.window.get());
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
+}
+
 void ReadableTextsTest::smallWindowsShowEveryTextWhole_data()
 {
     QTest::addColumn<QString>("window");
     QTest::newRow("about") << QStringLiteral("about");
     QTest::newRow("port settings") << QStringLiteral("port");
     QTest::newRow("access password") << QStringLiteral("password");
+    QTest::newRow("communication log") << QStringLiteral("log");
 }
 
 void ReadableTextsTest::smallWindowsShowEveryTextWhole()
@@ -162,6 +184,8 @@ void ReadableTextsTest::smallWindowsShowEveryTextWhole()
         shown = new AboutWindow(QStringLiteral("http://127.0.0.1"), &main);
     else if (window == u"port")
         shown = new PortSettingsDialog(SetupValues{3, 31, QString()}, QStringLiteral("setup.txt"), &main);
+    else if (window == u"log")
+        shown = new LogWindow(main.session().log(), &main);
     else
         shown = PasswordDialog::ask(&main, [](std::optional<QString>) {});
     shown->show();
