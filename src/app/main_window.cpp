@@ -19,6 +19,7 @@
 
 #include "config/help_texts.h"
 #include "config/settings_file.h"
+#include "edit_history.h"
 #include "editors/basic_settings_editor.h"
 #include "editors/control_factory.h"
 #include "editors/layout_units.h"
@@ -45,6 +46,7 @@ namespace {
 
 const QString InitialTitle = QStringLiteral("Velmaro  mini");
 const QString FileTitlePrefix = QStringLiteral("VELMARO   |plik: ");
+const QString UnsavedMark = QStringLiteral("*");
 const QString SettingsFileFilter = QStringLiteral("Plik ustawień (*.ust)");
 const QString PdfFileFilter = QStringLiteral("Dokument PDF (*.pdf)");
 constexpr int ClientWidth = 13095;
@@ -86,7 +88,8 @@ MainWindow::MainWindow(QWidget *parent)
       m_session(std::make_unique<ModuleSession>(m_configuration, *this))
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(InitialTitle);
+    m_title = InitialTitle;
+    showTitle();
     // The help is read with the manual or another program in front.
     setAttribute(Qt::WA_AlwaysShowToolTips);
     // The fixed layout was made for a small, narrow 8-point face.
@@ -113,6 +116,11 @@ MainWindow::MainWindow(QWidget *parent)
         if (m_keptOperation)
             ++m_answerLines;
     });
+    // Made after start-up: the defaults it sets are no step to undo.
+    m_editHistory = std::make_unique<EditHistory>(m_configuration, this);
+    connect(&m_editHistory->stack(), &QUndoStack::canUndoChanged, m_undoCommand, &QAction::setEnabled);
+    connect(&m_editHistory->stack(), &QUndoStack::canRedoChanged, m_redoCommand, &QAction::setEnabled);
+    connect(&m_configuration, &Configuration::modifiedChanged, this, &MainWindow::showTitle);
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
@@ -213,6 +221,14 @@ void MainWindow::createMenus()
     connect(addCommand(file, "zakoncz", QStringLiteral("Zakończ                       Ctrl+Q")), &QAction::triggered,
             this, &MainWindow::endProgram);
 
+    QMenu *edit = addMenu("edycja", QStringLiteral("&Edycja"));
+    m_undoCommand = addCommand(edit, "cofnij", QStringLiteral("Cofnij        Ctrl+Z"));
+    connect(m_undoCommand, &QAction::triggered, this, &MainWindow::undo);
+    m_redoCommand = addCommand(edit, "ponow", QStringLiteral("Ponów         Ctrl+Y"));
+    connect(m_redoCommand, &QAction::triggered, this, &MainWindow::redo);
+    m_undoCommand->setEnabled(false);
+    m_redoCommand->setEnabled(false);
+
     QMenu *module = addMenu("progg", QStringLiteral("P&rogramowanie"));
     connect(addCommand(module, "odczyt", QStringLiteral("Odczyt                  Ctrl+R")), &QAction::triggered,
             this, &MainWindow::readModule);
@@ -263,34 +279,69 @@ void MainWindow::openAbout()
     window->open();
 }
 
-void MainWindow::newSettings() { m_configuration.resetToDefaults(); }
+void MainWindow::askToSaveChanges(const std::function<void()> &proceed)
+{
+    if (!m_configuration.isModified()) {
+        proceed();
+        return;
+    }
+    auto *question = new QMessageBox(QMessageBox::Question, QStringLiteral("Velmaro"), QStringLiteral("Zapisać zmiany?"),
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->button(QMessageBox::Yes)->setText(QStringLiteral("Tak"));
+    question->button(QMessageBox::No)->setText(QStringLiteral("Nie"));
+    question->button(QMessageBox::Cancel)->setText(QStringLiteral("Anuluj"));
+    question->setDefaultButton(QMessageBox::Yes);
+    question->setEscapeButton(QMessageBox::Cancel);
+    connect(question, &QMessageBox::finished, this, [this, question, proceed] {
+        const QMessageBox::StandardButton answer = question->standardButton(question->clickedButton());
+        if (answer == QMessageBox::Yes)
+            saveThen(proceed);
+        else if (answer == QMessageBox::No)
+            proceed();
+    });
+    question->open();
+}
+
+void MainWindow::newSettings()
+{
+    askToSaveChanges([this] { m_configuration.resetToDefaults(); });
+}
 
 void MainWindow::loadSettings()
 {
-    chooseOpenPath([this](const QString &path) {
-        if (!loadSettingsFile(m_configuration, path)) {
-            showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd przy otwieraniu pliku!"));
-            return;
-        }
-        rememberFile(path);
-        showFileTitle();
-        showFirstSubscriber();
+    askToSaveChanges([this] {
+        chooseOpenPath([this](const QString &path) {
+            if (!loadSettingsFile(m_configuration, path)) {
+                showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"),
+                            QStringLiteral("Błąd przy otwieraniu pliku!"));
+                return;
+            }
+            rememberFile(path);
+            showFileTitle();
+            showFirstSubscriber();
+            m_configuration.markUnmodified();
+        });
     });
 }
 
-void MainWindow::saveSettings()
+void MainWindow::saveSettings() { saveThen({}); }
+
+void MainWindow::saveSettingsAs() { saveAsThen({}); }
+
+void MainWindow::saveThen(const std::function<void()> &saved)
 {
     if (m_fileTitle.size() < ShortestFileTitle)
-        saveSettingsAs();
+        saveAsThen(saved);
     else
-        writeSettingsFile();
+        writeSettingsFile(saved);
 }
 
-void MainWindow::saveSettingsAs()
+void MainWindow::saveAsThen(const std::function<void()> &saved)
 {
-    chooseSavePath([this](const QString &path) {
+    chooseSavePath([this, saved](const QString &path) {
         rememberFile(path);
-        writeSettingsFile();
+        writeSettingsFile(saved);
     });
 }
 
@@ -310,7 +361,15 @@ void MainWindow::showHistory()
     m_historyWindow->bringForward();
 }
 
-void MainWindow::readModule() { startKeptOperation(HistoryKind::Read, &ModuleSession::readSettings); }
+void MainWindow::readModule()
+{
+    const auto read = [this] { startKeptOperation(HistoryKind::Read, &ModuleSession::readSettings); };
+    // A read refused as busy replaces nothing, so there is nothing to ask.
+    if (m_session->isBusy())
+        read();
+    else
+        askToSaveChanges(read);
+}
 
 void MainWindow::programModule() { startKeptOperation(HistoryKind::Programmed, &ModuleSession::programModule); }
 
@@ -362,6 +421,10 @@ void MainWindow::markModuleVerified()
 
 void MainWindow::endProgram() { close(); }
 
+void MainWindow::undo() { m_editHistory->undo(); }
+
+void MainWindow::redo() { m_editHistory->redo(); }
+
 void MainWindow::showMessage(MessageIcon icon, const QString &title, const QString &text)
 {
     if (m_keptOperation)
@@ -400,7 +463,16 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         const QWidget *focused = QApplication::focusWidget();
         const bool firstDelivery = focused ? widget == focused : widget == this;
         const Qt::KeyboardModifiers held = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
-        if (firstDelivery && widget->window() == this && held == Qt::ControlModifier && !key->isAutoRepeat())
+        const bool shortcut = firstDelivery && widget->window() == this && held == Qt::ControlModifier;
+        // A text field's own undo would fight the window's: these two are the window's alone.
+        if (shortcut && (key->key() == Qt::Key_Z || key->key() == Qt::Key_Y)) {
+            if (key->key() == Qt::Key_Z)
+                undo();
+            else
+                redo();
+            return true;
+        }
+        if (shortcut && !key->isAutoRepeat())
             runShortcut(key->key());
     }
     // Never consumed: the focused control still gets the key.
@@ -409,6 +481,14 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!m_endConfirmed && m_configuration.isModified()) {
+        event->ignore();
+        askToSaveChanges([this] {
+            m_endConfirmed = true;
+            close();
+        });
+        return;
+    }
     m_session->abandon();
     if (m_logWindow)
         m_logWindow->close();
@@ -460,32 +540,43 @@ void MainWindow::rememberFile(const QString &path)
 }
 
 // The file a save replaces goes into the history first, so that it can be
-// brought back; when that cannot be done, the user decides.
-void MainWindow::writeSettingsFile()
+// brought back; when that cannot be done, the user decides. saved runs once
+// the file is written.
+void MainWindow::writeSettingsFile(const std::function<void()> &saved)
 {
     showFileTitle();
     const ModuleHistory::Backup backup =
         m_history.keepBeforeReplacing(settingsFilePath(m_filePath), encodeSettings(m_configuration.values()));
     if (backup.safe) {
-        saveOverBackup(backup.kept);
+        saveOverBackup(backup.kept, saved);
         return;
     }
     openYesNoQuestion(this, QStringLiteral("Velmaro"),
                       QStringLiteral("Nie można zachować poprzedniej wersji pliku w historii!\nZapisać mimo to?"),
-                      [this] { saveOverBackup(std::nullopt); });
+                      [this, saved] { saveOverBackup(std::nullopt, saved); });
 }
 
-void MainWindow::saveOverBackup(const std::optional<HistoryEntry> &backup)
+void MainWindow::saveOverBackup(const std::optional<HistoryEntry> &backup, const std::function<void()> &saved)
 {
-    if (saveSettingsFile(m_configuration.values(), m_filePath))
+    if (saveSettingsFile(m_configuration.values(), m_filePath)) {
+        m_configuration.markUnmodified();
+        if (saved)
+            saved();
         return;
+    }
     // Nothing was replaced, so there is nothing to keep.
     if (backup)
         m_history.remove(*backup);
     showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd zapisu pliku!"));
 }
 
-void MainWindow::showFileTitle() { setWindowTitle(FileTitlePrefix + m_fileTitle); }
+void MainWindow::showFileTitle()
+{
+    m_title = FileTitlePrefix + m_fileTitle;
+    showTitle();
+}
+
+void MainWindow::showTitle() { setWindowTitle(m_configuration.isModified() ? UnsavedMark + m_title : m_title); }
 
 void MainWindow::startKeptOperation(HistoryKind kind, void (ModuleSession::*operation)())
 {
@@ -510,11 +601,13 @@ void MainWindow::keepOperationResult(bool confirmed)
 
 void MainWindow::openHistoryEntry(const HistoryEntry &entry)
 {
-    if (!ModuleHistory::load(entry, m_configuration)) {
-        showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd przy otwieraniu pliku!"));
-        return;
-    }
-    showFirstSubscriber();
+    askToSaveChanges([this, entry] {
+        if (!ModuleHistory::load(entry, m_configuration)) {
+            showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd przy otwieraniu pliku!"));
+            return;
+        }
+        showFirstSubscriber();
+    });
 }
 
 SheetFacts MainWindow::sheetFacts(bool showSecrets) const

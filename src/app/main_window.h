@@ -11,6 +11,7 @@
 #include "config/setup_file.h"
 #include "link/user_interface.h"
 
+class QAction;
 class QLabel;
 class QPrinter;
 class QProgressBar;
@@ -20,6 +21,7 @@ namespace velmaro {
 
 class BasicSettingsEditor;
 class HistoryWindow;
+class EditHistory;
 class LogWindow;
 class ModuleSession;
 class SpecialFunctionsEditor;
@@ -53,6 +55,12 @@ public:
     PathChooser chooseOpenPath;
     PathChooser chooseSavePath;
 
+    // Runs proceed once nothing typed can be lost: at once when the settings
+    // are as last loaded, saved, read or programmed; otherwise after
+    // "Zapisać zmiany?" is answered Nie, or Tak and the save succeeded.
+    // Anuluj, or a save that is cancelled or fails, runs nothing.
+    void askToSaveChanges(const std::function<void()> &proceed);
+
     void showMessage(MessageIcon icon, const QString &title, const QString &text) override;
     void setStatus(const QString &text) override;
     void setPortIndicator(bool open) override;
@@ -82,8 +90,10 @@ public slots:
     // The module was read back and holds the settings on screen now: the
     // handover sheet says so for as long as the settings stay the same.
     void markModuleVerified();
-    // Closes the port and ends at once; unsaved settings are dropped.
+    // Closes the port and ends, once unsaved changes are saved or given up.
     void endProgram();
+    void undo();
+    void redo();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -97,9 +107,14 @@ private:
     void runShortcut(int key);
     void chooseFile(bool forSaving, const PathChosen &chosen);
     void rememberFile(const QString &path);
-    void writeSettingsFile();
-    void saveOverBackup(const std::optional<HistoryEntry> &backup);
+    // Ctrl+S and "Zapisz ustawienia jako...": saved runs only after a
+    // successful save.
+    void saveThen(const std::function<void()> &saved);
+    void saveAsThen(const std::function<void()> &saved);
+    void writeSettingsFile(const std::function<void()> &saved);
+    void saveOverBackup(const std::optional<HistoryEntry> &backup, const std::function<void()> &saved);
     void showFileTitle();
+    void showTitle();
     void showPortNumber();
     void startKeptOperation(HistoryKind kind, void (ModuleSession::*operation)());
     void keepOperationResult(bool confirmed);
@@ -120,6 +135,10 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     std::optional<ModuleConfig> m_verifiedValues;
     QDateTime m_verifiedAt;
+    // The window title without the mark of unsaved changes.
+    QString m_title;
+    bool m_endConfirmed = false;
+    std::unique_ptr<EditHistory> m_editHistory;
 
     BasicSettingsEditor *m_basicSettings = nullptr;
     TestTimesEditor *m_testTimes = nullptr;
@@ -128,6 +147,8 @@ private:
     ReactionEditor *m_reactions = nullptr;
     LogWindow *m_logWindow = nullptr;
     HistoryWindow *m_historyWindow = nullptr;
+    QAction *m_undoCommand = nullptr;
+    QAction *m_redoCommand = nullptr;
 
     QLabel *m_statusLine = nullptr;
     QStatusBar *m_statusBar = nullptr;

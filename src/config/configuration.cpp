@@ -27,12 +27,47 @@ int indexOf(Configuration::SpecialNumber field) { return static_cast<int>(field)
 
 } // namespace
 
-Configuration::Configuration(QObject *parent) : QObject(parent) {}
+Configuration::Configuration(QObject *parent) : QObject(parent)
+{
+    // Connected first, so every view sees the new state of isModified().
+    connect(this, &Configuration::changed, this, &Configuration::updateModified);
+}
 
 void Configuration::edit(const std::function<void(ModuleConfig &)> &change)
 {
     change(m_values);
     emit changed();
+}
+
+Configuration::Snapshot Configuration::snapshot() const
+{
+    return {m_values, m_grid.cells(), m_subscriberSpinners, m_specialSpinners, m_controlTicked};
+}
+
+void Configuration::restore(const Snapshot &snapshot)
+{
+    m_values = snapshot.values;
+    m_grid.setCells(snapshot.cells);
+    m_subscriberSpinners = snapshot.subscriberSpinners;
+    m_specialSpinners = snapshot.specialSpinners;
+    m_controlTicked = snapshot.controlTicked;
+    emit changed();
+    emit restored();
+}
+
+void Configuration::markUnmodified()
+{
+    m_unmodifiedValues = m_values;
+    updateModified();
+}
+
+void Configuration::updateModified()
+{
+    const bool modified = m_values != m_unmodifiedValues;
+    if (modified == m_modified)
+        return;
+    m_modified = modified;
+    emit modifiedChanged(modified);
 }
 
 void Configuration::resetToDefaults()

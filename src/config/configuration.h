@@ -25,6 +25,18 @@ public:
     enum class SubscriberNumber { ClipSeconds, PauseSeconds, RepeatCount };
     enum class SpecialNumber { Out2Time, Out3Time, MaxEventsPerHour };
 
+    // Everything a step back has to bring back: the values, the grid's cells
+    // and the editor state that decides what the next typed value becomes.
+    struct Snapshot {
+        ModuleConfig values;
+        ReactionGrid::Cells cells;
+        std::array<int, 3> subscriberSpinners{};
+        std::array<int, 3> specialSpinners{};
+        bool controlTicked = false;
+
+        bool operator==(const Snapshot &) const = default;
+    };
+
     explicit Configuration(QObject *parent = nullptr);
 
     const ModuleConfig &values() const { return m_values; }
@@ -33,6 +45,17 @@ public:
 
     // Any change of values; emits changed() once afterwards.
     void edit(const std::function<void(ModuleConfig &)> &change);
+
+    Snapshot snapshot() const;
+    // Puts everything back as the snapshot holds it; emits changed() and restored().
+    void restore(const Snapshot &snapshot);
+
+    // Whether the values differ from those last loaded, saved, read or
+    // programmed (at first: the defaults). Compared, not flagged, so an edit
+    // typed back to what it was counts as no change.
+    bool isModified() const { return m_modified; }
+    // The values as they stand are now those of a file or of the module.
+    void markUnmodified();
 
     // Everything but modulePassword and in5AllDay to defaults, grid rebuilt,
     // spinners back to 30/30/3 and 20/30/30.
@@ -85,16 +108,23 @@ signals:
     void changed();
     // resetToDefaults ran: the editors drop their choices and the SMS text.
     void restoredDefaults();
+    // restore() brought back an earlier state: editors reload what they show.
+    void restored();
+    void modifiedChanged(bool modified);
 
 private:
     static constexpr std::array<int, 3> DefaultSubscriberSpinners{30, 30, 3};
     static constexpr std::array<int, 3> DefaultSpecialSpinners{20, 30, 30};
+
+    void updateModified();
 
     ModuleConfig m_values;
     ReactionGrid m_grid;
     std::array<int, 3> m_subscriberSpinners = DefaultSubscriberSpinners;
     std::array<int, 3> m_specialSpinners = DefaultSpecialSpinners;
     bool m_controlTicked = false;
+    ModuleConfig m_unmodifiedValues;
+    bool m_modified = false;
 };
 
 } // namespace velmaro

@@ -45,11 +45,12 @@ void ReactionGrid::setCell(int row, int column, const QString &text)
     }
 }
 
-void ReactionGrid::clearAll()
+void ReactionGrid::clearAll() { setCells({}); }
+
+void ReactionGrid::setCells(const Cells &cells)
 {
     beginBulkChange();
-    for (auto &row : m_cells)
-        row.fill(QString());
+    m_cells = cells;
     endBulkChange();
 }
 

@@ -18,6 +18,8 @@ public:
     enum Column { NumberColumn = 0, EventColumn, ReactionColumn, AddresseeColumn, SmsColumn, ColumnCount };
     static constexpr std::array<int, ColumnCount> ColumnWidthsTwips{350, 2600, 1350, 1930, 6400};
 
+    using Cells = std::array<std::array<QString, ColumnCount - 1>, ReactionRowCount>;
+
     explicit ReactionGrid(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -28,6 +30,10 @@ public:
     QString cell(int row, int column) const;
     void setCell(int row, int column, const QString &text);
 
+    const Cells &cells() const { return m_cells; }
+    // Every cell at once, shown in one repaint.
+    void setCells(const Cells &cells);
+
     // Empties every cell in one model reset, so views repaint once.
     void clearAll();
 
@@ -36,7 +42,7 @@ public:
     void endBulkChange();
 
 private:
-    std::array<std::array<QString, ColumnCount - 1>, ReactionRowCount> m_cells;
+    Cells m_cells;
     int m_bulkDepth = 0;
 };
 

@@ -152,19 +152,29 @@ void ReactionEditor::connectEditors()
     connect(m_smsText, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_configuration.editSmsText(m_selectedRow, text); });
     connect(&m_configuration, &Configuration::restoredDefaults, this, &ReactionEditor::dropChoices);
+    // A step undone or redone: the editors show the row as it now is, so the
+    // next keystroke continues from the restored text.
+    connect(&m_configuration, &Configuration::restored, this, &ReactionEditor::showSelectedRow);
 }
 
 void ReactionEditor::selectRow(const QModelIndex &index)
 {
     m_selectedRow = index.row() + 1;
+    showSelectedRow();
+    setEditorsEnabled(true);
+    m_grid->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_grid->setFocus();
+}
+
+void ReactionEditor::showSelectedRow()
+{
+    if (m_selectedRow == 0)
+        return;
     const ReactionGrid &grid = m_configuration.grid();
     showChoice(m_event, grid.cell(m_selectedRow, ReactionGrid::EventColumn));
     showChoice(m_reaction, grid.cell(m_selectedRow, ReactionGrid::ReactionColumn));
     showChoice(m_addressee, grid.cell(m_selectedRow, ReactionGrid::AddresseeColumn));
     showText(m_smsText, grid.cell(m_selectedRow, ReactionGrid::SmsColumn));
-    setEditorsEnabled(true);
-    m_grid->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_grid->setFocus();
 }
 
 void ReactionEditor::deleteSelectedRow()

@@ -31,6 +31,7 @@ private:
     void createGrid();
     void connectEditors();
     void selectRow(const QModelIndex &index);
+    void showSelectedRow();
     void deleteSelectedRow();
     void refreshAddresseeList();
     void dropChoices();

@@ -42,6 +42,8 @@ struct Operation {
     bool clearsReceiveBuffer = true;
     bool isSignalPoll = false;
     QList<Exchange> exchanges;
+    // Runs once the module has confirmed the whole operation.
+    std::function<void()> whenConfirmed;
 
     Exchange &add(CommandText command, OperationKind kind, const QString &status)
     {
@@ -232,9 +234,12 @@ void ModuleSession::Private::end(Outcome outcome)
         ui.setPortIndicator(false);
     }
     const bool signalPoll = operation.isSignalPoll && outcome != Outcome::PortFailure;
+    const std::function<void()> whenConfirmed = operation.whenConfirmed;
     busy = false;
     current = -1;
     operation = {};
+    if (outcome == Outcome::Confirmed && whenConfirmed)
+        whenConfirmed();
     if (signalPoll)
         emit session.signalPolled(outcome == Outcome::Confirmed ? link.state().signalReply : QString());
     emit session.finished(outcome);
@@ -250,6 +255,11 @@ Operation ModuleSession::Private::programming()
     Operation program;
     program.asksPassword = true;
     program.showsProgress = true;
+    // The module holds these values only if nobody edited them while they went out.
+    program.whenConfirmed = [this, sent = configuration.values()] {
+        if (configuration.values() == sent)
+            configuration.markUnmodified();
+    };
     addPasswordExchange(program);
     program.add(fixedCommand(QStringLiteral("CLEAR")), OperationKind::Plain,
                 QStringLiteral("Komenda czyszczenia pamięci..."))
@@ -350,6 +360,7 @@ void ModuleSession::readSettings()
         read.add(fixedCommand(QStringLiteral("GET")), OperationKind::Read, QStringLiteral("Odczyt ustawień..."));
     get.expected = ExpectedAnswer::Records;
     get.replacesConfiguration = true;
+    read.whenConfirmed = [this] { d->configuration.markUnmodified(); };
     d->start(std::move(read));
 }
 

@@ -3,6 +3,7 @@
 #include "support/core_texts.h"
 
 #include <QSignalSpy>
+#include <functional>
 #include <QTest>
 
 using namespace velmaro;
@@ -67,6 +68,9 @@ private slots:
     void switchingTabsCopiesNothing();
     void controlBoxRewritesOptionsOnlyWhenItChanges();
     void specialNumbersFollowTheirSpinners();
+    void modifiedComparesWithTheLastUnmodifiedValues_data();
+    void modifiedComparesWithTheLastUnmodifiedValues();
+    void restoreBringsBackCellsAndSpinners();
 };
 
 void TestConfiguration::resetToDefaultsKeepsPasswordAndIn5()
@@ -353,6 +357,78 @@ void TestConfiguration::specialNumbersFollowTheirSpinners()
     config.typeSpecialNumber(Field::Out3Time, QStringLiteral("007"));
     QCOMPARE(config.values().special.out3Time, QStringLiteral("7"));
     QCOMPARE(config.values().special.out2Time, QStringLiteral("20"));
+}
+
+void TestConfiguration::modifiedComparesWithTheLastUnmodifiedValues_data()
+{
+    using Change = std::function<void(Configuration &)>;
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<bool>("modified");
+
+    QTest::newRow("typed") << Change([](Configuration &config) { config.editPhoneNumber(2, Phone2); }) << true;
+    QTest::newRow("typed and typed back") << Change([](Configuration &config) {
+        config.editPhoneNumber(2, Phone2);
+        config.editPhoneNumber(2, QStringLiteral("+48"));
+    }) << false;
+    QTest::newRow("only a cell") << Change([](Configuration &config) {
+        config.grid().setCell(5, ReactionGrid::SmsColumn, QStringLiteral("x"));
+        config.edit([](ModuleConfig &) {});
+    }) << false;
+    QTest::newRow("saved after the edit") << Change([](Configuration &config) {
+        config.chooseEvent(3, 0);
+        config.markUnmodified();
+    }) << false;
+    QTest::newRow("defaults after a saved edit") << Change([](Configuration &config) {
+        config.chooseEvent(3, 0);
+        config.markUnmodified();
+        config.resetToDefaults();
+    }) << true;
+    QTest::newRow("back to the snapshot") << Change([](Configuration &config) {
+        const Configuration::Snapshot before = config.snapshot();
+        config.typeSpecialNumber(Configuration::SpecialNumber::MaxEventsPerHour, QStringLiteral("300"));
+        config.restore(before);
+    }) << false;
+}
+
+void TestConfiguration::modifiedComparesWithTheLastUnmodifiedValues()
+{
+    QFETCH(std::function<void(Configuration &)>, change);
+    QFETCH(bool, modified);
+    Configuration config;
+    config.resetToDefaults();
+    QVERIFY(!config.isModified());
+    QSignalSpy flips(&config, &Configuration::modifiedChanged);
+
+    change(config);
+
+    QCOMPARE(config.isModified(), modified);
+    // Told once per flip, not once per change.
+    for (qsizetype flip = 0; flip < flips.size(); ++flip)
+        QCOMPARE(flips.at(flip).at(0).toBool(), flip % 2 == 0);
+    QCOMPARE(flips.size() % 2 == 1, modified);
+}
+
+void TestConfiguration::restoreBringsBackCellsAndSpinners()
+{
+    using Field = Configuration::SpecialNumber;
+    Configuration config;
+    fillRows(config, {QStringLiteral("61|1|2|alarm"), QStringLiteral("21|2|1|")});
+    config.showSubscriber(4);
+    const Configuration::Snapshot before = config.snapshot();
+
+    config.typeSpecialNumber(Field::MaxEventsPerHour, QStringLiteral("300"));
+    config.deleteReactionRow(1);
+    config.toggleControl(4, true);
+    QSignalSpy restored(&config, &Configuration::restored);
+    config.restore(before);
+
+    QVERIFY(config.snapshot() == before);
+    QCOMPARE(restored.size(), 1);
+    QCOMPARE(config.grid().cell(1, ReactionGrid::SmsColumn), QStringLiteral("alarm"));
+    QCOMPARE(config.specialNumber(Field::MaxEventsPerHour).spinner, 30);
+    // The box is shown cleared again, so showing subscriber 4 rewrites nothing.
+    config.showSubscriber(4);
+    QVERIFY(config.snapshot() == before);
 }
 
 QTEST_GUILESS_MAIN(TestConfiguration)

@@ -115,6 +115,8 @@ void HistoryTest::keepsEachConfirmedOperationOnly()
     f.window->setSetup({Port, 0, QString()});
     // No new module password, so the module keeps taking the same one.
     f.window->configuration().edit([](ModuleConfig &values) { values.modulePassword.clear(); });
+    // As loaded so: the read replaces it without asking to save it.
+    f.window->configuration().markUnmodified();
     const ModuleHistory &history = f.window->history();
     auto module = std::make_unique<Emulator>(Port, QStringList{"--pin", ModulePin});
     QVERIFY(module->start());
@@ -177,6 +179,10 @@ void HistoryTest::windowListsOpensAndRemoves()
     // Opening puts the kept settings into the editor, the grid included.
     clickRow(window, 0);
     clickButton(window, "otworzWpis");
+    // The defaults on screen are unsaved: the window asks first.
+    auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    QVERIFY(question && question->text() == QStringLiteral("Zapisać zmiany?"));
+    QTest::mouseClick(question->button(QMessageBox::No), Qt::LeftButton);
     QCOMPARE(encodeSettings(f.values()), sample);
     QCOMPARE(f.window->configuration().grid().cell(3, 4), QStringLiteral("Alarm wejście źródło"));
 

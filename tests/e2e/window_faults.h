@@ -249,6 +249,8 @@ struct WindowFixture {
         QDir::setCurrent(started);
         fillSample(window->configuration());
         window->configuration().edit([](ModuleConfig &values) { values.modulePassword = QStringLiteral("9876"); });
+        // As if it came from a file: commands that replace it need not ask first.
+        window->configuration().markUnmodified();
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));

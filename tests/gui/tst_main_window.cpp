@@ -1,6 +1,8 @@
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -12,10 +14,12 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QToolTip>
+#include <functional>
 
 #include "app/help_tooltips.h"
 #include "app/main_window.h"
@@ -137,7 +141,91 @@ struct Fixture {
     }
 
     const ModuleConfig &values() const { return window->configuration().values(); }
+
+    // Types the module's password into its dialog and confirms it; false
+    // when no dialog asks.
+    bool giveAccessPassword() const
+    {
+        PasswordDialog *password = passwordDialog();
+        if (!password)
+            return false;
+        QTest::keyClicks(password->findChild<QLineEdit *>(QStringLiteral("Text1")), QStringLiteral("1234"));
+        QTest::mouseClick(password->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+        return true;
+    }
+
+    // A click into the field, then the keys, as a person types.
+    void type(const QString &name, const QString &keys) const
+    {
+        QWidget *field = control(name);
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClicks(field, keys);
+    }
+
+    // Opens the list with a click and clicks the item in its pop-up.
+    void pickFromList(const QString &name, int index) const
+    {
+        auto *list = control<QComboBox>(name);
+        QTest::mouseClick(list, Qt::LeftButton);
+        QAbstractItemView *items = list->view();
+        QTRY_VERIFY(items->isVisible());
+        const QRect item = items->visualRect(items->model()->index(index, 0));
+        QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, item.center());
+    }
+
+    void clickGridRow(int row) const
+    {
+        auto *grid = control<QTableView>(QStringLiteral("Grid1"));
+        const QRect cell = grid->visualRect(grid->model()->index(row - 1, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    // Clicks the button of that caption in the open "Zapisać zmiany?"
+    // question; false when no such question is open.
+    bool answerSaveQuestion(const QString &caption) const
+    {
+        auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!question || question->text() != QStringLiteral("Zapisać zmiany?"))
+            return false;
+        for (QAbstractButton *button : question->buttons()) {
+            if (button->text() == caption) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QByteArray fileContent(const QString &name) const
+    {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // A settings file in the folder for the open dialog to give.
+    void prepareFile(const QString &name, const std::function<void(Configuration &)> &fill) const
+    {
+        Configuration prepared;
+        fill(prepared);
+        QVERIFY(saveSettingsFile(prepared.values(), folder.filePath(name)));
+    }
 };
+
+// Every field of the configuration and every grid cell, one entry each, so
+// that a comparison names the first field that differs.
+QStringList fieldsOf(const Configuration &configuration)
+{
+    QStringList fields;
+    const QList<QByteArray> lines = encodeSettings(configuration.values()).split('\n');
+    for (int line = 0; line < lines.size(); ++line)
+        fields << QStringLiteral("line %1: %2").arg(line + 1).arg(QString::fromLatin1(lines[line]).remove(u'\r'));
+    fields << QStringLiteral("in5AllDay: %1").arg(configuration.values().special.in5AllDay);
+    for (int row = 1; row <= ReactionRowCount; ++row) {
+        for (int column = ReactionGrid::EventColumn; column <= ReactionGrid::SmsColumn; ++column)
+            fields << QStringLiteral("cell %1,%2: %3").arg(row).arg(column).arg(configuration.grid().cell(row, column));
+    }
+    return fields;
+}
 
 QString tooltipText(const QWidget *control)
 {
@@ -177,6 +265,13 @@ private slots:
 
     void readingTheClockShowsTheModuleTime();
     void closingDuringAnOperationClosesThePort();
+
+    void titleMarksUnsavedChanges();
+    void guardedCommandAsksFirst_data();
+    void guardedCommandAsksFirst();
+    void savingForTheQuestionMustSucceed_data();
+    void savingForTheQuestionMustSucceed();
+    void readTakesTheModuleSettingsAfterTheQuestion();
 };
 
 void MainWindowTest::startsWithDefaultsAndHiddenControls()
@@ -235,6 +330,9 @@ void MainWindowTest::menuCaptionsAreExact_data()
     QTest::newRow("eksportpdf") << "eksportpdf" << "Eksportuj do PDF";
     QTest::newRow("ustawienia") << "ustawienia" << "Ustawienia portu";
     QTest::newRow("zakoncz") << "zakoncz" << "Zakończ                       Ctrl+Q";
+    QTest::newRow("edycja") << "edycja" << "&Edycja";
+    QTest::newRow("cofnij") << "cofnij" << "Cofnij        Ctrl+Z";
+    QTest::newRow("ponow") << "ponow" << "Ponów         Ctrl+Y";
     QTest::newRow("progg") << "progg" << "P&rogramowanie";
     QTest::newRow("odczyt") << "odczyt" << "Odczyt                  Ctrl+R";
     QTest::newRow("prog") << "prog" << "Programowanie     Ctrl+W";
@@ -354,7 +452,6 @@ void MainWindowTest::endingClosesTheWindow()
     QFETCH(int, way);
     Fixture fixture;
     fixture.press(Qt::Key_L);
-    fixture.window->configuration().edit([](ModuleConfig &values) { values.simPin = QStringLiteral("1111"); });
 
     if (way == 0)
         fixture.command("zakoncz")->trigger();
@@ -419,7 +516,8 @@ void MainWindowTest::loadShowsFileTitleAndFirstSubscriber()
              QStringLiteral("Ab1:+48123456789"));
 
     fixture.command("noweust")->trigger();
-    QCOMPARE(fixture.window->windowTitle(), FileTitle + QStringLiteral("alarm.ust"));
+    // The defaults are not what the file holds.
+    QCOMPARE(fixture.window->windowTitle(), QStringLiteral("*") + FileTitle + QStringLiteral("alarm.ust"));
     QCOMPARE(fixture.control<QLineEdit>(QStringLiteral("Text1"))->text(), QStringLiteral("+48"));
     QCOMPARE(fixture.window->configuration().grid().cell(1, ReactionGrid::AddresseeColumn), QString());
 }
@@ -430,12 +528,13 @@ void MainWindowTest::cancelledDialogsChangeNothing()
     fixture.window->configuration().edit([](ModuleConfig &values) { values.simPin = QStringLiteral("1111"); });
 
     fixture.press(Qt::Key_O);
+    QVERIFY(fixture.answerSaveQuestion(QStringLiteral("Nie")));
     fixture.press(Qt::Key_S);
     fixture.command("zapiszustjako")->trigger();
 
     QCOMPARE(fixture.openAsked, 1);
     QCOMPARE(fixture.saveAsked, 2);
-    QCOMPARE(fixture.window->windowTitle(), InitialTitle);
+    QCOMPARE(fixture.window->windowTitle(), QStringLiteral("*") + InitialTitle);
     QCOMPARE(fixture.values().simPin, QStringLiteral("1111"));
     QVERIFY(QDir(fixture.folder.path()).entryList({QStringLiteral("*.ust")}).isEmpty());
 }
@@ -458,9 +557,10 @@ void MainWindowTest::fileThatCannotBeOpenedIsReported()
     fixture.openAnswer = fixture.folder.filePath(QStringLiteral("gone.ust"));
 
     fixture.command("odczytust")->trigger();
+    QVERIFY(fixture.answerSaveQuestion(QStringLiteral("Nie")));
 
     fixture.verifyWarning(QStringLiteral("Błąd przy otwieraniu pliku!"));
-    QCOMPARE(fixture.window->windowTitle(), InitialTitle);
+    QCOMPARE(fixture.window->windowTitle(), QStringLiteral("*") + InitialTitle);
     QCOMPARE(fixture.values().simPin, QStringLiteral("1111"));
 }
 
@@ -559,10 +659,7 @@ void MainWindowTest::closingDuringAnOperationClosesThePort()
     fixture.window->setSetup({Port, 0, QString()});
 
     fixture.control<QPushButton>(QStringLiteral("Command2"))->click();
-    QPointer<PasswordDialog> password = fixture.passwordDialog();
-    QVERIFY(password);
-    QTest::keyClicks(password->findChild<QLineEdit *>(QStringLiteral("Text1")), QStringLiteral("1234"));
-    password->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    QVERIFY(fixture.giveAccessPassword());
     QTRY_VERIFY(fixture.control(QStringLiteral("LedGon"))->isVisible());
 
     fixture.window->close();
@@ -570,6 +667,195 @@ void MainWindowTest::closingDuringAnOperationClosesThePort()
     QVERIFY(!fixture.window->session().isBusy());
     QVERIFY(fixture.control(QStringLiteral("LedRon"))->isVisibleTo(fixture.window.get()));
     QVERIFY(!fixture.control(QStringLiteral("LedGon"))->isVisibleTo(fixture.window.get()));
+}
+
+void MainWindowTest::titleMarksUnsavedChanges()
+{
+    Fixture fixture;
+    fixture.prepareFile(QStringLiteral("other.ust"), [](Configuration &config) { config.editSmsText(1, QStringLiteral("x")); });
+
+    fixture.type(QStringLiteral("Text6"), QStringLiteral("1"));
+    QCOMPARE(fixture.window->windowTitle(), QStringLiteral("*Velmaro  mini"));
+    // Typed back to what it was: nothing differs, whatever was typed between.
+    QTest::keyClick(fixture.control(QStringLiteral("Text6")), Qt::Key_Backspace);
+    QCOMPARE(fixture.window->windowTitle(), InitialTitle);
+
+    fixture.type(QStringLiteral("Text10"), QStringLiteral("0"));
+    fixture.saveAnswer = fixture.folder.filePath(QStringLiteral("alarm.ust"));
+    fixture.press(Qt::Key_S);
+    QCOMPARE(fixture.window->windowTitle(), FileTitle + QStringLiteral("alarm.ust"));
+
+    QTest::mouseClick(fixture.control(QStringLiteral("Check1")), Qt::LeftButton);
+    QCOMPARE(fixture.window->windowTitle(), QStringLiteral("*") + FileTitle + QStringLiteral("alarm.ust"));
+    fixture.press(Qt::Key_S);
+    QCOMPARE(fixture.window->windowTitle(), FileTitle + QStringLiteral("alarm.ust"));
+
+    fixture.openAnswer = fixture.folder.filePath(QStringLiteral("other.ust"));
+    fixture.press(Qt::Key_O);
+    QCOMPARE(fixture.window->windowTitle(), FileTitle + QStringLiteral("other.ust"));
+    fixture.press(Qt::Key_Z);
+    QCOMPARE(fixture.window->windowTitle(), QStringLiteral("*") + FileTitle + QStringLiteral("other.ust"));
+    fixture.press(Qt::Key_Y);
+    QCOMPARE(fixture.window->windowTitle(), FileTitle + QStringLiteral("other.ust"));
+}
+
+namespace {
+
+enum class Guarded { NewSettings, Open, Read, QuitMenu, QuitKey, QuitButton, CloseBox };
+
+// Starts the command the way the user does.
+void startGuarded(Fixture &fixture, Guarded command)
+{
+    switch (command) {
+    case Guarded::NewSettings:
+        fixture.command("noweust")->trigger();
+        break;
+    case Guarded::Open:
+        fixture.press(Qt::Key_O);
+        break;
+    case Guarded::Read:
+        fixture.press(Qt::Key_R);
+        break;
+    case Guarded::QuitMenu:
+        fixture.command("zakoncz")->trigger();
+        break;
+    case Guarded::QuitKey:
+        fixture.press(Qt::Key_Q);
+        break;
+    case Guarded::QuitButton:
+        QTest::mouseClick(fixture.control(QStringLiteral("Command1")), Qt::LeftButton);
+        break;
+    case Guarded::CloseBox:
+        fixture.window->close();
+        break;
+    }
+}
+
+// Whether the command went on (and undoes what it left open).
+bool guardedCommandRan(Fixture &fixture, Guarded command)
+{
+    switch (command) {
+    case Guarded::NewSettings:
+        return fixture.values().simPin == QStringLiteral("????");
+    case Guarded::Open:
+        return fixture.openAsked == 1;
+    case Guarded::Read:
+        if (PasswordDialog *password = fixture.passwordDialog()) {
+            password->reject();
+            return true;
+        }
+        return false;
+    case Guarded::QuitMenu:
+    case Guarded::QuitKey:
+    case Guarded::QuitButton:
+    case Guarded::CloseBox:
+        break;
+    }
+    return !fixture.window->isVisible();
+}
+
+} // namespace
+
+void MainWindowTest::guardedCommandAsksFirst_data()
+{
+    QTest::addColumn<Guarded>("command");
+    QTest::addColumn<QString>("answer");  // empty: nothing was changed, nothing is asked
+
+    const QList<std::pair<const char *, Guarded>> commands{
+        {"Nowe ustawienia", Guarded::NewSettings}, {"Ctrl+O", Guarded::Open},
+        {"Ctrl+R", Guarded::Read},                 {"menu Zakończ", Guarded::QuitMenu},
+        {"Ctrl+Q", Guarded::QuitKey},              {"button Zakończ", Guarded::QuitButton},
+        {"close box", Guarded::CloseBox}};
+    for (const auto &[name, command] : commands) {
+        for (const char *answer : {"Tak", "Nie", "Anuluj", ""})
+            QTest::addRow("%s %s", name, *answer ? answer : "unchanged") << command << QString::fromUtf8(answer);
+    }
+}
+
+void MainWindowTest::guardedCommandAsksFirst()
+{
+    QFETCH(Guarded, command);
+    QFETCH(QString, answer);
+    Fixture fixture;
+    fixture.saveAnswer = fixture.folder.filePath(QStringLiteral("alarm.ust"));
+    fixture.press(Qt::Key_S);
+    const QByteArray saved = fixture.fileContent(QStringLiteral("alarm.ust"));
+    if (!answer.isEmpty())
+        fixture.type(QStringLiteral("Text6"), QStringLiteral("1"));
+    const QByteArray typed = encodeSettings(fixture.values());
+
+    startGuarded(fixture, command);
+    if (!answer.isEmpty())
+        QVERIFY(fixture.answerSaveQuestion(answer));
+    QVERIFY(!fixture.answerSaveQuestion(QStringLiteral("Anuluj")));
+
+    // Tak saves into the file in the title without asking for a name.
+    QCOMPARE(fixture.fileContent(QStringLiteral("alarm.ust")), answer == u"Tak" ? typed : saved);
+    QCOMPARE(fixture.saveAsked, 1);
+    QCOMPARE(guardedCommandRan(fixture, command), answer != u"Anuluj");
+    if (answer == u"Anuluj") {
+        QCOMPARE(encodeSettings(fixture.values()), typed);
+        QCOMPARE(fixture.window->windowTitle(), QStringLiteral("*") + FileTitle + QStringLiteral("alarm.ust"));
+    }
+    QTRY_VERIFY(!fixture.window->session().isBusy());
+}
+
+void MainWindowTest::savingForTheQuestionMustSucceed_data()
+{
+    QTest::addColumn<QString>("chosenName");  // empty: the save dialog is cancelled
+    QTest::addColumn<bool>("ends");
+
+    QTest::newRow("name chosen") << "alarm" << true;
+    QTest::newRow("save dialog cancelled") << "" << false;
+    QTest::newRow("folder gone") << "gone/alarm" << false;
+}
+
+void MainWindowTest::savingForTheQuestionMustSucceed()
+{
+    QFETCH(QString, chosenName);
+    QFETCH(bool, ends);
+    Fixture fixture;
+    fixture.type(QStringLiteral("Text7"), QStringLiteral("x"));  // no row selected: nothing changes
+    fixture.type(QStringLiteral("Text5"), QStringLiteral("haslo"));
+    if (!chosenName.isEmpty())
+        fixture.saveAnswer = fixture.folder.filePath(chosenName);
+
+    fixture.press(Qt::Key_Q);
+    QVERIFY(fixture.answerSaveQuestion(QStringLiteral("Tak")));
+
+    // Without a file in the title, Tak asks for a name as Ctrl+S does.
+    QCOMPARE(fixture.saveAsked, 1);
+    QCOMPARE(fixture.window->isVisible(), !ends);
+    QCOMPARE(fixture.values().modulePassword, QStringLiteral("haslo"));
+    const QByteArray written = fixture.fileContent(QStringLiteral("alarm.ust"));
+    QCOMPARE(written, ends ? encodeSettings(fixture.values()) : QByteArray());
+    if (chosenName.contains(u'/'))
+        fixture.verifyWarning(QStringLiteral("Błąd zapisu pliku!"));
+}
+
+void MainWindowTest::readTakesTheModuleSettingsAfterTheQuestion()
+{
+    constexpr int Port = 13;
+    PortsFolder ports;
+    Emulator emulator(Port);
+    QVERIFY(emulator.start());
+    Fixture fixture;
+    fixture.window->setSetup({Port, 0, QString()});
+    fixture.type(QStringLiteral("Text1"), QStringLiteral("600100200"));
+    const QStringList typed = fieldsOf(fixture.window->configuration());
+
+    fixture.press(Qt::Key_R);
+    QVERIFY(fixture.answerSaveQuestion(QStringLiteral("Nie")));
+    QVERIFY(fixture.giveAccessPassword());
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture.window->session().isBusy(), 30000);
+
+    // What was read is what the module holds: nothing unsaved.
+    QCOMPARE(fixture.window->windowTitle(), InitialTitle);
+    QCOMPARE(fixture.values().subscriber(8).phoneNumber, QStringLiteral("+48"));
+    // The read is one step back to what was typed.
+    fixture.command("cofnij")->trigger();
+    QCOMPARE(fieldsOf(fixture.window->configuration()), typed);
+    QCOMPARE(fixture.window->windowTitle(), QStringLiteral("*") + InitialTitle);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -67,6 +67,7 @@ private slots:
     void refusedReadLeavesTheConfigurationAlone();
     void cancelledPasswordOpensNothing();
     void secondOperationWhileBusyTouchesNothing();
+    void editDuringProgrammingStaysUnsaved();
     void clockIsSetToTheTimeTakenBeforeThePassword();
     void moduleErrorIsNoConfirmation();
     void pinExchangeInheritsThePasswordTimeouts();
@@ -112,7 +113,9 @@ void ModuleSessionTest::programSendsTheConfigurationInOrder()
         }
     });
 
+    QVERIFY(f.configuration.isModified());
     QCOMPARE(f.run(&ModuleSession::programModule), Outcome::Confirmed);
+    QVERIFY(!f.configuration.isModified());
     QCOMPARE(f.ui.messages.last(), QStringLiteral("Velmaro: Moduł potwierdził przyjęcie ustawień"));
     QCOMPARE(f.ui.status, QStringLiteral("Zakończono!"));
     QVERIFY(!f.ui.portIndicator);
@@ -148,6 +151,7 @@ void ModuleSessionTest::readBringsBackWhatWasProgrammed()
     QVERIFY(finished.wait(OperationTimeoutMs));
 
     QCOMPARE(finished.first().first().value<Outcome>(), Outcome::Confirmed);
+    QVERIFY(!read.isModified());
     QCOMPARE(readerUi.messages, QStringList{"Velmaro: Moduł zakończył przesyłanie ustawień"});
     QVERIFY(readerUi.calls.contains("first subscriber"));
     QVERIFY(readerUi.progressValues.contains(72));
@@ -169,6 +173,7 @@ void ModuleSessionTest::refusedReadLeavesTheConfigurationAlone()
 
     QCOMPARE(f.run(&ModuleSession::readSettings), Outcome::Refused);
     QCOMPARE(encodeSettings(f.configuration.values()), before);
+    QVERIFY(f.configuration.isModified());
     QCOMPARE(f.ui.messages, QStringList{"Velmaro: Moduł odmawia dostępu!"});
     QCOMPARE(f.ui.status, QStringLiteral("Odmowa dostępu!"));
     QVERIFY(!f.ui.portIndicator);
@@ -205,6 +210,19 @@ void ModuleSessionTest::secondOperationWhileBusyTouchesNothing()
     QTRY_COMPARE_WITH_TIMEOUT(f.outcomes.size(), 2, OperationTimeoutMs);
     QCOMPARE(f.outcomes.last(), Outcome::Confirmed);
     QCOMPARE(f.commands(), (Commands{"pass 1234", "GET"}));
+}
+
+void ModuleSessionTest::editDuringProgrammingStaysUnsaved()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    f.ui.passwordAnswer = RecordingUserInterface::PasswordAnswer::Hold;
+    f.session.programModule();
+    f.configuration.editSmsText(1, QStringLiteral("typed while it went out"));
+
+    f.ui.heldPassword(QStringLiteral("1234"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.outcomes, QList<Outcome>{Outcome::Confirmed}, OperationTimeoutMs);
+    QVERIFY(f.configuration.isModified());
 }
 
 void ModuleSessionTest::clockIsSetToTheTimeTakenBeforeThePassword()

@@ -1,0 +1,115 @@
+#include "edit_history.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QUndoCommand>
+
+namespace velmaro {
+
+namespace {
+
+constexpr int StepLimit = 1000;
+constexpr int TypingStepId = 1;
+
+} // namespace
+
+class EditHistory::Step : public QUndoCommand {
+public:
+    Step(EditHistory &history, Configuration::Snapshot before, Configuration::Snapshot after, QLineEdit *typedInto,
+         int focusRun)
+        : m_history(history), m_before(std::move(before)), m_after(std::move(after)), m_typedInto(typedInto),
+          m_focusRun(focusRun)
+    {
+    }
+
+    int id() const override { return m_typedInto ? TypingStepId : -1; }
+
+    bool mergeWith(const QUndoCommand *other) override
+    {
+        const auto *next = static_cast<const Step *>(other);
+        if (next->m_typedInto != m_typedInto || next->m_focusRun != m_focusRun)
+            return false;
+        m_after = next->m_after;
+        return true;
+    }
+
+    // The change is already made when the step is recorded.
+    void redo() override
+    {
+        if (m_done)
+            m_history.restore(m_after);
+        m_done = true;
+    }
+
+    void undo() override { m_history.restore(m_before); }
+
+private:
+    EditHistory &m_history;
+    Configuration::Snapshot m_before;
+    Configuration::Snapshot m_after;
+    QLineEdit *m_typedInto;
+    int m_focusRun;
+    bool m_done = false;
+};
+
+EditHistory::EditHistory(Configuration &configuration, QWidget *window, QObject *parent)
+    : QObject(parent), m_configuration(configuration), m_recorded(configuration.snapshot())
+{
+    m_stack.setUndoLimit(StepLimit);
+    // Everything one event changes is done by the time the event loop runs again.
+    m_endOfEvent.setSingleShot(true);
+    m_endOfEvent.setInterval(0);
+    connect(&m_endOfEvent, &QTimer::timeout, this, &EditHistory::recordStep);
+    connect(&configuration, &Configuration::changed, this, &EditHistory::changeSeen);
+    // Only the user's typing emits textEdited; it comes after the change it made.
+    for (QLineEdit *field : window->findChildren<QLineEdit *>())
+        connect(field, &QLineEdit::textEdited, this, [this, field] { typedInto(field); });
+    connect(qApp, &QApplication::focusChanged, this, [this] { ++m_focusRun; });
+}
+
+void EditHistory::undo()
+{
+    recordStep();
+    m_stack.undo();
+}
+
+void EditHistory::redo()
+{
+    recordStep();
+    m_stack.redo();
+}
+
+void EditHistory::changeSeen()
+{
+    if (m_restoring || m_endOfEvent.isActive())
+        return;
+    m_typedInto = nullptr;
+    m_endOfEvent.start();
+}
+
+void EditHistory::typedInto(QLineEdit *field)
+{
+    if (m_endOfEvent.isActive())
+        m_typedInto = field;
+}
+
+void EditHistory::recordStep()
+{
+    m_endOfEvent.stop();
+    Configuration::Snapshot now = m_configuration.snapshot();
+    // A tab switch moves only the editors' own state: nothing to undo.
+    const bool changed = now.values != m_recorded.values || now.cells != m_recorded.cells;
+    if (changed)
+        m_stack.push(new Step(*this, m_recorded, now, m_typedInto, m_focusRun));
+    m_recorded = std::move(now);
+}
+
+void EditHistory::restore(const Configuration::Snapshot &state)
+{
+    m_restoring = true;
+    m_configuration.restore(state);
+    m_restoring = false;
+    m_recorded = state;
+}
+
+} // namespace velmaro
