@@ -1,3 +1,4 @@
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -195,6 +196,7 @@ private slots:
     void verificationIsStated();
     void typedMarkupStaysText();
     void unwritablePathFails();
+    void longUnbrokenTextsStayWithinTheMargins();
 
     void exportFromTheMenuWritesTheTypedFile_data();
     void exportFromTheMenuWritesTheTypedFile();
@@ -349,6 +351,21 @@ void HandoverSheetTest::unwritablePathFails()
     blocker.close();
 
     QVERIFY(!writeHandoverSheetPdf(*sheet, m_folder.filePath(QStringLiteral("plik/karta.pdf"))));
+}
+
+void HandoverSheetTest::longUnbrokenTextsStayWithinTheMargins()
+{
+    ModuleConfig values = fullConfiguration();
+    values.subscriber(3).phoneNumber = QStringLiteral("+48") + QString(57, u'9');
+    values.reaction(3).smsText = QString(56, u'W');
+    const std::unique_ptr<QTextDocument> sheet = handoverSheetDocument(values, someFacts());
+
+    // Pages clip what sticks out, so the layout itself must fit the page
+    // (give or take the pixel a table border rounds to).
+    const QImage firstPage = handoverSheetPageImage(*sheet, 0, 50);
+    QVERIFY(!firstPage.isNull());
+    QVERIFY2(sheet->documentLayout()->documentSize().width() <= sheet->pageSize().width() + 1,
+             qPrintable(QStringLiteral("%1 > %2").arg(sheet->documentLayout()->documentSize().width()).arg(sheet->pageSize().width())));
 }
 
 void HandoverSheetTest::exportFromTheMenuWritesTheTypedFile_data()
