@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTextDocument>
 #include <utility>
@@ -397,10 +398,12 @@ void MainWindow::exportSheetPdf()
     SheetOptionsDialog::ask(this, [this](std::optional<bool> showSecrets) {
         if (!showSecrets)
             return;
-        // Beside the settings file, named after it, when there is one.
+        // Beside the settings file, named after it, when there is one; else
+        // among the user's documents (the program's own folder may be read-only).
         const QFileInfo settingsFile(m_filePath);
         const QString suggested = m_filePath.isEmpty()
-            ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("karta_przekazania.pdf"))
+            ? QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                  .filePath(QStringLiteral("karta_przekazania.pdf"))
             : settingsFile.dir().filePath(settingsFile.completeBaseName() + QStringLiteral(".pdf"));
         auto *dialog = new QFileDialog(this, QStringLiteral("Eksportuj do PDF"), suggested, PdfFileFilter);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
