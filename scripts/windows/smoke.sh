@@ -132,29 +132,22 @@ check "Linux velmaro-cli read" "$linux_bin/velmaro-cli" read "$scratch/files/lin
 kill "$emu"; wait "$emu" 2>/dev/null || true
 
 emulator "$scratch/windows.log"
-status=0
-(cd "$scratch/files/windows" && WINEDEBUG=+comm timeout 60 "$wine" "C:\\Program Files\\Velmaro\\velmaro-cli.exe" \
-  program sample.ust --port "$port" --password 1234 --force >"$scratch/program.out" 2>"$scratch/program.trace") || status=$?
-if [ "$status" -eq 0 ]; then
-  pass "velmaro-cli.exe program"
-  status=0
-  (cd "$scratch/files/windows" && timeout 60 "$wine" "C:\\Program Files\\Velmaro\\velmaro-cli.exe" \
-    read odczyt --port "$port" --password 'Hasło' >/dev/null 2>&1) || status=$?
-  check "velmaro-cli.exe read" test "$status" -eq 0
-  kill "$emu"; wait "$emu" 2>/dev/null || true
-  check "the module received the same bytes from both builds" \
-    test "$(received "$scratch/windows.log")" = "$(received "$scratch/linux.log")"
-  check "odczyt.ust identical" same_bytes "$scratch/files/windows/odczyt.ust" "$scratch/files/linux/odczyt.ust"
-else
-  kill "$emu"; wait "$emu" 2>/dev/null || true
-  # How far it got: what reached the module and Wine's last serial calls.
-  echo "LIMIT velmaro-cli.exe program ended with $status ($([ "$status" -eq 124 ] && echo "no end within 60 s"))"
-  echo "      module received $(grep -c '^RX' "$scratch/windows.log" || true) bytes: $(received "$scratch/windows.log" | head -c 60)"
-  echo "      program said: $(tr '\n' ' ' <"$scratch/program.out" | head -c 200)"
-  echo "      last serial calls under Wine:"
-  grep -E 'io_control|wait_for_event' "$scratch/program.trace" | uniq -c | tail -8 | sed 's/^/      /'
-  [ "${VELMARO_WINE_SERIAL:-}" = required ] && failures=$((failures + 1))
-fi
+windows_cli() {
+  local status=0
+  (cd "$scratch/files/windows" && timeout 60 "$wine" "C:\\Program Files\\Velmaro\\velmaro-cli.exe" "$@" \
+    >"$scratch/cli.out" 2>&1) || status=$?
+  [ "$status" -eq 0 ] && return 0
+  # How far it got: what reached the module and what the program said last.
+  echo "      exit $status; the module received $(grep -c '^RX' "$scratch/windows.log" || true) bytes"
+  tail -3 "$scratch/cli.out" | sed 's/^/      /'
+  return 1
+}
+check "velmaro-cli.exe program" windows_cli program sample.ust --port "$port" --password 1234 --force
+check "velmaro-cli.exe read" windows_cli read odczyt --port "$port" --password 'Hasło'
+kill "$emu"; wait "$emu" 2>/dev/null || true
+check "the module received the same bytes from both builds" \
+  test "$(received "$scratch/windows.log")" = "$(received "$scratch/linux.log")"
+check "odczyt.ust identical" same_bytes "$scratch/files/windows/odczyt.ust" "$scratch/files/linux/odczyt.ust"
 
 echo "-- silent uninstall"
 cp "$sample" "$program_files/moje.ust"

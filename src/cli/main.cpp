@@ -6,6 +6,10 @@
 #include <QTimer>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace velmaro;
 
 namespace {
@@ -63,10 +67,38 @@ void printHelp()
     printLine(QStringLiteral("  velmaro-cli --help\n      wyświetla tę pomoc"));
 }
 
+#ifdef Q_OS_WIN
+// A Windows console shows its own (OEM) code page, while the texts are
+// written and the password read in the system's (ANSI) one: for the run the
+// console takes the system's, so Polish letters come out right.
+class ConsoleCodePage {
+public:
+    ConsoleCodePage() : m_output(GetConsoleOutputCP()), m_input(GetConsoleCP())
+    {
+        SetConsoleOutputCP(GetACP());
+        SetConsoleCP(GetACP());
+    }
+    ~ConsoleCodePage()
+    {
+        SetConsoleOutputCP(m_output);
+        SetConsoleCP(m_input);
+    }
+    ConsoleCodePage(const ConsoleCodePage &) = delete;
+    ConsoleCodePage &operator=(const ConsoleCodePage &) = delete;
+
+private:
+    UINT m_output;
+    UINT m_input;
+};
+#endif
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    const ConsoleCodePage consoleCodePage;
+#endif
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
     if (arguments.value(0) == u"--help" || arguments.value(0) == u"-h") {
