@@ -114,7 +114,7 @@ MainWindow::MainWindow(QWidget *parent)
             keepOperationResult(outcome == ModuleSession::Outcome::Confirmed);
     });
     connect(&m_session->log(), &CommunicationLog::appended, this, [this] {
-        if (m_keptOperation)
+        if (m_keptOperation && !m_session->log().entries().last().sent)
             ++m_answerLines;
     });
     // Made after start-up: the defaults it sets are no step to undo.

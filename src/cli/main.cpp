@@ -18,6 +18,8 @@ namespace {
 // password comes from --password, VELMARO_PASSWORD or the terminal.
 QString portOption() { return QStringLiteral("[--port N]"); }
 QString passwordOption() { return QStringLiteral("[--password HASŁO]"); }
+// Every module command writes the communication trace to PLIK when asked.
+QString traceOption() { return QStringLiteral("[--trace PLIK]"); }
 
 // Every command of velmaro-cli; a new one is one more row.
 const std::vector<Command> &commands()
@@ -31,19 +33,19 @@ const std::vector<Command> &commands()
          QStringLiteral("sprawdza plik ustawień PLIK: błędy i ostrzeżenia (kod wyjścia 0 bez uwag, 1 ostrzeżenia, 2 błędy)"),
          checkSettings},
         {QStringLiteral("program"),
-         {QStringLiteral("PLIK"), portOption(), passwordOption(), QStringLiteral("[--force]")},
+         {QStringLiteral("PLIK"), portOption(), passwordOption(), traceOption(), QStringLiteral("[--force]")},
          QStringLiteral("programuje moduł ustawieniami z pliku PLIK; plik z błędami tylko z --force"),
          programModuleFromFile},
-        {QStringLiteral("read"), {QStringLiteral("PLIK"), portOption(), passwordOption(), QStringLiteral("[--partial]")},
+        {QStringLiteral("read"), {QStringLiteral("PLIK"), portOption(), passwordOption(), traceOption(), QStringLiteral("[--partial]")},
          QStringLiteral("odczytuje ustawienia modułu i zapisuje je do pliku PLIK z rozszerzeniem .ust; "
                         "niepełny odczyt zapisuje tylko z --partial"), readModuleIntoFile},
-        {QStringLiteral("set-clock"), {portOption(), passwordOption()},
+        {QStringLiteral("set-clock"), {portOption(), passwordOption(), traceOption()},
          QStringLiteral("ustawia zegar modułu na datę i czas komputera"), setModuleClockNow},
-        {QStringLiteral("read-clock"), {portOption()}, QStringLiteral("odczytuje datę i czas zegara modułu"),
+        {QStringLiteral("read-clock"), {portOption(), traceOption()}, QStringLiteral("odczytuje datę i czas zegara modułu"),
          readModuleClockOnce},
-        {QStringLiteral("send-pin"), {QStringLiteral("PIN"), portOption(), passwordOption()},
+        {QStringLiteral("send-pin"), {QStringLiteral("PIN"), portOption(), passwordOption(), traceOption()},
          QStringLiteral("przesyła do modułu PIN karty SIM"), sendSimPin},
-        {QStringLiteral("signal"), {portOption()},
+        {QStringLiteral("signal"), {portOption(), traceOption()},
          QStringLiteral("odczytuje siłę sygnału GSM (dzielnik z setup.txt)"), pollSignalOnce},
     };
     return table;

@@ -4,6 +4,8 @@
 #include "file_commands.h"
 #include "config/settings_file.h"
 #include "config/setup_file.h"
+#include "config/text_files.h"
+#include "link/communication_log.h"
 #include "link/module_session.h"
 #include "link/port_names.h"
 #include "link/signal_value.h"
@@ -216,6 +218,7 @@ struct ModuleCommandLine {
     QStringList flags;  // the switches given, without "--"
     int portNumber = 0;
     std::optional<QString> password;
+    QString tracePath;  // empty: no trace
     SetupValues setup;
 };
 
@@ -225,8 +228,10 @@ std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &argum
     QCommandLineParser parser;
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("N"));
     const QCommandLineOption password(QStringLiteral("password"), QString(), QStringLiteral("HASŁO"));
+    const QCommandLineOption trace(QStringLiteral("trace"), QString(), QStringLiteral("PLIK"));
     parser.addOption(port);
     parser.addOption(password);
+    parser.addOption(trace);
     for (const QString &flag : flags)
         parser.addOption(QCommandLineOption(flag));
     if (!parser.parse(QStringList{QStringLiteral("velmaro-cli")} + arguments)) {
@@ -250,6 +255,7 @@ std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &argum
         failWith(QStringLiteral("Brak numeru portu 1..16: podaj --port N albo zapisz port w setup.txt."));
         return std::nullopt;
     }
+    line.tracePath = parser.value(trace);
     if (parser.isSet(password))
         line.password = parser.value(password);
     else if (qEnvironmentVariableIsSet("VELMARO_PASSWORD"))
@@ -274,6 +280,17 @@ struct ModuleCommandRun : public QObject {
     ModuleSession session;
     QString signalReply;
 };
+
+// The trace as the log window's "Zapisz" writes it, when --trace asks.
+bool writeTrace(ModuleCommandRun &run)
+{
+    if (run.line.tracePath.isEmpty())
+        return true;
+    if (writeFileAtomically(run.line.tracePath, run.session.log().text().toUtf8()))
+        return true;
+    printError(QStringLiteral("Nie można zapisać logu do pliku ") + run.line.tracePath);
+    return false;
+}
 
 // Readies the configuration before the operation; false ends the command.
 using Preparation = std::function<bool(ModuleCommandRun &)>;
@@ -307,9 +324,11 @@ void runModuleCommand(const QStringList &arguments, const Words &words, const Fi
         return;
     }
     QObject::connect(&run->session, &ModuleSession::finished, run, [run, conclude, finish](Outcome outcome) {
-        const int exitCode = conclude(*run, outcome);
+        int exitCode = conclude(*run, outcome);
         // A signal poll leaves the port open for the next one; none follows.
         run->session.abandon();
+        if (!writeTrace(*run) && exitCode == ExitSuccess)
+            exitCode = ExitUsageOrFileError;
         finish(exitCode);
     });
     (run->session.*operation)();

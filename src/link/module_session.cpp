@@ -37,6 +37,7 @@ struct Exchange {
 };
 
 struct Operation {
+    QString name;  // as the trace shows it
     bool asksPassword = false;
     bool showsProgress = false;
     bool clearsReceiveBuffer = true;
@@ -112,6 +113,7 @@ void ModuleSession::Private::start(Operation next)
     busy = true;
     ++generation;
     operation = std::move(next);
+    log.setOperation(operation.name, operation.isSignalPoll);
     current = -1;
     link.state().timeoutCount = 0;
     if (operation.asksPassword)
@@ -238,6 +240,7 @@ void ModuleSession::Private::end(Outcome outcome)
     busy = false;
     current = -1;
     operation = {};
+    log.setOperation(QString());
     if (outcome == Outcome::Confirmed && whenConfirmed)
         whenConfirmed();
     if (signalPoll)
@@ -253,6 +256,7 @@ void ModuleSession::Private::addPasswordExchange(Operation &operation)
 Operation ModuleSession::Private::programming()
 {
     Operation program;
+    program.name = QStringLiteral("Programowanie");
     program.asksPassword = true;
     program.showsProgress = true;
     // The module holds these values only if nobody edited them while they went out.
@@ -351,6 +355,7 @@ CommunicationLog &ModuleSession::log()
 void ModuleSession::readSettings()
 {
     Operation read;
+    read.name = QStringLiteral("Odczyt");
     read.asksPassword = true;
     read.showsProgress = true;
     d->addPasswordExchange(read);
@@ -377,6 +382,7 @@ void ModuleSession::setModuleClock()
 void ModuleSession::setModuleClock(const QDateTime &pcTime)
 {
     Operation setClock;
+    setClock.name = QStringLiteral("Ustaw czas");
     setClock.asksPassword = true;
     d->addPasswordExchange(setClock);
     setClock.add(fixedCommand(clockCommand(pcTime.date(), pcTime.time())), OperationKind::Write,
@@ -387,6 +393,7 @@ void ModuleSession::setModuleClock(const QDateTime &pcTime)
 void ModuleSession::readModuleClock()
 {
     Operation readClock;
+    readClock.name = QStringLiteral("Odczyt zegara");
     readClock.add(fixedCommand(QStringLiteral("U")), OperationKind::Read, QStringLiteral("Odczyt daty i czasu..."))
         .expected = ExpectedAnswer::ClockLine;
     d->start(std::move(readClock));
@@ -395,6 +402,7 @@ void ModuleSession::readModuleClock()
 void ModuleSession::sendPin()
 {
     Operation pin;
+    pin.name = QStringLiteral("PIN");
     pin.asksPassword = true;
     d->addPasswordExchange(pin);
     // Expiries of the password exchange count against the PIN exchange.
@@ -407,6 +415,7 @@ void ModuleSession::sendPin()
 void ModuleSession::pollSignal()
 {
     Operation poll;
+    poll.name = QStringLiteral("Sygnał GSM");
     poll.clearsReceiveBuffer = false;
     poll.isSignalPoll = true;
     poll.add(fixedCommand(QStringLiteral("g")), OperationKind::Signal, QStringLiteral("Odczyt siły sygnału..."))

@@ -107,6 +107,9 @@ bool SerialLink::openPort()
 void SerialLink::closePort()
 {
     m_pacer.stop();
+    // The trace shows the part of a command that went out before the close.
+    if (m_sending)
+        m_log.appendSent(decodeWireText(m_outgoing.left(m_nextCharacter)));
     m_sending = false;
     if (m_port.isOpen())
         m_port.close();
@@ -153,11 +156,13 @@ void SerialLink::finishSendingAtOnce()
     m_port.write(m_outgoing.mid(m_nextCharacter));
     m_port.flush();
     m_sending = false;
+    m_log.appendSent(decodeWireText(m_outgoing));
 }
 
 void SerialLink::finishSending()
 {
     m_sending = false;
+    m_log.appendSent(decodeWireText(m_outgoing));
     m_state.exchangeState = ExchangeState::Awaiting;
     startWatchdog();
     // What arrived while the command went out belongs to its answer.

@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTest>
 
@@ -43,6 +44,8 @@ private slots:
 
     void logShowsEveryLineNewestInView();
     void clearingEmptiesLogAndWindow();
+    void pollsFoldIntoOneLineEach();
+    void saveWritesTheTraceOrSaysItCannot();
 };
 
 void LogAndPasswordTest::passwordIsGivenOnce_data()
@@ -133,13 +136,15 @@ void LogAndPasswordTest::logShowsEveryLineNewestInView()
     QCOMPARE(window.objectName(), QStringLiteral("Form3"));
     QCOMPARE(window.windowTitle(), QStringLiteral("Logi"));
     auto *text = window.findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
-    QCOMPARE(text->toPlainText(), QStringLiteral("OK"));
+    QCOMPARE(text->toPlainText(), log.lines().first());
+    QVERIFY(text->toPlainText().endsWith(QStringLiteral("← OK<CR>")));
 
     for (int i = 1; i <= 200; ++i)
         log.append(QStringLiteral("E%1").arg(i, 2, 10, QLatin1Char('0')));
 
     QCOMPARE(text->document()->blockCount(), 201);
-    QCOMPARE(text->document()->lastBlock().text(), QStringLiteral("E200"));
+    QCOMPARE(text->document()->lastBlock().text(), log.lines().last());
+    QVERIFY(log.lines().last().endsWith(QStringLiteral("← E200<CR>")));
     QCOMPARE(text->verticalScrollBar()->value(), text->verticalScrollBar()->maximum());
     QVERIFY(text->verticalScrollBar()->maximum() > 0);
     QCOMPARE(text->maximumBlockCount(), CommunicationLog::MaximumLines);
@@ -157,7 +162,49 @@ void LogAndPasswordTest::clearingEmptiesLogAndWindow()
     QVERIFY(log.lines().isEmpty());
     QCOMPARE(text->toPlainText(), QString());
     log.append(QStringLiteral("OK"));
-    QCOMPARE(text->toPlainText(), QStringLiteral("OK"));
+    QCOMPARE(text->toPlainText(), log.lines().first());
+}
+
+void LogAndPasswordTest::pollsFoldIntoOneLineEach()
+{
+    CommunicationLog log;
+    LogWindow window(log);
+    auto *text = window.findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+    log.append(QStringLiteral("OK"));
+    for (int poll = 0; poll < 2; ++poll) {
+        log.setOperation(QStringLiteral("Sygnał GSM"), true);
+        log.appendSent(QStringLiteral("g\r"));
+        log.append(QStringLiteral("15,00"));
+        log.setOperation(QString());
+    }
+    QCOMPARE(text->toPlainText(), log.lines().join(u'\n'));
+    QCOMPARE(text->document()->blockCount(), 3);
+}
+
+void LogAndPasswordTest::saveWritesTheTraceOrSaysItCannot()
+{
+    CommunicationLog log;
+    log.appendSent(QStringLiteral("GET\r"));
+    log.append(QStringLiteral("A01\t+48"));
+    LogWindow window(log);
+    window.show();
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("log.txt"));
+    window.chooseSavePath = [&path](const LogWindow::PathChosen &chosen) { chosen(path); };
+    auto *save = window.findChild<QPushButton *>(QStringLiteral("Command2"));
+    QCOMPARE(save->text(), QStringLiteral("Zapisz"));
+
+    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), log.text().toUtf8());
+    QVERIFY(!window.findChild<QMessageBox *>());
+
+    path = folder.filePath(QStringLiteral("brak/log.txt"));
+    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    auto *box = window.findChild<QMessageBox *>();
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("Błąd zapisu pliku!"));
 }
 
 QTEST_MAIN(LogAndPasswordTest)

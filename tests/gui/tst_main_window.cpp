@@ -436,7 +436,8 @@ void MainWindowTest::logWindowIsOneWindowThatDoesNotBlock()
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 
     fixture.window->session().log().append(QStringLiteral("OK"));
-    QCOMPARE(logs.first()->findChild<QPlainTextEdit *>(QStringLiteral("Text1"))->toPlainText(), QStringLiteral("OK"));
+    QCOMPARE(logs.first()->findChild<QPlainTextEdit *>(QStringLiteral("Text1"))->toPlainText(),
+             fixture.window->session().log().lines().first());
 }
 
 void MainWindowTest::endingClosesTheWindow_data()

@@ -93,6 +93,17 @@ struct Fixture {
     SerialLink link{log, ui};
 
     Fixture() { link.setPortNumber(Port); }
+
+    // The lines the log has from the module, without their CR.
+    QStringList receivedLines() const
+    {
+        QStringList lines;
+        for (const TraceLine &line : log.entries()) {
+            if (!line.sent)
+                lines << line.text.chopped(1);
+        }
+        return lines;
+    }
 };
 
 } // namespace
@@ -164,7 +175,9 @@ void SerialLinkTest::answerDuringSendingWaitsForTheLastPause()
 
     QTRY_COMPARE(sendingWhenComplete, QList<bool>{false});
     QCOMPARE(f.farEnd.bytes(), QByteArray("pass 1234\r"));
-    QCOMPARE(f.log.lines(), QStringList{"OK"});
+    QCOMPARE(f.receivedLines(), QStringList{"OK"});
+    QCOMPARE(f.log.entries().first().text, QStringLiteral("pass 1234\r"));
+    QVERIFY(f.log.entries().first().sent);
 }
 
 void SerialLinkTest::closingMidCommandLeavesNoHalfCommand()
@@ -233,7 +246,7 @@ void SerialLinkTest::lineAssembly()
     QSignalSpy complete(&f.link, &SerialLink::answerComplete);
     f.link.receive(bytes);
 
-    QCOMPARE(f.log.lines(), logged);
+    QCOMPARE(f.receivedLines(), logged);
     QCOMPARE(f.link.receiveBuffer().writeCursor(), writeCursor);
     QCOMPARE(complete.size(), answers);
     QCOMPARE(f.ui.progressValues, progress);
