@@ -8,10 +8,12 @@
 
 #include "app/handover_sheet.h"
 #include "app/main_window.h"
+#include "config/module_history.h"
 #include "config/settings_file.h"
 #include "link/communication_log.h"
 #include "link/module_session.h"
 #include "windows/about_window.h"
+#include "windows/history_window.h"
 #include "windows/log_window.h"
 #include "windows/logo.h"
 #include "windows/password_dialog.h"
@@ -20,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLayout>
 #include <QFile>
 #include <QMap>
 #include <QPainter>
@@ -29,6 +32,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextStream>
+#include <QTemporaryDir>
 #include <QTextTable>
 
 using namespace velmaro;
@@ -43,6 +47,13 @@ using Pictures = QMap<QString, QImage>;
 QImage pictureOf(QWidget &window)
 {
     window.adjustSize();
+    return window.grab().toImage();
+}
+
+// At the size the window opens with, for the windows that list lines.
+QImage pictureAsOpened(QWidget &window)
+{
+    window.layout()->activate();
     return window.grab().toImage();
 }
 
@@ -87,6 +98,49 @@ QImage handoverSheetPicture(int portNumber)
     return page;
 }
 
+// The start of a programming, a read of the clock and two signal polls, as
+// the log window shows them (the times are those of the moment).
+CommunicationLog &sampleTrace(CommunicationLog &log)
+{
+    const auto exchange = [&log](const QString &operation, bool polling, const QString &command,
+                                 const QStringList &answer) {
+        log.setOperation(operation, polling);
+        log.appendSent(command + u'\r');
+        for (const QString &line : answer)
+            log.append(line);
+        log.setOperation(QString());
+    };
+    log.setOperation(QStringLiteral("Programowanie"));
+    for (const QString &command : {QStringLiteral("pass 1234"), QStringLiteral("CLEAR"), QStringLiteral("T01\t1\t12:00")}) {
+        log.appendSent(command + u'\r');
+        log.append(QStringLiteral("OK"));
+    }
+    log.appendSent(QStringLiteral("E01\t21\t3\t1\tAlarm: drzwi wejściowe\r"));
+    log.append(QStringLiteral("OK"));
+    log.setOperation(QString());
+    exchange(QStringLiteral("Odczyt zegara"), false, QStringLiteral("U"), {QStringLiteral("2026/03/05 08:04:09"), QStringLiteral("OK")});
+    for (int poll = 0; poll < 2; ++poll)
+        exchange(QStringLiteral("Sygnał GSM"), true, QStringLiteral("g"), {QStringLiteral("15,00"), QStringLiteral("OK")});
+    return log;
+}
+
+// A morning at the shop: the module read, programmed, and the customer's
+// file saved over.
+void keepSampleHistory(ModuleHistory &history)
+{
+    const QDateTime morning(QDate(2026, 3, 5), QTime(8, 4, 12));
+    const QByteArray settings = encodeSettings(shopSettings());
+    history.keep(HistoryKind::Read, settings, QStringLiteral("COM3"),
+                 QStringLiteral("Moduł zakończył przesyłanie ustawień (odebrane linie: 84)"), morning);
+    history.keep(HistoryKind::Programmed, settings, QStringLiteral("COM3"),
+                 QStringLiteral("Moduł potwierdził przyjęcie ustawień (odebrane linie: 29)"), morning.addSecs(412));
+    QTemporaryDir customer(QDir::tempPath() + QStringLiteral("/Klienci-XXXXXX"));
+    const QString file = customer.filePath(QStringLiteral("sklep_kowalski.ust"));
+    QSaveFile old(file);
+    if (old.open(QIODevice::WriteOnly) && old.write(settings) == settings.size() && old.commit())
+        history.keepBeforeReplacing(file, QByteArray(), morning.addSecs(530));
+}
+
 void takeStaticPictures(MainWindow &main, Pictures &pictures)
 {
     pictures[QStringLiteral("logo.png")] = velmaroLogo().toImage();
@@ -99,11 +153,14 @@ void takeStaticPictures(MainWindow &main, Pictures &pictures)
     pictures[QStringLiteral("password.png")] = pictureOf(*password);
     password->reject();
 
-    CommunicationLog &log = main.session().log();
-    for (const char *line : {"OK", "2026/03/05 08:04:09", "OK", "15,00", "OK"})
-        log.append(QString::fromLatin1(line));
-    LogWindow logWindow(log);
-    pictures[QStringLiteral("log.png")] = pictureOf(logWindow);
+    LogWindow logWindow(sampleTrace(main.session().log()));
+    pictures[QStringLiteral("log.png")] = pictureAsOpened(logWindow);
+
+    QTemporaryDir historyFolder;
+    ModuleHistory history(historyFolder.path());
+    keepSampleHistory(history);
+    HistoryWindow historyWindow(history);
+    pictures[QStringLiteral("history.png")] = pictureAsOpened(historyWindow);
 
     SignalWindow signal(main.session(), main.setup().signalScale);
     signal.showReading(QStringLiteral("15,00"));
