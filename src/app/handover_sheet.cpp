@@ -10,7 +10,7 @@
 #include <QTextDocument>
 
 #include "config/code_tables.h"
-#include "config/values.h"
+#include "config/settings_fields.h"
 
 namespace velmaro {
 
@@ -53,18 +53,6 @@ QString table(const QString &rows, const QString &attributes = QStringLiteral("w
 }
 
 QString heading(const QString &text) { return QStringLiteral("<h3>") + escaped(text) + QStringLiteral("</h3>"); }
-
-QString yesNo(int checkValue)
-{
-    switch (checkValue) {
-    case 0:
-        return QStringLiteral("nie");
-    case 1:
-        return QStringLiteral("tak");
-    default:
-        return QString::number(checkValue);
-    }
-}
 
 // A value the customer keeps to himself: in clear only when asked for.
 QString secret(const QString &value, bool showSecrets)
@@ -134,28 +122,8 @@ QString subscribersSection(const ModuleConfig &values)
     return heading(QStringLiteral("Abonenci")) + table(rows);
 }
 
-QString eventText(const QString &eventCode)
-{
-    if (const auto position = EventList::positionOfCode(leadingNumber(eventCode)))
-        return escaped(EventList::captionAt(*position));
-    return Dash;
-}
-
-QString reactionText(const QString &reactionCode)
-{
-    const std::optional<QString> caption = ReactionList::caption(leadingNumber(reactionCode));
-    if (caption && !caption->isEmpty())
-        return escaped(*caption);
-    return QStringLiteral("nieznana (%1)").arg(escaped(reactionCode));
-}
-
-QString addresseeText(const ModuleConfig &values, const QString &subscriberNo)
-{
-    const auto number = wholeNumberWithin(leadingNumber(subscriberNo), 1, SubscriberCount);
-    if (!number)
-        return Dash;
-    return escaped(subscriberLabel(*number, values.subscriber(*number).phoneNumber));
-}
+// An empty value shows as a dash, so the row's columns stay readable.
+QString orDash(const QString &shown) { return shown.isEmpty() ? Dash : escaped(shown); }
 
 QString reactionsSection(const ModuleConfig &values)
 {
@@ -165,8 +133,8 @@ QString reactionsSection(const ModuleConfig &values)
         // The rows programming leaves out are not in the module.
         if (!entry.isSent())
             continue;
-        rows += QStringLiteral("<tr>") + cell(QString::number(row)) + cell(eventText(entry.eventCode))
-            + cell(reactionText(entry.reactionCode)) + cell(addresseeText(values, entry.subscriberNo))
+        rows += QStringLiteral("<tr>") + cell(QString::number(row)) + cell(orDash(eventShown(entry.eventCode)))
+            + cell(orDash(reactionShown(entry.reactionCode))) + cell(orDash(addresseeShown(values, entry.subscriberNo)))
             + cell(escaped(entry.smsText)) + QStringLiteral("</tr>");
     }
     if (rows.isEmpty())
@@ -179,40 +147,28 @@ QString reactionsSection(const ModuleConfig &values)
                 QStringLiteral("width=\"100%\" class=\"reactions\""));
 }
 
-// The module keeps only hours and minutes of a test time.
-QString testTimeText(const TestTime &testTime)
-{
-    if (testTime.enabled != 1)
-        return QStringLiteral("wyłączony");
-    const std::optional<QTime> time = parseTimeOfDay(testTime.time);
-    return time ? time->toString(QStringLiteral("HH:mm")) : escaped(testTime.time);
-}
-
 QString testTimesSection(const ModuleConfig &values)
 {
     QStringList captions;
     QString times = QStringLiteral("<tr>");
     for (int slot = 0; slot < TestTimeCount; ++slot) {
         captions << QStringLiteral("[%1]").arg(QChar(u'A' + slot));
-        times += cell(testTimeText(values.testTimes.at(slot)));
+        times += cell(escaped(shownTestTime(values.testTimes.at(slot))));
     }
     return heading(QStringLiteral("Czasy testów")) + table(headerRow(captions) + times + QStringLiteral("</tr>"));
 }
 
 QString specialFunctionsSection(const SpecialFunctions &special)
 {
-    const QStringList modes = In8ModeList::captions();
-    const QString in8Mode = special.in8Mode >= 0 && special.in8Mode < modes.size() ? modes.at(special.in8Mode)
-                                                                                    : QStringLiteral("nie wybrano");
     const auto row = [](const QString &caption, const QString &value) {
         return QStringLiteral("<tr>") + cell(escaped(caption)) + cell(value) + QStringLiteral("</tr>");
     };
     return heading(QStringLiteral("Funkcje specjalne"))
-        + table(row(QStringLiteral("Uzbrojenie/rozbrojenie IN8"), escaped(in8Mode))
-                    + row(QStringLiteral("IN 5 (24 godziny)"), yesNo(special.in5AllDay))
-                    + row(QStringLiteral("IN 6 (24 godziny)"), yesNo(special.in6AllDay))
-                    + row(QStringLiteral("IN 7 - zwłoczna 20s"), yesNo(special.in7Delayed))
-                    + row(QStringLiteral("Max. ilość zdarzeń na godz."), escaped(special.maxEventsPerHour)),
+        + table(row(FieldName::In8Mode, escaped(choice(special.in8Mode, In8ModeList::captions())))
+                    + row(FieldName::In5AllDay, yesNo(special.in5AllDay))
+                    + row(FieldName::In6AllDay, yesNo(special.in6AllDay))
+                    + row(FieldName::In7Delayed, yesNo(special.in7Delayed))
+                    + row(FieldName::MaxEventsPerHour, escaped(special.maxEventsPerHour)),
                 QStringLiteral("width=\"60%\""));
 }
 

@@ -27,8 +27,6 @@ QString reaction(int row, const QString &caption) { return QStringLiteral("Reakc
 
 } // namespace FieldName
 
-namespace {
-
 QString yesNo(int checkValue)
 {
     switch (checkValue) {
@@ -77,8 +75,6 @@ QString addresseeShown(const ModuleConfig &config, const QString &number)
     return subscriberLabel(*n, config.subscriber(*n).phoneNumber);
 }
 
-} // namespace
-
 QList<Difference> differences(const QList<FieldValue> &before, const QList<FieldValue> &after)
 {
     QList<Difference> found;
@@ -100,7 +96,7 @@ QList<FieldValue> readableFields(const ModuleConfig &config)
     const auto addSpecial = [&fields](const QString &caption, const QString &value) {
         fields.append({FieldName::special(caption), value});
     };
-    addSpecial(FieldName::In8Mode, choice(special.in8Mode, {"Impulsem masy", "Masa", "Brak masy"}));
+    addSpecial(FieldName::In8Mode, choice(special.in8Mode, In8ModeList::captions()));
     addSpecial(FieldName::In5AllDay, yesNo(special.in5AllDay));
     addSpecial(FieldName::In6AllDay, yesNo(special.in6AllDay));
     addSpecial(FieldName::In7Delayed, yesNo(special.in7Delayed));

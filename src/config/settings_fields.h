@@ -2,10 +2,12 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace velmaro {
 
 struct ModuleConfig;
+struct TestTime;
 
 // The names the window gives the settings, for findings and comparisons:
 // "Abonent 3 – Numer telefonu", "Reakcja 12 – Treść SMS".
@@ -50,6 +52,15 @@ struct Difference {
     QString after;
 };
 QList<Difference> differences(const QList<FieldValue> &before, const QList<FieldValue> &after);
+
+// One value as the window shows it, for the comparisons and the handover sheet.
+QString yesNo(int checkValue);                              // "tak", "nie", "szare (2)"
+QString choice(int position, const QStringList &captions);  // the caption, or the stored number
+QString shownTestTime(const TestTime &test);                // "HH:MM" or "wyłączony"
+// Codes as their captions, "" for 0 and the code itself when no caption fits.
+QString eventShown(const QString &code);
+QString reactionShown(const QString &code);
+QString addresseeShown(const ModuleConfig &config, const QString &number);  // subscriberLabel
 
 // Every setting as the window shows it: captions for codes and choices,
 // "tak"/"nie" for boxes, times as HH:MM or "wyłączony".

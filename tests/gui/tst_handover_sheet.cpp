@@ -269,12 +269,12 @@ void HandoverSheetTest::reactionRowsInWords_data()
     QTest::newRow("codes as loaded") << ReactionEntry{" 48 ", "04", "8", ""}
                                      << "7 Test o godz. H CLIP+SMS Ab8:+48601234508 Czasy";
     QTest::newRow("event without reaction") << ReactionEntry{"62", "0", "1", "Rozbrojono"} << QString();
-    QTest::newRow("reaction without event") << ReactionEntry{"0", "2", "9", ""} << "7 – CLIP – Czasy";
+    QTest::newRow("reaction without event") << ReactionEntry{"0", "2", "9", ""} << "7 – CLIP 9 Czasy";
     QTest::newRow("reaction code the list lacks") << ReactionEntry{"61", "5", "1", ""}
-                                                  << "7 Uzbrojenie -IN8 nieznana (5) Ab1:+48601234501 Czasy";
+                                                  << "7 Uzbrojenie -IN8 5 Ab1:+48601234501 Czasy";
     QTest::newRow("free row") << ReactionEntry{"0", "0", "0", ""} << QString();
     QTest::newRow("event the module lacks") << ReactionEntry{"30", "1", "2", "Test"}
-                                            << "7 – SMS Ab2:+48601234502 Test";
+                                            << "7 30 SMS Ab2:+48601234502 Test";
 }
 
 void HandoverSheetTest::reactionRowsInWords()
