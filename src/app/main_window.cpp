@@ -34,8 +34,10 @@
 #include "link/module_session.h"
 #include "windows/about_window.h"
 #include "windows/history_window.h"
+#include "windows/findings_dialog.h"
 #include "windows/log_window.h"
 #include "windows/message_box.h"
+#include "windows/new_password_dialog.h"
 #include "windows/password_dialog.h"
 #include "windows/port_settings_dialog.h"
 #include "windows/sheet_options_dialog.h"
@@ -122,6 +124,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(&m_editHistory->stack(), &QUndoStack::canUndoChanged, m_undoCommand, &QAction::setEnabled);
     connect(&m_editHistory->stack(), &QUndoStack::canRedoChanged, m_redoCommand, &QAction::setEnabled);
     connect(&m_configuration, &Configuration::modifiedChanged, this, &MainWindow::showTitle);
+    // Whatever replaces the settings replaces the file they came from.
+    connect(&m_configuration, &Configuration::restoredDefaults, this, [this] { m_fileDoubts.clear(); });
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
@@ -313,16 +317,77 @@ void MainWindow::loadSettings()
 {
     askToSaveChanges([this] {
         chooseOpenPath([this](const QString &path) {
-            if (!loadSettingsFile(m_configuration, path)) {
+            const auto content = readSettingsFile(path);
+            if (!content) {
                 showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"),
                             QStringLiteral("Błąd przy otwieraniu pliku!"));
                 return;
             }
-            rememberFile(path);
-            showFileTitle();
-            showFirstSubscriber();
-            m_configuration.markUnmodified();
+            const QList<Finding> doubts = sniffSettingsFile(*content);
+            const auto open = [this, path, content = *content, doubts] { openSettings(path, content, doubts); };
+            if (doubts.isEmpty())
+                open();
+            else
+                askToOpenAnyway(doubts, open);
         });
+    });
+}
+
+void MainWindow::openSettings(const QString &path, const QByteArray &content, const QList<Finding> &doubts)
+{
+    applySettings(m_configuration, content);
+    m_fileDoubts = doubts;
+    rememberFile(path);
+    showFileTitle();
+    showFirstSubscriber();
+    m_configuration.markUnmodified();
+}
+
+void MainWindow::askToOpenAnyway(const QList<Finding> &doubts, const std::function<void()> &open)
+{
+    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Velmaro"),
+                                QStringLiteral("Plik nie wygląda na plik ustawień. Otworzyć mimo to?"),
+                                QMessageBox::NoButton, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QStringList reasons;
+    for (const Finding &doubt : doubts)
+        reasons << doubt.explanation;
+    box->setInformativeText(reasons.join(u'\n'));
+    QPushButton *yes = box->addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
+    box->setDefaultButton(box->addButton(QStringLiteral("Nie"), QMessageBox::NoRole));
+    connect(box, &QMessageBox::finished, this, [box, yes, open] {
+        if (box->clickedButton() == yes)
+            open();
+    });
+    box->open();
+}
+
+void MainWindow::programModule()
+{
+    beforeProgramming([this] { startKeptOperation(HistoryKind::Programmed, &ModuleSession::programModule); });
+}
+
+void MainWindow::beforeProgramming(const std::function<void()> &program)
+{
+    const auto confirmPassword = [this, program] {
+        const QString newPassword = m_configuration.values().modulePassword;
+        if (newPassword.isEmpty()) {
+            program();
+            return;
+        }
+        NewPasswordDialog::ask(this, newPassword, [program](bool confirmed) {
+            if (confirmed)
+                program();
+        });
+    };
+    const QList<Finding> findings = m_fileDoubts + checkConfiguration(m_configuration.values());
+    if (findings.isEmpty()) {
+        confirmPassword();
+        return;
+    }
+    FindingsDialog::ask(this, findings, [confirmPassword](bool goOn) {
+        if (goOn)
+            confirmPassword();
     });
 }
 
@@ -372,7 +437,6 @@ void MainWindow::readModule()
         askToSaveChanges(read);
 }
 
-void MainWindow::programModule() { startKeptOperation(HistoryKind::Programmed, &ModuleSession::programModule); }
 
 void MainWindow::printSheet()
 {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "config/config_check.h"
 #include "config/configuration.h"
 #include "config/module_history.h"
 #include "config/setup_file.h"
@@ -82,6 +83,8 @@ public slots:
     void showLog();
     void showHistory();
     // Ctrl+R and Ctrl+W: the module operations whose result the history keeps.
+    // Programming first checks the settings and, when the module gets a new
+    // password, has it typed again.
     void readModule();
     void programModule();
     // The handover sheet, on paper or as a PDF file.
@@ -113,6 +116,9 @@ private:
     void saveAsThen(const std::function<void()> &saved);
     void writeSettingsFile(const std::function<void()> &saved);
     void saveOverBackup(const std::optional<HistoryEntry> &backup, const std::function<void()> &saved);
+    void openSettings(const QString &path, const QByteArray &content, const QList<Finding> &doubts);
+    void askToOpenAnyway(const QList<Finding> &doubts, const std::function<void()> &open);
+    void beforeProgramming(const std::function<void()> &program);
     void showFileTitle();
     void showTitle();
     void showPortNumber();
@@ -139,6 +145,9 @@ private:
     QString m_title;
     bool m_endConfirmed = false;
     std::unique_ptr<EditHistory> m_editHistory;
+    // Why the file on screen may not be a settings file at all; kept until
+    // the settings are replaced.
+    QList<Finding> m_fileDoubts;
 
     BasicSettingsEditor *m_basicSettings = nullptr;
     TestTimesEditor *m_testTimes = nullptr;

@@ -5,6 +5,7 @@
 #include "text_files.h"
 #include "values.h"
 
+#include <QRegularExpression>
 #include <array>
 
 namespace velmaro {
@@ -36,6 +37,7 @@ constexpr std::array<ChoiceLine, 5> ChoiceLines{{
 }};
 constexpr int FirstTestEnabledLine = 3;
 constexpr int FirstTestTimeLine = 11;
+constexpr int LastChoiceLine = 23;
 constexpr int FirstSpecialNumberLine = 24;
 constexpr std::array<Configuration::SpecialNumber, 3> SpecialNumberLines{
     Configuration::SpecialNumber::Out2Time, Configuration::SpecialNumber::Out3Time,
@@ -110,6 +112,20 @@ void applySubscriberLines(Configuration &config, const Lines &lines)
             }
         }
     });
+}
+
+// Lines 3..23 hold numbers, and the test times among them something of a
+// time: a file of any other text does not, however many lines it has.
+bool hasSettingsShape(const QStringList &lines)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
+    for (int line = FirstTestEnabledLine; line <= LastChoiceLine; ++line) {
+        const QString &text = lines[line - 1];
+        const bool isTime = line >= FirstTestTimeLine && line < FirstTestTimeLine + TestTimeCount;
+        if (isTime ? !text.contains(u':') : !number.match(text).hasMatch())
+            return false;
+    }
+    return true;
 }
 
 struct LoadedRow {
@@ -229,14 +245,15 @@ QList<Finding> sniffSettingsFile(const QByteArray &content)
                          QStringLiteral("Zawiera bajty, których nie ma w pliku tekstowym (np. NUL).")});
     const QStringList lines = splitLines(fromWindows1250(content));
     const bool lastLineEnded = content.endsWith('\r') || content.endsWith('\n');
-    if (lines.size() > LineCount)
-        findings.append({Finding::Severity::Error, field,
-                         QStringLiteral("Ma więcej niż %1 wierszy.").arg(LineCount)});
-    else if (lines.size() < LineCount || !lastLineEnded)
+    if (lines.size() < LineCount || (lines.size() == LineCount && !lastLineEnded))
         findings.append({Finding::Severity::Error, field,
                          QStringLiteral("Pełnych wierszy: %1 zamiast %2 – plik jest ucięty albo to inny plik.")
                              .arg(lastLineEnded ? lines.size() : std::max<qsizetype>(0, lines.size() - 1))
                              .arg(LineCount)});
+    if (lines.size() > LastChoiceLine && !hasSettingsShape(lines))
+        findings.append({Finding::Severity::Error, field,
+                         QStringLiteral("Wiersze %1–%2 nie mają postaci pliku ustawień (liczby i godziny testów).")
+                             .arg(FirstTestEnabledLine).arg(LastChoiceLine)});
     const QString password = lines.value(0);
     if (hasErrors(checkModulePassword(password)) || password.size() > LongestModulePassword)
         findings.append({Finding::Severity::Error, field,

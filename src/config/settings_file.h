@@ -32,9 +32,10 @@ bool loadSettingsFile(Configuration &config, const QString &path);
 // The start of a file, as much as loading and judging it take (a line more
 // than a settings file has); nullopt when it cannot be read.
 std::optional<QByteArray> readSettingsFile(const QString &path);
-// Why the content does not look like a settings file (wrong number of
-// lines, bytes no text file holds, a first line that cannot be a module
-// password); empty when it does. An old or odd but well-formed file passes.
+// Why the content does not look like a settings file (lines missing, bytes
+// no text file holds, lines 3..23 without their numbers and times, a first
+// line that cannot be a module password); empty when it does. An old or odd
+// but well-formed file passes, also with lines after its 322.
 QList<Finding> sniffSettingsFile(const QByteArray &content);
 
 } // namespace velmaro

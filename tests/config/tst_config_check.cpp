@@ -173,7 +173,9 @@ void ConfigCheckTest::sniff_data()
     QTest::newRow("two lines of text") << QByteArray("Lista\r\nzakupów\r\n") << 1;
     QTest::newRow("cut in the reaction table") << whole.left(whole.indexOf("Alarm")) << 1;
     QTest::newRow("last line end missing") << whole.chopped(2) << 1;
-    QTest::newRow("a line too many") << whole + "x\r\n" << 1;
+    QTest::newRow("a note after the settings") << whole + "notatka\r\n" << 0;
+    QTest::newRow("text of many lines") << QByteArray("1234\r\n4321\r\n1\r\n").repeated(400) << 1;
+    QTest::newRow("test times not times") << QByteArray(whole).replace("07:30:00", "07.30") << 1;
     QTest::newRow("first line a sentence") << "To jest plik z notatkami klienta" + whole.mid(whole.indexOf('\r')) << 1;
     QTest::newRow("NUL bytes") << QByteArray(3000, '\0') << 3;
     QByteArray binary = whole;

@@ -4,7 +4,10 @@
 #include <QAction>
 #include <QRandomGenerator>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTextDocumentFragment>
+
+#include "windows/findings_dialog.h"
 
 using namespace velmaro;
 using namespace velmaro::faults;
@@ -25,6 +28,23 @@ QList<QByteArray> fileLines(const QByteArray &file)
         start = end + 2;
     }
     return lines;
+}
+
+// Ctrl+W on settings from a file that is not a settings file: the check
+// names the file and blocks; "Popraw" sends nothing.
+void verifyProgrammingNeedsOverride(WindowFixture &f)
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+    FindingsDialog *dialog = f.window->findChild<FindingsDialog *>();
+    QVERIFY(dialog && dialog->isVisible());
+    const auto *findings = dialog->findChild<QTableWidget *>(QStringLiteral("findings"));
+    QCOMPARE(findings->item(0, 0)->text(), QStringLiteral("błąd"));
+    QCOMPARE(findings->item(0, 1)->text(), QStringLiteral("Plik ustawień"));
+    QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("program"))->text(), QStringLiteral("Programuj mimo to"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("fix")), Qt::LeftButton);
+    QTRY_VERIFY(!f.window->findChild<FindingsDialog *>());
+    QVERIFY(!f.window->findChild<PasswordDialog *>());
+    QVERIFY(!f.window->session().isBusy());
 }
 
 QString tooltipText(const QWidget *control)
@@ -78,6 +98,7 @@ void FileFaultsTest::truncatedSettingsFileKeepsDefaultsAfterTheCut()
     f.window->chooseOpenPath = [path](const MainWindow::PathChosen &chosen) { chosen(path); };
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+    f.answerOpenAnyway(true);
 
     QVERIFY(f.messageBoxes().isEmpty());
     QCOMPARE(f.window->windowTitle(), QStringLiteral("VELMARO   |plik: cut.ust"));
@@ -90,6 +111,7 @@ void FileFaultsTest::truncatedSettingsFileKeepsDefaultsAfterTheCut()
         const QByteArray &expected = line <= wholeLines || line == 1 ? full[line - 1] : defaults[line - 1];
         QVERIFY2(loaded[line - 1] == expected, qPrintable(QStringLiteral("line %1").arg(line)));
     }
+    verifyProgrammingNeedsOverride(f);
 }
 
 void FileFaultsTest::anyBytesLoadAndSaveWhole_data()
@@ -115,16 +137,26 @@ void FileFaultsTest::anyBytesLoadAndSaveWhole()
     QVERIFY(writeFileBytes(path, content));
     f.window->chooseOpenPath = [path](const MainWindow::PathChosen &chosen) { chosen(path); };
     f.window->chooseSavePath = [path](const MainWindow::PathChosen &chosen) { chosen(path); };
+    const QString before = f.settingsOnScreen();
+    const QString title = f.window->windowTitle();
+
+    // Asked, and declined: nothing changes.
+    f.window->findChild<QAction *>(QStringLiteral("odczytust"))->trigger();
+    f.answerOpenAnyway(false);
+    QCOMPARE(f.settingsOnScreen(), before);
+    QCOMPARE(f.window->windowTitle(), title);
+
     QElapsedTimer clock;
     clock.start();
-
     f.window->findChild<QAction *>(QStringLiteral("odczytust"))->trigger();
+    f.answerOpenAnyway(true);
     f.window->findChild<QAction *>(QStringLiteral("zapiszustjako"))->trigger();
 
     qInfo("load and save took %lld ms", clock.elapsed());
     QVERIFY(f.messageBoxes().isEmpty());
     QCOMPARE(fileLines(readFileBytes(path)).size(), SettingsLines);
     QCOMPARE(readFileBytes(path), encodeSettings(f.values()));
+    verifyProgrammingNeedsOverride(f);
 }
 
 void FileFaultsTest::hugeFileIsNotReadWhole()
@@ -142,6 +174,7 @@ void FileFaultsTest::hugeFileIsNotReadWhole()
     clock.start();
 
     f.window->loadSettings();
+    f.answerOpenAnyway(true);
 
     qInfo("loading took %lld ms", clock.elapsed());
     QVERIFY(f.values().modulePassword.size() < Size / 16);
@@ -204,6 +237,7 @@ void FileFaultsTest::failedSaveKeepsTheOldFileAndTheSettings()
         // The file is the current one: loading it resets what it lacks.
         f.window->chooseOpenPath = [path](const MainWindow::PathChosen &chosen) { chosen(path); };
         f.window->loadSettings();
+        f.answerOpenAnyway(true);
         fillSample(f.window->configuration());
     }
     const QByteArray settings = encodeSettings(f.values());

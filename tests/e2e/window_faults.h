@@ -11,6 +11,8 @@
 #include "support/core_texts.h"
 #include "support/emulator.h"
 #include "support/ports_folder.h"
+#include "windows/findings_dialog.h"
+#include "windows/new_password_dialog.h"
 #include "windows/password_dialog.h"
 
 #include <QDir>
@@ -287,6 +289,24 @@ struct WindowFixture {
         return shown;
     }
 
+    // The question a file that does not look like a settings file raises,
+    // answered with a click on "Tak" or "Nie".
+    void answerOpenAnyway(bool open)
+    {
+        QMessageBox *question = nullptr;
+        for (QMessageBox *box : messageBoxes()) {
+            if (box->text() == QStringLiteral("Plik nie wygląda na plik ustawień. Otworzyć mimo to?"))
+                question = box;
+        }
+        QVERIFY(question);
+        QCOMPARE(question->icon(), QMessageBox::Question);
+        for (QAbstractButton *button : question->buttons()) {
+            if (button->text() == (open ? QStringLiteral("Tak") : QStringLiteral("Nie")))
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QTRY_VERIFY(messageBoxes().isEmpty());
+    }
+
     void closeMessageBoxes()
     {
         for (QMessageBox *box : messageBoxes())
@@ -298,10 +318,27 @@ struct WindowFixture {
     void startWithPassword(Qt::Key key)
     {
         QTest::keyClick(QApplication::focusWidget(), key, Qt::ControlModifier);
+        if (key == Qt::Key_W)
+            passTheChecksBeforeProgramming();
         PasswordDialog *dialog = window->findChild<PasswordDialog *>();
         QVERIFY(dialog);
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("Text1")), AccessPassword);
         dialog->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    }
+
+    // The sample's warnings are accepted with "Programuj", and a new module
+    // password is typed once more.
+    void passTheChecksBeforeProgramming()
+    {
+        FindingsDialog *findings = window->findChild<FindingsDialog *>();
+        QVERIFY(findings && findings->isVisible());
+        QTest::mouseClick(findings->findChild<QPushButton *>(QStringLiteral("program")), Qt::LeftButton);
+        if (values().modulePassword.isEmpty())
+            return;
+        NewPasswordDialog *confirmation = window->findChild<NewPasswordDialog *>();
+        QVERIFY(confirmation);
+        QTest::keyClicks(confirmation->findChild<QLineEdit *>(QStringLiteral("repeatedPassword")), values().modulePassword);
+        QTest::mouseClick(confirmation->findChild<QPushButton *>(QStringLiteral("program")), Qt::LeftButton);
     }
 
     void verifyIdle(const QString &device, int heldByOthers) const

@@ -1,0 +1,215 @@
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/main_window.h"
+#include "link/module_session.h"
+#include "windows/findings_dialog.h"
+#include "windows/new_password_dialog.h"
+#include "windows/password_dialog.h"
+
+using namespace velmaro;
+
+using Change = std::function<void(ModuleConfig &)>;
+Q_DECLARE_METATYPE(Change)
+
+namespace {
+
+// The main window in a folder of its own, with subscriber 1 and one SMS
+// reaction to it: settings the check has nothing to say about.
+struct Fixture {
+    QTemporaryDir folder;
+    std::unique_ptr<MainWindow> window;
+
+    Fixture()
+    {
+        const QString started = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        window = std::make_unique<MainWindow>();
+        QDir::setCurrent(started);
+        window->configuration().edit([](ModuleConfig &values) {
+            values.subscriber(1).phoneNumber = QStringLiteral("+48601234567");
+            values.reaction(1) = {QStringLiteral("21"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("Alarm")};
+        });
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    template <typename T = QWidget> T *control(const QString &name) const
+    {
+        T *found = window->findChild<T *>(name);
+        if (!found)
+            qFatal("no control %s", qPrintable(name));
+        return found;
+    }
+
+    template <typename T> T *shown() const
+    {
+        for (T *dialog : window->findChildren<T *>()) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    void typeInto(const QString &name, const QString &text)
+    {
+        auto *field = control<QLineEdit>(name);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+    }
+
+    void pressCtrlW() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier); }
+
+    // Programming has begun: it asks for the access password first.
+    bool programmingAsksForAccess() const { return shown<PasswordDialog>() != nullptr; }
+
+    void endProgramming()
+    {
+        if (PasswordDialog *dialog = shown<PasswordDialog>())
+            dialog->reject();
+        QTRY_VERIFY(!window->session().isBusy());
+    }
+};
+
+void click(QWidget *button)
+{
+    QVERIFY(button && button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QStringList tableFields(const QTableWidget *table)
+{
+    QStringList rows;
+    for (int row = 0; row < table->rowCount(); ++row)
+        rows << table->item(row, 0)->text() + u'|' + table->item(row, 1)->text();
+    return rows;
+}
+
+} // namespace
+
+// What stands between the settings on screen and the module: the check's
+// findings and, for a new module password, typing it once more.
+class BeforeProgrammingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanSettingsGoStraightToTheAccessPassword();
+    void findingsDecide_data();
+    void findingsDecide();
+    void newPasswordMustBeTypedAgain();
+};
+
+void BeforeProgrammingTest::cleanSettingsGoStraightToTheAccessPassword()
+{
+    Fixture f;
+    f.control(QStringLiteral("Text5"))->setFocus();
+    f.pressCtrlW();
+    QVERIFY(!f.shown<FindingsDialog>());
+    QVERIFY(f.programmingAsksForAccess());
+    f.endProgramming();
+}
+
+void BeforeProgrammingTest::findingsDecide_data()
+{
+    QTest::addColumn<QString>("phoneNumber");  // typed on tab "Abonent 2"; empty: not typed
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("programCaption");
+    QTest::addColumn<QString>("defaultButton");
+
+    const Change none = [](ModuleConfig &) {};
+    QTest::newRow("phone number typed with blanks")
+        << "+48 512-345-678" << none
+        << QStringList{"błąd|Abonent 2 – Numer telefonu"} << "Programuj mimo to" << "fix";
+    QTest::newRow("SMS reaction without text")
+        << QString() << Change([](ModuleConfig &v) { v.reaction(1).smsText.clear(); })
+        << QStringList{"ostrzeżenie|Reakcja 1 – Treść SMS"} << "Programuj" << "program";
+    QTest::newRow("error and warning")
+        << "601234567" << Change([](ModuleConfig &v) { v.reaction(1).subscriberNo = QStringLiteral("0"); })
+        << QStringList{"błąd|Abonent 2 – Numer telefonu", "ostrzeżenie|Reakcja 1 – CLIP / SMS do"}
+        << "Programuj mimo to" << "fix";
+}
+
+void BeforeProgrammingTest::findingsDecide()
+{
+    QFETCH(QString, phoneNumber);
+    QFETCH(Change, change);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, programCaption);
+    QFETCH(QString, defaultButton);
+    Fixture f;
+    f.window->configuration().edit(change);
+    if (!phoneNumber.isEmpty()) {
+        auto *tabs = f.control<QTabBar>(QStringLiteral("Tab1"));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        f.typeInto(QStringLiteral("Text1"), phoneNumber);
+    }
+
+    // "Popraw": back to the settings, nothing asked, nothing sent.
+    for (const bool programAnyway : {false, true}) {
+        f.pressCtrlW();
+        FindingsDialog *dialog = f.shown<FindingsDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(tableFields(dialog->findChild<QTableWidget *>(QStringLiteral("findings"))), listed);
+        auto *program = dialog->findChild<QPushButton *>(QStringLiteral("program"));
+        QCOMPARE(program->text(), programCaption);
+        QVERIFY(dialog->findChild<QPushButton *>(defaultButton)->isDefault());
+        QVERIFY(!f.programmingAsksForAccess());
+        click(programAnyway ? program : dialog->findChild<QPushButton *>(QStringLiteral("fix")));
+        QTRY_VERIFY(!f.shown<FindingsDialog>());
+        QCOMPARE(f.programmingAsksForAccess(), programAnyway);
+    }
+    f.endProgramming();
+}
+
+void BeforeProgrammingTest::newPasswordMustBeTypedAgain()
+{
+    Fixture f;
+    f.typeInto(QStringLiteral("Text5"), QStringLiteral("Kw7tz2"));
+    QCOMPARE(f.window->configuration().values().modulePassword, QStringLiteral("Kw7tz2"));
+
+    // Cancelled: nothing is asked or sent.
+    f.pressCtrlW();
+    NewPasswordDialog *dialog = f.shown<NewPasswordDialog>();
+    QVERIFY(dialog);
+    QVERIFY(!f.programmingAsksForAccess());
+    click(dialog->findChild<QPushButton *>(QStringLiteral("cancel")));
+    QTRY_VERIFY(!f.shown<NewPasswordDialog>());
+    QVERIFY(!f.programmingAsksForAccess());
+
+    f.control(QStringLiteral("Text5"))->setFocus();
+    f.pressCtrlW();
+    dialog = f.shown<NewPasswordDialog>();
+    QVERIFY(dialog);
+    auto *repeated = dialog->findChild<QLineEdit *>(QStringLiteral("repeatedPassword"));
+    auto *program = dialog->findChild<QPushButton *>(QStringLiteral("program"));
+    auto *mismatch = dialog->findChild<QLabel *>(QStringLiteral("mismatch"));
+    QCOMPARE(repeated->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(repeated, QStringLiteral("Kw7tz3"));
+    QVERIFY(!program->isEnabled());
+    QCOMPARE(mismatch->text(), QStringLiteral("Hasła się różnią."));
+    // Enter on a mistyped password does not go on either.
+    QTest::keyClick(repeated, Qt::Key_Return);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!f.programmingAsksForAccess());
+
+    QTest::keyClick(repeated, Qt::Key_Backspace);
+    QTest::keyClick(repeated, Qt::Key_2);
+    QVERIFY(mismatch->text().isEmpty());
+    click(program);
+    QTRY_VERIFY(f.programmingAsksForAccess());
+    f.endProgramming();
+}
+
+QTEST_MAIN(BeforeProgrammingTest)
+#include "tst_before_programming.moc"
