@@ -1,6 +1,7 @@
 #include "edit_history.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QUndoCommand>
 
@@ -16,9 +17,9 @@ constexpr int TypingStepId = 1;
 class EditHistory::Step : public QUndoCommand {
 public:
     Step(EditHistory &history, Configuration::Snapshot before, Configuration::Snapshot after, QLineEdit *typedInto,
-         int focusRun)
+         int focusRun, std::function<void()> undoAlso, std::function<void()> redoAlso)
         : m_history(history), m_before(std::move(before)), m_after(std::move(after)), m_typedInto(typedInto),
-          m_focusRun(focusRun)
+          m_focusRun(focusRun), m_undoAlso(std::move(undoAlso)), m_redoAlso(std::move(redoAlso))
     {
     }
 
@@ -36,12 +37,20 @@ public:
     // The change is already made when the step is recorded.
     void redo() override
     {
-        if (m_done)
+        if (m_done) {
             m_history.restore(m_after);
+            if (m_redoAlso)
+                m_redoAlso();
+        }
         m_done = true;
     }
 
-    void undo() override { m_history.restore(m_before); }
+    void undo() override
+    {
+        m_history.restore(m_before);
+        if (m_undoAlso)
+            m_undoAlso();
+    }
 
 private:
     EditHistory &m_history;
@@ -49,6 +58,8 @@ private:
     Configuration::Snapshot m_after;
     QLineEdit *m_typedInto;
     int m_focusRun;
+    std::function<void()> m_undoAlso;
+    std::function<void()> m_redoAlso;
     bool m_done = false;
 };
 
@@ -65,6 +76,16 @@ EditHistory::EditHistory(Configuration &configuration, QWidget *window, QObject 
     for (QLineEdit *field : window->findChildren<QLineEdit *>())
         connect(field, &QLineEdit::textEdited, this, [this, field] { typedInto(field); });
     connect(qApp, &QApplication::focusChanged, this, [this] { ++m_focusRun; });
+    qApp->installEventFilter(this);
+}
+
+bool EditHistory::eventFilter(QObject *watched, QEvent *event)
+{
+    // The next key or click starts the next step, even before the event loop
+    // has come round to close the last one.
+    if (m_endOfEvent.isActive() && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress))
+        recordStep();
+    return QObject::eventFilter(watched, event);
 }
 
 void EditHistory::undo()
@@ -84,6 +105,7 @@ void EditHistory::changeSeen()
     if (m_restoring || m_endOfEvent.isActive())
         return;
     m_typedInto = nullptr;
+    m_changedInFocusRun = m_focusRun;
     m_endOfEvent.start();
 }
 
@@ -93,14 +115,18 @@ void EditHistory::typedInto(QLineEdit *field)
         m_typedInto = field;
 }
 
-void EditHistory::recordStep()
+void EditHistory::recordStep() { recordStepWith({}, {}); }
+
+void EditHistory::recordStepWith(const std::function<void()> &undoAlso, const std::function<void()> &redoAlso)
 {
     m_endOfEvent.stop();
     Configuration::Snapshot now = m_configuration.snapshot();
     // A tab switch moves only the editors' own state: nothing to undo.
     const bool changed = now.values != m_recorded.values || now.cells != m_recorded.cells;
-    if (changed)
-        m_stack.push(new Step(*this, m_recorded, now, m_typedInto, m_focusRun));
+    if (changed || undoAlso) {
+        QLineEdit *typedInto = undoAlso ? nullptr : m_typedInto;
+        m_stack.push(new Step(*this, m_recorded, now, typedInto, m_changedInFocusRun, undoAlso, redoAlso));
+    }
     m_recorded = std::move(now);
 }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTimer>
 #include <QUndoStack>
+#include <functional>
 
 #include "config/configuration.h"
 
@@ -25,9 +26,16 @@ public:
 
     QUndoStack &stack() { return m_stack; }
 
+    // Ends the step now; undoing it also runs undoAlso, redoing it redoAlso,
+    // for what the step changed beside the configuration (the file a load opened).
+    void recordStepWith(const std::function<void()> &undoAlso, const std::function<void()> &redoAlso);
+
 public slots:
     void undo();
     void redo();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class Step;
@@ -42,7 +50,9 @@ private:
     QTimer m_endOfEvent;
     Configuration::Snapshot m_recorded;
     QLineEdit *m_typedInto = nullptr;
+    // Counts focus changes; keystrokes of one count merge.
     int m_focusRun = 0;
+    int m_changedInFocusRun = 0;
     bool m_restoring = false;
 };
 

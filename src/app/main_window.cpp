@@ -335,12 +335,17 @@ void MainWindow::loadSettings()
 
 void MainWindow::openSettings(const QString &path, const QByteArray &content, const QList<Finding> &doubts)
 {
+    const FileState before = fileState();
     applySettings(m_configuration, content);
     m_fileDoubts = doubts;
     rememberFile(path);
     showFileTitle();
     showFirstSubscriber();
     m_configuration.markUnmodified();
+    // Undone, the load gives back the file it replaced, so Ctrl+S cannot
+    // write the old settings into the new file.
+    m_editHistory->recordStepWith([this, before] { restoreFileState(before); },
+                                  [this, after = fileState()] { restoreFileState(after); });
 }
 
 void MainWindow::askToOpenAnyway(const QList<Finding> &doubts, const std::function<void()> &open)
@@ -640,6 +645,20 @@ void MainWindow::saveOverBackup(const std::optional<HistoryEntry> &backup, const
 void MainWindow::showFileTitle()
 {
     m_title = FileTitlePrefix + m_fileTitle;
+    showTitle();
+}
+
+MainWindow::FileState MainWindow::fileState() const
+{
+    return {m_filePath, m_title, m_configuration.unmodifiedValues(), m_fileDoubts};
+}
+
+void MainWindow::restoreFileState(const FileState &state)
+{
+    rememberFile(state.path);
+    m_title = state.title;
+    m_fileDoubts = state.doubts;
+    m_configuration.setUnmodifiedValues(state.values);
     showTitle();
 }
 

@@ -121,6 +121,15 @@ private:
     void beforeProgramming(const std::function<void()> &program);
     void showFileTitle();
     void showTitle();
+    // The settings file the window works on, and what it held.
+    struct FileState {
+        QString path;
+        QString title;
+        ModuleConfig values;
+        QList<Finding> doubts;
+    };
+    FileState fileState() const;
+    void restoreFileState(const FileState &state);
     void showPortNumber();
     void startKeptOperation(HistoryKind kind, void (ModuleSession::*operation)());
     void keepOperationResult(bool confirmed);

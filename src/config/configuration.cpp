@@ -55,9 +55,11 @@ void Configuration::restore(const Snapshot &snapshot)
     emit restored();
 }
 
-void Configuration::markUnmodified()
+void Configuration::markUnmodified() { setUnmodifiedValues(m_values); }
+
+void Configuration::setUnmodifiedValues(const ModuleConfig &values)
 {
-    m_unmodifiedValues = m_values;
+    m_unmodifiedValues = values;
     updateModified();
 }
 

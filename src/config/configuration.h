@@ -56,6 +56,9 @@ public:
     bool isModified() const { return m_modified; }
     // The values as they stand are now those of a file or of the module.
     void markUnmodified();
+    // What the values are compared with; set back when a load is undone.
+    const ModuleConfig &unmodifiedValues() const { return m_unmodifiedValues; }
+    void setUnmodifiedValues(const ModuleConfig &values);
 
     // Everything but modulePassword and in5AllDay to defaults, grid rebuilt,
     // spinners back to 30/30/3 and 20/30/30.

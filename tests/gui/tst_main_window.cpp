@@ -1,4 +1,3 @@
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +27,7 @@
 #include "link/module_session.h"
 #include "support/emulator.h"
 #include "support/ports_folder.h"
+#include "support/user_input.h"
 #include "windows/log_window.h"
 #include "windows/password_dialog.h"
 
@@ -162,17 +162,6 @@ struct Fixture {
         QTest::keyClicks(field, keys);
     }
 
-    // Opens the list with a click and clicks the item in its pop-up.
-    void pickFromList(const QString &name, int index) const
-    {
-        auto *list = control<QComboBox>(name);
-        QTest::mouseClick(list, Qt::LeftButton);
-        QAbstractItemView *items = list->view();
-        QTRY_VERIFY(items->isVisible());
-        const QRect item = items->visualRect(items->model()->index(index, 0));
-        QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, item.center());
-    }
-
     void clickGridRow(int row) const
     {
         auto *grid = control<QTableView>(QStringLiteral("Grid1"));
@@ -272,6 +261,10 @@ private slots:
     void savingForTheQuestionMustSucceed_data();
     void savingForTheQuestionMustSucceed();
     void readTakesTheModuleSettingsAfterTheQuestion();
+
+    void undoAndRedoTakeWholeSteps_data();
+    void undoAndRedoTakeWholeSteps();
+    void typingIsOneStepUntilTheFocusMoves();
 };
 
 void MainWindowTest::startsWithDefaultsAndHiddenControls()
@@ -694,8 +687,12 @@ void MainWindowTest::titleMarksUnsavedChanges()
     fixture.openAnswer = fixture.folder.filePath(QStringLiteral("other.ust"));
     fixture.press(Qt::Key_O);
     QCOMPARE(fixture.window->windowTitle(), FileTitle + QStringLiteral("other.ust"));
+    // Undone, the load gives back the file before it, and what that held.
     fixture.press(Qt::Key_Z);
-    QCOMPARE(fixture.window->windowTitle(), QStringLiteral("*") + FileTitle + QStringLiteral("other.ust"));
+    QCOMPARE(fixture.window->windowTitle(), FileTitle + QStringLiteral("alarm.ust"));
+    fixture.press(Qt::Key_Z);
+    QCOMPARE(fixture.window->windowTitle(), QStringLiteral("*") + FileTitle + QStringLiteral("alarm.ust"));
+    fixture.press(Qt::Key_Y);
     fixture.press(Qt::Key_Y);
     QCOMPARE(fixture.window->windowTitle(), FileTitle + QStringLiteral("other.ust"));
 }
@@ -857,6 +854,128 @@ void MainWindowTest::readTakesTheModuleSettingsAfterTheQuestion()
     fixture.command("cofnij")->trigger();
     QCOMPARE(fieldsOf(fixture.window->configuration()), typed);
     QCOMPARE(fixture.window->windowTitle(), QStringLiteral("*") + InitialTitle);
+}
+
+namespace {
+
+using Edit = std::function<void(Fixture &)>;
+
+// The shop's settings, loaded from their file: subscriber 1 with a number,
+// row 1 sending "alarm" to subscriber 1, row 2 with only an event.
+void loadShopSettings(Fixture &fixture)
+{
+    fixture.prepareFile(QStringLiteral("shop.ust"), [](Configuration &config) {
+        config.editPhoneNumber(1, QStringLiteral("+48600100200"));
+        config.chooseEvent(1, 0);
+        config.chooseReaction(1, 1);
+        config.chooseAddressee(1, 0, config.addresseeList().at(0));
+        config.editSmsText(1, QStringLiteral("alarm"));
+        config.chooseEvent(2, 2);
+    });
+    fixture.openAnswer = fixture.folder.filePath(QStringLiteral("shop.ust"));
+    fixture.press(Qt::Key_O);
+}
+
+} // namespace
+
+void MainWindowTest::undoAndRedoTakeWholeSteps_data()
+{
+    QTest::addColumn<Edit>("edit");
+
+    QTest::newRow("phone number typed, column 3 follows") << Edit([](Fixture &f) {
+        f.type(QStringLiteral("Text1"), QStringLiteral("77"));
+    });
+    QTest::newRow("CLIP time typed past 60") << Edit([](Fixture &f) {
+        f.type(QStringLiteral("Text2"), QStringLiteral("75"));
+    });
+    QTest::newRow("events per hour typed past 255") << Edit([](Fixture &f) {
+        f.type(QStringLiteral("Text10"), QStringLiteral("9"));
+    });
+    QTest::newRow("spinner stepped") << Edit([](Fixture &f) {
+        QWidget *spinner = f.control(QStringLiteral("UpDown3"));
+        QTest::mouseClick(spinner, Qt::LeftButton, {}, QPoint(spinner->width() / 2, spinner->height() / 4));
+    });
+    QTest::newRow("PIN typed") << Edit([](Fixture &f) { f.type(QStringLiteral("Text6"), QStringLiteral("1")); });
+    QTest::newRow("IN8 mode picked") << Edit([](Fixture &f) { QVERIFY(pickListItem(f.control<QComboBox>(QStringLiteral("Combo4")), QStringLiteral("Brak masy"))); });
+    QTest::newRow("event picked") << Edit([](Fixture &f) {
+        f.clickGridRow(3);
+        QVERIFY(pickListItem(f.control<QComboBox>(QStringLiteral("Combo1")), QStringLiteral("Pobudzenie Wej 4-podanie masy")));
+    });
+    QTest::newRow("addressee picked") << Edit([](Fixture &f) {
+        f.clickGridRow(2);
+        QVERIFY(pickListItem(f.control<QComboBox>(QStringLiteral("Combo3")), QStringLiteral("Ab1:+48600100200")));
+    });
+    QTest::newRow("SMS typed") << Edit([](Fixture &f) {
+        f.clickGridRow(1);
+        f.type(QStringLiteral("Text7"), QStringLiteral("!!"));
+    });
+    QTest::newRow("IN 7 box") << Edit([](Fixture &f) { QTest::mouseClick(f.control(QStringLiteral("Check1")), Qt::LeftButton); });
+    QTest::newRow("test time C box") << Edit([](Fixture &f) {
+        QTest::mouseClick(f.control(QStringLiteral("Check6_2")), Qt::LeftButton);
+    });
+    QTest::newRow("Sterowanie box") << Edit([](Fixture &f) {
+        QTest::mouseClick(f.control(QStringLiteral("Check5")), Qt::LeftButton);
+    });
+    QTest::newRow("reaction row deleted") << Edit([](Fixture &f) {
+        f.clickGridRow(1);
+        f.press(Qt::Key_Delete, Qt::NoModifier);
+    });
+    QTest::newRow("Nowe ustawienia") << Edit([](Fixture &f) { f.command("noweust")->trigger(); });
+    QTest::newRow("file loaded") << Edit([](Fixture &f) {
+        f.prepareFile(QStringLiteral("other.ust"), [](Configuration &config) { config.chooseEvent(5, 7); });
+        f.openAnswer = f.folder.filePath(QStringLiteral("other.ust"));
+        f.press(Qt::Key_O);
+    });
+}
+
+void MainWindowTest::undoAndRedoTakeWholeSteps()
+{
+    QFETCH(Edit, edit);
+    Fixture fixture;
+    loadShopSettings(fixture);
+    const QStringList loaded = fieldsOf(fixture.window->configuration());
+
+    edit(fixture);
+    const QStringList edited = fieldsOf(fixture.window->configuration());
+    QVERIFY(edited != loaded);
+
+    // Keys wherever the focus is, and the menu, alike.
+    fixture.press(Qt::Key_Z);
+    QCOMPARE(fieldsOf(fixture.window->configuration()), loaded);
+    fixture.press(Qt::Key_Y);
+    QCOMPARE(fieldsOf(fixture.window->configuration()), edited);
+    fixture.command("cofnij")->trigger();
+    QCOMPARE(fieldsOf(fixture.window->configuration()), loaded);
+    QCOMPARE(fixture.window->windowTitle(), FileTitle + QStringLiteral("shop.ust"));
+    fixture.command("ponow")->trigger();
+    QCOMPARE(fieldsOf(fixture.window->configuration()), edited);
+    QVERIFY(!fixture.command("ponow")->isEnabled());
+}
+
+void MainWindowTest::typingIsOneStepUntilTheFocusMoves()
+{
+    Fixture fixture;
+    loadShopSettings(fixture);
+    auto *sms = fixture.control<QLineEdit>(QStringLiteral("Text7"));
+    fixture.clickGridRow(1);
+    fixture.type(QStringLiteral("Text7"), QStringLiteral(" w"));
+    fixture.type(QStringLiteral("Text5"), QStringLiteral("9"));
+    fixture.type(QStringLiteral("Text7"), QStringLiteral("ej"));
+
+    fixture.press(Qt::Key_Z);
+    QCOMPARE(fixture.values().reaction(1).smsText, QStringLiteral("alarm w"));
+    QCOMPARE(sms->text(), QStringLiteral("alarm w"));
+    fixture.press(Qt::Key_Z);
+    QCOMPARE(fixture.values().modulePassword, QString());
+    fixture.press(Qt::Key_Z);
+    QCOMPARE(sms->text(), QStringLiteral("alarm"));
+    QCOMPARE(fixture.window->configuration().grid().cell(1, ReactionGrid::SmsColumn), QStringLiteral("alarm"));
+
+    // Typing goes on from the text brought back; what was undone is gone.
+    QTest::keyClicks(sms, QStringLiteral("!"));
+    QCOMPARE(fixture.values().reaction(1).smsText, QStringLiteral("alarm!"));
+    fixture.press(Qt::Key_Y);
+    QCOMPARE(fixture.values().reaction(1).smsText, QStringLiteral("alarm!"));
 }
 
 QTEST_MAIN(MainWindowTest)
