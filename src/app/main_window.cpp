@@ -682,7 +682,7 @@ void MainWindow::keepOperationResult(bool confirmed)
     if (!kind || !confirmed)
         return;
     m_history.keep(*kind, encodeSettings(m_configuration.values()), QStringLiteral("COM%1").arg(m_session->portNumber()),
-                   QStringLiteral("%1 (odebrane linie: %2)").arg(m_answerMessage).arg(m_answerLines));
+                   moduleAnswerSummary(m_answerMessage, m_answerLines));
 }
 
 void MainWindow::openHistoryEntry(const HistoryEntry &entry)

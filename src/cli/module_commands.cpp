@@ -1,6 +1,7 @@
 #include "module_commands.h"
 
 #include "config/configuration.h"
+#include "config/module_history.h"
 #include "file_commands.h"
 #include "config/settings_file.h"
 #include "config/setup_file.h"
@@ -121,7 +122,9 @@ public:
     void showMessage(MessageIcon, const QString &title, const QString &text) override
     {
         writeLine(title + QStringLiteral(": ") + text);
+        m_lastMessage = text;
     }
+    const QString &lastMessage() const { return m_lastMessage; }
     // Every record of a step repeats the step's status; it is written once.
     void setStatus(const QString &text) override
     {
@@ -165,6 +168,7 @@ public:
     void showFirstSubscriber() override {}
 
 private:
+    QString m_lastMessage;
     // An empty entry is refused as the password dialog refuses it.
     void promptForPassword(std::function<void(std::optional<QString>)> done)
     {
@@ -279,7 +283,21 @@ struct ModuleCommandRun : public QObject {
     TerminalUserInterface ui;
     ModuleSession session;
     QString signalReply;
+    std::optional<HistoryKind> keptAs;  // a read or programming the history keeps
 };
+
+// A confirmed read or programming goes into the user's history, as in the
+// window; a full disk costs the entry only.
+void keepInHistory(ModuleCommandRun &run)
+{
+    if (!run.keptAs)
+        return;
+    const QList<TraceLine> &trace = run.session.log().entries();
+    const auto received = std::count_if(trace.begin(), trace.end(), [](const TraceLine &line) { return !line.sent; });
+    ModuleHistory().keep(*run.keptAs, encodeSettings(run.configuration.values()),
+                         QStringLiteral("COM%1").arg(run.line.portNumber),
+                         moduleAnswerSummary(run.ui.lastMessage(), int(received)));
+}
 
 // The trace as the log window's "Zapisz" writes it, when --trace asks.
 bool writeTrace(ModuleCommandRun &run)
@@ -311,7 +329,8 @@ struct Words {
 
 void runModuleCommand(const QStringList &arguments, const Words &words, const Finish &finish,
                       void (ModuleSession::*operation)(), const Preparation &prepare = {},
-                      const Conclusion &conclude = exitCodeOfOutcome)
+                      const Conclusion &conclude = exitCodeOfOutcome,
+                      std::optional<HistoryKind> keptAs = std::nullopt)
 {
     std::optional<ModuleCommandLine> line = parseModuleCommandLine(arguments, words.positionalCount, words.flags);
     if (!line) {
@@ -319,12 +338,15 @@ void runModuleCommand(const QStringList &arguments, const Words &words, const Fi
         return;
     }
     auto *run = new ModuleCommandRun(std::move(*line));
+    run->keptAs = keptAs;
     if (prepare && !prepare(*run)) {
         finish(ExitUsageOrFileError);
         return;
     }
     QObject::connect(&run->session, &ModuleSession::finished, run, [run, conclude, finish](Outcome outcome) {
         int exitCode = conclude(*run, outcome);
+        if (outcome == Outcome::Confirmed)
+            keepInHistory(*run);
         // A signal poll leaves the port open for the next one; none follows.
         run->session.abandon();
         if (!writeTrace(*run) && exitCode == ExitSuccess)
@@ -352,7 +374,8 @@ void programModuleFromFile(const QStringList &arguments, const Finish &finish)
                                 "Popraw plik albo użyj --force, aby programować mimo to."));
         return false;
     };
-    runModuleCommand(arguments, {1, {QStringLiteral("force")}}, finish, &ModuleSession::programModule, load);
+    runModuleCommand(arguments, {1, {QStringLiteral("force")}}, finish, &ModuleSession::programModule, load,
+                     exitCodeOfOutcome, HistoryKind::Programmed);
 }
 
 void readModuleIntoFile(const QStringList &arguments, const Finish &finish)
@@ -367,12 +390,16 @@ void readModuleIntoFile(const QStringList &arguments, const Finish &finish)
             return exitCodeOf(outcome);
         const QString chosenPath = run.line.positional.at(0);
         const QString written = QDir::toNativeSeparators(settingsFilePath(chosenPath));
+        // A file the read replaces goes into the history first, as a save in the window does.
+        if (!ModuleHistory().keepBeforeReplacing(settingsFilePath(chosenPath), encodeSettings(run.configuration.values())).safe)
+            return failWith(QStringLiteral("Nie można zachować poprzedniej wersji pliku w historii - nie zapisano: ") + written);
         if (!saveSettingsFile(run.configuration.values(), chosenPath))
             return failWith(QStringLiteral("Nie można zapisać pliku: ") + written);
         printLine(QStringLiteral("Zapisano: ") + written);
         return ExitSuccess;
     };
-    runModuleCommand(arguments, {1, {QStringLiteral("partial")}}, finish, &ModuleSession::readSettings, {}, save);
+    runModuleCommand(arguments, {1, {QStringLiteral("partial")}}, finish, &ModuleSession::readSettings, {}, save,
+                     HistoryKind::Read);
 }
 
 void setModuleClockNow(const QStringList &arguments, const Finish &finish)

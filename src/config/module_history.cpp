@@ -130,6 +130,11 @@ QString historyKindName(HistoryKind kind)
     return {};
 }
 
+QString moduleAnswerSummary(const QString &message, int receivedLines)
+{
+    return QStringLiteral("%1 (odebrane linie: %2)").arg(message).arg(receivedLines);
+}
+
 ModuleHistory::ModuleHistory(QString folder, int maximumEntries, QObject *parent)
     : QObject(parent), m_folder(std::move(folder)), m_maximumEntries(maximumEntries)
 {
@@ -137,7 +142,8 @@ ModuleHistory::ModuleHistory(QString folder, int maximumEntries, QObject *parent
 
 QString ModuleHistory::defaultFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/historia");
+    // Named here, not after the program, so the window and velmaro-cli share it.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/velmaro/historia");
 }
 
 std::optional<HistoryEntry> ModuleHistory::keep(HistoryKind kind, const QByteArray &content, const QString &port,

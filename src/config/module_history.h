@@ -41,7 +41,7 @@ public:
     explicit ModuleHistory(QString folder = defaultFolder(), int maximumEntries = MaximumEntries,
                            QObject *parent = nullptr);
 
-    // The per-user application data folder's "historia".
+    // "velmaro/historia" in the per-user data folder.
     static QString defaultFolder();
     QString folder() const { return m_folder; }
 
@@ -83,5 +83,8 @@ private:
 
 // The kind as the history window and the file names show it.
 QString historyKindName(HistoryKind kind);
+// What an entry notes of the module's answer: the operation's closing
+// message and how many lines the module sent.
+QString moduleAnswerSummary(const QString &message, int receivedLines);
 
 } // namespace velmaro

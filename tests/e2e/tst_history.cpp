@@ -104,6 +104,7 @@ private slots:
     void saveKeepsTheReplacedFileForRestoring();
     void saveAsksWhenTheOldFileCannotBeKept_data();
     void saveAsksWhenTheOldFileCannotBeKept();
+    void cliKeepsReadsAndTheFilesTheyReplace();
     void unwritableHistoryLeavesTheReadWhole_data();
     void unwritableHistoryLeavesTheReadWhole();
 };
@@ -283,6 +284,39 @@ void HistoryTest::saveAsksWhenTheOldFileCannotBeKept()
     QTRY_VERIFY(f.messageBoxes().isEmpty());
     QCOMPARE(readFileBytes(path), answer == QLatin1String("Tak") ? encodeSettings(f.values()) : old);
     QVERIFY(f.window->history().entries().isEmpty());
+}
+
+void HistoryTest::cliKeepsReadsAndTheFilesTheyReplace()
+{
+    PortsFolder ports;
+    QTemporaryDir folder;
+    Emulator module(Port, {"--pin", ModulePin});
+    QVERIFY(module.start());
+    const QString path = folder.filePath(QStringLiteral("klient.ust"));
+    const QByteArray old = "the settings saved last week\r\n";
+    QVERIFY(writeFileBytes(path, old));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("dane")));
+    QProcess cli;
+    cli.setProcessEnvironment(environment);
+    cli.setWorkingDirectory(folder.path());
+    cli.start(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"),
+              {"read", path, "--port", QString::number(Port), "--password", "1234"});
+    QVERIFY(cli.waitForFinished(20000));
+    QCOMPARE(cli.exitCode(), 0);
+
+    const ModuleHistory history(folder.filePath(QStringLiteral("dane/velmaro/historia")));
+    const QList<HistoryEntry> kept = history.entries();
+    QCOMPARE(kept.size(), 2);
+    const bool readFirst = kept[0].kind == HistoryKind::Read;
+    const HistoryEntry &read = kept[readFirst ? 0 : 1];
+    const HistoryEntry &replaced = kept[readFirst ? 1 : 0];
+    QCOMPARE(read.kind, HistoryKind::Read);
+    QCOMPARE(read.port, QStringLiteral("COM14"));
+    QVERIFY2(read.answer.startsWith(ReadConfirmation), qPrintable(read.answer));
+    QCOMPARE(ModuleHistory::content(read), readFileBytes(path));
+    QCOMPARE(replaced.kind, HistoryKind::Replaced);
+    QCOMPARE(ModuleHistory::content(replaced), old);
 }
 
 void HistoryTest::unwritableHistoryLeavesTheReadWhole_data()
