@@ -2,23 +2,17 @@
 
 namespace velmaro {
 
-MinimumTimer::MinimumTimer(QObject *parent) : QObject(parent)
+MinimumTimer::MinimumTimer(QObject *parent) : LinkTimer(parent)
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &MinimumTimer::onTick);
 }
 
-void MinimumTimer::start()
-{
-    m_deadline = QDeadlineTimer(m_interval, Qt::PreciseTimer);
-    m_timer.start(m_interval);
-}
-
 void MinimumTimer::start(int milliseconds)
 {
-    setInterval(milliseconds);
-    start();
+    m_deadline = QDeadlineTimer(milliseconds, Qt::PreciseTimer);
+    m_timer.start(milliseconds);
 }
 
 void MinimumTimer::onTick()
@@ -29,7 +23,7 @@ void MinimumTimer::onTick()
         m_timer.start(int((remainingNs + NsPerMs - 1) / NsPerMs));
         return;
     }
-    emit timeout();
+    emit expired();
 }
 
 } // namespace velmaro

@@ -1,16 +1,18 @@
 #include "module_session.h"
 
+#include "answer.h"
 #include "communication_log.h"
-#include "dispatcher.h"
+#include "link_clock.h"
+#include "link_device.h"
 #include "records.h"
 #include "serial_link.h"
 #include "user_interface.h"
 
 #include "config/configuration.h"
-#include "config/values.h"
 
 #include <QList>
 #include <QPointer>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -18,39 +20,43 @@ namespace velmaro {
 
 namespace {
 
+using Verdict = AnswerJudgement::Verdict;
+
+const QString Velmaro = QStringLiteral("Velmaro");
+const QString Finished = QStringLiteral("Zakończono!");
 const QString AwaitingPassword = QStringLiteral("Oczekiwanie na potwierdzenie hasła...");
-constexpr int ClearWatchdogMs = 3000;
-constexpr int AfterCancelWatchdogMs = 3000;
+constexpr int ClearAnswerMs = 3000;
+constexpr int AfterCancelAnswerMs = 3000;
+// A command goes out at most this many times in one step.
+constexpr int SendLimit = 3;
 
 using CommandText = std::function<std::optional<QString>()>;
 
-// One command and its answer.
+// One command and what it waits for.
 struct Exchange {
     CommandText command;             // built when it first goes out; nullopt skips it
-    OperationKind kind = OperationKind::Plain;
-    ExpectedAnswer expected = ExpectedAnswer::Acknowledgement;
+    Expectation expected = Expectation::Acknowledgement;
     QString status;                  // shown when the command goes out, if any
     bool startsStep = true;          // the watchdog's expiries are counted afresh
-    int watchdogInterval = 0;        // 0 keeps the interval in force
+    int answerMs = 0;                // 0 keeps the interval in force
     int progressAfter = -1;          // the bar's value once answered; -1 leaves it
-    bool replacesConfiguration = false;  // the answer's records are the whole configuration
 };
 
 struct Operation {
     QString name;  // as the trace shows it
     bool asksPassword = false;
     bool showsProgress = false;
-    bool clearsReceiveBuffer = true;
+    bool clearsReceivedInput = true;
     bool isSignalPoll = false;
     QList<Exchange> exchanges;
     // Runs once the module has confirmed the whole operation.
     std::function<void()> whenConfirmed;
 
-    Exchange &add(CommandText command, OperationKind kind, const QString &status)
+    Exchange &add(CommandText command, Expectation expected, const QString &status)
     {
         Exchange exchange;
         exchange.command = std::move(command);
-        exchange.kind = kind;
+        exchange.expected = expected;
         exchange.status = status;
         exchanges.append(exchange);
         return exchanges.last();
@@ -62,28 +68,56 @@ CommandText fixedCommand(const QString &text)
     return [text] { return std::optional<QString>(text); };
 }
 
-// A whole text in decimal notation, blanks around it allowed: "0", " -1", "2.5".
-// A kind that makes the module's answer the operation's last word.
-bool endsOperation(OperationKind kind)
+// During a read the lines are counted as they come, and the watchdog
+// measures the silence between them rather than the whole answer.
+bool countsLines(Expectation expected)
 {
-    return kind != OperationKind::Plain;
+    return expected == Expectation::Settings || expected == Expectation::ClockLine;
+}
+
+bool hasFirstTestTime(const QStringList &records)
+{
+    return std::any_of(records.begin(), records.end(), [](const QString &line) { return line.startsWith(u"T01"); });
 }
 
 } // namespace
 
 struct ModuleSession::Private {
-    Private(ModuleSession &session, Configuration &configuration, UserInterface &ui)
-        : session(session), configuration(configuration), ui(ui), link(log, ui) {}
+    enum class State {
+        Idle,
+        AskingPassword,
+        Awaiting,   // a command of the operation went out; its answer is awaited
+        Abandoned,  // the step was refused, failed or given up: the operation is ending
+    };
+
+    // Without a device and clock of its own, the session has the serial port and the steady clock.
+    Private(ModuleSession &session, Configuration &configuration, UserInterface &ui, LinkDevice *device,
+            LinkClock *clock)
+        : session(session), configuration(configuration), ui(ui),
+          ownDevice(device ? nullptr : std::make_unique<SerialPortDevice>()),
+          ownClock(clock ? nullptr : std::make_unique<SteadyClock>()),
+          link(device ? *device : *ownDevice, clock ? *clock : *ownClock)
+    {
+    }
 
     void start(Operation next);
     void askPassword();
     void connectAndSend();
     void startExchange(int index);
-    void sendCurrent(bool resend);
-    void onAnswerComplete();
-    void exchangeDone();
+    void sendCurrent();
+    void onLineReceived(const QByteArray &line);
+    void onAnswerComplete(const QList<QByteArray> &lines);
+    void onTimedOut();
     void onPortFailed();
+    void exchangeDone(Outcome outcome = Outcome::Confirmed);
+    void endSettingsRead(const AnswerJudgement &judgement);
+    void showClock(const QString &line);
+    void closeAndHideProgress();
+    void hideProgress();
+    void abandonStep();
     void end(Outcome outcome);
+    bool isBusy() const { return state != State::Idle; }
+    const Exchange &currentExchange() const { return operation.exchanges.at(current); }
 
     void addPasswordExchange(Operation &operation);
     Operation programming();
@@ -91,31 +125,36 @@ struct ModuleSession::Private {
     ModuleSession &session;
     Configuration &configuration;
     UserInterface &ui;
+    std::unique_ptr<LinkDevice> ownDevice;
+    std::unique_ptr<LinkClock> ownClock;
     CommunicationLog log;
     SerialLink link;
+    int portNumber = 0;
     QString accessPassword;
+    QString signalReply;
 
-    bool busy = false;
+    State state = State::Idle;
     // Tells a late password answer from an operation that has since ended.
     quint64 generation = 0;
     Operation operation;
     int current = -1;                  // index of the exchange in flight, -1 none
     std::optional<QString> sentCommand;
+    int expiries = 0;                  // watchdog expiries in the current step
+    int linesCounted = 0;              // lines of a read's answer so far
 };
 
 void ModuleSession::Private::start(Operation next)
 {
-    if (busy) {
+    if (isBusy()) {
         ui.setStatus(QStringLiteral("Trwa inna operacja z modułem - poczekaj na jej zakończenie!"));
         emit session.finished(Outcome::Busy);
         return;
     }
-    busy = true;
     ++generation;
     operation = std::move(next);
     log.setOperation(operation.name, operation.isSignalPoll);
     current = -1;
-    link.state().timeoutCount = 0;
+    expiries = 0;
     if (operation.asksPassword)
         askPassword();
     else
@@ -124,15 +163,15 @@ void ModuleSession::Private::start(Operation next)
 
 void ModuleSession::Private::askPassword()
 {
+    state = State::AskingPassword;
     QPointer<ModuleSession> guard(&session);
     const quint64 asked = generation;
     ui.askAccessPassword([this, guard, asked](std::optional<QString> password) {
-        if (!guard || !busy || generation != asked)
+        if (!guard || state != State::AskingPassword || generation != asked)
             return;
         if (!password) {
             link.stopWatchdog();
-            link.setWatchdogInterval(AfterCancelWatchdogMs);
-            link.state().timeoutCount = SerialLink::TimeoutLimit;
+            link.setAnswerTimeout(AfterCancelAnswerMs);
             end(Outcome::Cancelled);
             return;
         }
@@ -143,18 +182,23 @@ void ModuleSession::Private::askPassword()
 
 void ModuleSession::Private::connectAndSend()
 {
-    // The bar shows only once the port is open: a failed open leaves none behind.
-    if (!link.openPort()) {
+    state = State::Awaiting;
+    if (!link.open(portNumber)) {
+        ui.setPortIndicator(false);
+        link.stopWatchdog();
+        ui.showMessage(MessageIcon::Error, QStringLiteral("VELMARO"), QStringLiteral("Błąd otwarcia portu!"));
         end(Outcome::PortFailure);
         return;
     }
+    ui.setPortIndicator(true);
+    // The bar shows only once the port is open: a failed open leaves none behind.
     if (operation.showsProgress) {
         ui.setProgressMaximum(SettingsRecordCount);
         ui.setProgressValue(0);
         ui.setProgressVisible(true);
     }
-    if (operation.clearsReceiveBuffer)
-        link.clearReceiveBuffer();
+    if (operation.clearsReceivedInput)
+        link.discardInput();
     startExchange(0);
 }
 
@@ -162,95 +206,212 @@ void ModuleSession::Private::startExchange(int index)
 {
     current = index;
     sentCommand.reset();
-    const Exchange &exchange = operation.exchanges.at(index);
+    const Exchange &exchange = currentExchange();
     if (exchange.startsStep)
-        link.state().timeoutCount = 0;
-    if (exchange.watchdogInterval > 0)
-        link.setWatchdogInterval(exchange.watchdogInterval);
-    link.state().exchangeState = ExchangeState::Send;
-    sendCurrent(false);
+        expiries = 0;
+    if (exchange.answerMs > 0)
+        link.setAnswerTimeout(exchange.answerMs);
+    sendCurrent();
 }
 
-void ModuleSession::Private::sendCurrent(bool resend)
+void ModuleSession::Private::sendCurrent()
 {
-    const Exchange &exchange = operation.exchanges.at(current);
+    const Exchange &exchange = currentExchange();
     if (!sentCommand)
         sentCommand = exchange.command();
     if (!sentCommand) {
-        link.state().exchangeState = ExchangeState::Done;
         exchangeDone();
         return;
     }
-    link.state().operationKind = exchange.kind;
-    link.state().expectedAnswer = exchange.expected;
     if (!exchange.status.isEmpty())
         ui.setStatus(exchange.status);
-    link.receiveBuffer().startAnswer(resend);
-    link.sendCommand(*sentCommand);
+    linesCounted = 0;
+    link.send(encodeWireText(*sentCommand));
 }
 
-void ModuleSession::Private::onAnswerComplete()
+void ModuleSession::Private::onLineReceived(const QByteArray &line)
 {
-    const bool readsSettings = current >= 0 && operation.exchanges.at(current).replacesConfiguration;
-    const AnswerVerdict verdict = readsSettings ? dispatchReadAnswer(link, configuration, ui)
-                                                : dispatchResponses(link, configuration, ui);
-    if (!busy || current < 0)
+    log.append(decodeWireText(line));
+    if (state != State::Awaiting || current < 0 || closesAnswer(line) || !countsLines(currentExchange().expected))
         return;
-    if (link.state().timeoutCount >= SerialLink::TimeoutLimit)
-        end(verdict == AnswerVerdict::Refused ? Outcome::Refused : Outcome::ModuleError);
-    else if (verdict == AnswerVerdict::Incomplete)
-        end(Outcome::Incomplete);
-    else if (link.state().exchangeState == ExchangeState::Done)
-        exchangeDone();
+    ++linesCounted;
+    ui.setProgressValue(std::min(linesCounted, SettingsRecordCount));
+    link.restartWatchdog();
 }
 
-void ModuleSession::Private::exchangeDone()
+void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
 {
-    const Exchange &exchange = operation.exchanges.at(current);
-    if (exchange.progressAfter >= 0)
-        ui.setProgressValue(exchange.progressAfter);
-    if (endsOperation(exchange.kind) || current + 1 == operation.exchanges.size())
-        end(Outcome::Confirmed);
-    else
-        startExchange(current + 1);
+    if (state != State::Awaiting || current < 0)
+        return;
+    const AnswerJudgement judgement = judgeAnswer(currentExchange().expected, lines);
+    switch (judgement.verdict) {
+    case Verdict::Acknowledged:
+        link.stopWatchdog();
+        exchangeDone();
+        break;
+    case Verdict::Confirmed:
+        closeAndHideProgress();
+        ui.setStatus(Finished);
+        ui.showMessage(MessageIcon::Information, Velmaro, QStringLiteral("Moduł potwierdził przyjęcie ustawień"));
+        exchangeDone();
+        break;
+    case Verdict::SettingsRead:
+        endSettingsRead(judgement);
+        break;
+    case Verdict::ClockRead:
+        showClock(judgement.text);
+        exchangeDone();
+        break;
+    case Verdict::SignalRead:
+        signalReply = judgement.text;
+        link.stopWatchdog();
+        exchangeDone();
+        break;
+    case Verdict::Refused:
+        abandonStep();
+        ui.setStatus(QStringLiteral("Odmowa dostępu!"));
+        hideProgress();
+        ui.setPortIndicator(false);
+        link.close();
+        ui.showMessage(MessageIcon::Error, Velmaro, QStringLiteral("Moduł odmawia dostępu!"));
+        end(Outcome::Refused);
+        break;
+    case Verdict::ModuleError:
+        abandonStep();
+        ui.setStatus(QStringLiteral("Błąd podczas komunikacji!"));
+        ui.setStatus(QStringLiteral("Błąd!"));
+        ui.showMessage(MessageIcon::Error, QStringLiteral("Velmaro-Error"),
+                       QStringLiteral("Moduł zwrócił błąd ") + judgement.text);
+        hideProgress();
+        ui.setPortIndicator(false);
+        link.close();
+        end(Outcome::ModuleError);
+        break;
+    }
+}
+
+// The settings take the read's records; a read that lost some says how many.
+void ModuleSession::Private::endSettingsRead(const AnswerJudgement &judgement)
+{
+    if (currentExchange().expected == Expectation::Settings) {
+        configuration.resetToDefaults();
+        if (hasFirstTestTime(judgement.records))
+            ui.setProgressValue(RecordsBeforeTestTimes);
+        applySettingsRecords(configuration, judgement.records);
+    }
+    closeAndHideProgress();
+    ui.showFirstSubscriber();
+    if (judgement.recordsMissing == 0) {
+        ui.setStatus(Finished);
+        ui.showMessage(MessageIcon::Information, Velmaro, QStringLiteral("Moduł zakończył przesyłanie ustawień"));
+        exchangeDone();
+        return;
+    }
+    ui.setStatus(QStringLiteral("Odczyt niepełny!"));
+    ui.showMessage(MessageIcon::Warning, Velmaro,
+                   QStringLiteral("Moduł zakończył przesyłanie ustawień, ale brakuje %1 z %2 rekordów!")
+                       .arg(judgement.recordsMissing)
+                       .arg(SettingsRecordCount));
+    exchangeDone(Outcome::Incomplete);
+}
+
+void ModuleSession::Private::showClock(const QString &line)
+{
+    ui.setPortIndicator(false);
+    link.stopWatchdog();
+    ui.setStatus(Finished);
+    link.close();
+    ui.showMessage(MessageIcon::Information, QStringLiteral("Velmaro-Zegar RTC modułu"),
+                   QStringLiteral("Data: ") + line.left(10) + QStringLiteral("   Czas: ") + line.right(8));
+}
+
+void ModuleSession::Private::onTimedOut()
+{
+    if (state != State::Awaiting || current < 0)
+        return;
+    link.stopWatchdog();
+    if (++expiries < SendLimit) {
+        sendCurrent();
+        return;
+    }
+    abandonStep();
+    hideProgress();
+    ui.setPortIndicator(false);
+    link.close();
+    ui.setStatus(QStringLiteral("Minął czas odpowiedzi z modułu!"));
+    ui.showMessage(MessageIcon::Warning, Velmaro, QStringLiteral("Brak odpowiedzi z modułu!"));
+    end(Outcome::NoAnswer);
 }
 
 void ModuleSession::Private::onPortFailed()
 {
+    link.close();
     ui.setPortIndicator(false);
-    if (!busy)
+    if (!isBusy())
         return;
-    ui.setProgressValue(0);
-    ui.setProgressVisible(false);
+    abandonStep();
+    hideProgress();
     ui.setStatus(QStringLiteral("Port odłączony!"));
-    ui.showMessage(MessageIcon::Error, QStringLiteral("Velmaro"),
+    ui.showMessage(MessageIcon::Error, Velmaro,
                    QStringLiteral("Połączenie z modułem zostało przerwane - port przestał działać!"));
     end(Outcome::Unplugged);
+}
+
+void ModuleSession::Private::exchangeDone(Outcome outcome)
+{
+    const Exchange &exchange = currentExchange();
+    if (exchange.progressAfter >= 0)
+        ui.setProgressValue(exchange.progressAfter);
+    if (exchange.expected != Expectation::Acknowledgement || current + 1 == operation.exchanges.size())
+        end(outcome);
+    else
+        startExchange(current + 1);
+}
+
+void ModuleSession::Private::closeAndHideProgress()
+{
+    link.stopWatchdog();
+    link.close();
+    ui.setPortIndicator(false);
+    hideProgress();
+}
+
+void ModuleSession::Private::hideProgress()
+{
+    ui.setProgressValue(0);
+    ui.setProgressVisible(false);
+}
+
+void ModuleSession::Private::abandonStep()
+{
+    state = State::Abandoned;
+    link.stopWatchdog();
 }
 
 void ModuleSession::Private::end(Outcome outcome)
 {
     link.stopWatchdog();
     if (outcome != Outcome::Confirmed && link.isOpen()) {
-        link.closePort();
+        link.close();
         ui.setPortIndicator(false);
     }
     const bool signalPoll = operation.isSignalPoll && outcome != Outcome::PortFailure;
     const std::function<void()> whenConfirmed = operation.whenConfirmed;
-    busy = false;
+    state = State::Idle;
     current = -1;
     operation = {};
     log.setOperation(QString());
     if (outcome == Outcome::Confirmed && whenConfirmed)
         whenConfirmed();
     if (signalPoll)
-        emit session.signalPolled(outcome == Outcome::Confirmed ? link.state().signalReply : QString());
+        emit session.signalPolled(outcome == Outcome::Confirmed ? signalReply : QString());
     emit session.finished(outcome);
 }
 
 void ModuleSession::Private::addPasswordExchange(Operation &operation)
 {
-    operation.add([this] { return passwordCommand(accessPassword); }, OperationKind::Plain, AwaitingPassword);
+    operation.add([this] { return passwordCommand(accessPassword); }, Expectation::Acknowledgement,
+                  AwaitingPassword);
 }
 
 Operation ModuleSession::Private::programming()
@@ -265,23 +426,25 @@ Operation ModuleSession::Private::programming()
             configuration.markUnmodified();
     };
     addPasswordExchange(program);
-    program.add(fixedCommand(QStringLiteral("CLEAR")), OperationKind::Plain,
+    program.add(fixedCommand(QStringLiteral("CLEAR")), Expectation::Acknowledgement,
                 QStringLiteral("Komenda czyszczenia pamięci..."))
-        .watchdogInterval = ClearWatchdogMs;
+        .answerMs = ClearAnswerMs;
 
     int progress = 0;
     for (int slot = 1; slot <= TestTimeCount; ++slot) {
-        Exchange &testTime = program.add([this, slot] { return encodeTestTimeRecord(configuration.values(), slot); },
-                                         OperationKind::Plain, QStringLiteral("Programowanie czasów testowych..."));
+        Exchange &testTime =
+            program.add([this, slot] { return encodeTestTimeRecord(configuration.values(), slot); },
+                        Expectation::Acknowledgement, QStringLiteral("Programowanie czasów testowych..."));
         testTime.startsStep = slot == 1;
-        testTime.watchdogInterval = slot == 1 ? SerialLink::DefaultWatchdogMs : 0;
+        testTime.answerMs = slot == 1 ? SerialLink::DefaultAnswerMs : 0;
         testTime.progressAfter = slot < TestTimeCount ? ++progress : -1;
     }
 
-    program.add([this] { return encodeSpecialRecord1(configuration.values()); }, OperationKind::Plain,
+    program.add([this] { return encodeSpecialRecord1(configuration.values()); }, Expectation::Acknowledgement,
                 QStringLiteral("Programowanie funkcji specjalnych..."))
         .progressAfter = ++progress;
-    program.add([this] { return encodeSpecialRecord2(configuration.values()); }, OperationKind::Plain, QString())
+    program.add([this] { return encodeSpecialRecord2(configuration.values()); }, Expectation::Acknowledgement,
+                QString())
         .progressAfter = ++progress;
 
     for (int row = 1; row <= ReactionRowCount; ++row) {
@@ -291,7 +454,7 @@ Operation ModuleSession::Private::programming()
                     return std::nullopt;
                 return encodeReactionRecord(configuration.values(), row);
             },
-            OperationKind::Plain, QStringLiteral("Programowanie tabeli reakcji..."));
+            Expectation::Acknowledgement, QStringLiteral("Programowanie tabeli reakcji..."));
         reaction.startsStep = row == 1;
         reaction.progressAfter = row < ReactionRowCount ? ++progress : -1;
     }
@@ -302,31 +465,40 @@ Operation ModuleSession::Private::programming()
         const bool last = number == SubscriberCount;
         Exchange &subscriber =
             program.add([this, number] { return encodeSubscriberRecord(configuration.values(), number); },
-                        last && !changesPassword ? OperationKind::Write : OperationKind::Plain,
+                        last && !changesPassword ? Expectation::Confirmation : Expectation::Acknowledgement,
                         QStringLiteral("Programowanie listy abonentów..."));
         subscriber.startsStep = number == 1;
         subscriber.progressAfter = last ? -1 : ++progress;
     }
     if (changesPassword) {
         program.add([this] { return newPasswordCommand(configuration.values().modulePassword); },
-                    OperationKind::Write, QStringLiteral("Programowanie hasła..."))
+                    Expectation::Confirmation, QStringLiteral("Programowanie hasła..."))
             .progressAfter = ++progress;
     }
     return program;
 }
 
 ModuleSession::ModuleSession(Configuration &configuration, UserInterface &ui, QObject *parent)
-    : QObject(parent), d(std::make_unique<Private>(*this, configuration, ui))
+    : QObject(parent), d(std::make_unique<Private>(*this, configuration, ui, nullptr, nullptr))
 {
-    connect(&d->link, &SerialLink::answerComplete, this, [this] { d->onAnswerComplete(); });
-    connect(&d->link, &SerialLink::resendDue, this, [this] {
-        if (d->busy && d->current >= 0)
-            d->sendCurrent(true);
-    });
-    connect(&d->link, &SerialLink::gaveUp, this, [this] {
-        if (d->busy)
-            d->end(Outcome::NoAnswer);
-    });
+    connectLink();
+}
+
+ModuleSession::ModuleSession(Configuration &configuration, UserInterface &ui, LinkDevice &device, LinkClock &clock,
+                             QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>(*this, configuration, ui, &device, &clock))
+{
+    connectLink();
+}
+
+void ModuleSession::connectLink()
+{
+    connect(&d->link, &SerialLink::commandSent, this,
+            [this](const QByteArray &bytes) { d->log.appendSent(decodeWireText(bytes)); });
+    connect(&d->link, &SerialLink::lineReceived, this, [this](const QByteArray &line) { d->onLineReceived(line); });
+    connect(&d->link, &SerialLink::answerComplete, this,
+            [this](const QList<QByteArray> &lines) { d->onAnswerComplete(lines); });
+    connect(&d->link, &SerialLink::timedOut, this, [this] { d->onTimedOut(); });
     connect(&d->link, &SerialLink::portFailed, this, [this] { d->onPortFailed(); });
 }
 
@@ -334,22 +506,27 @@ ModuleSession::~ModuleSession() = default;
 
 int ModuleSession::portNumber() const
 {
-    return d->link.portNumber();
+    return d->portNumber;
 }
 
 void ModuleSession::setPortNumber(int number)
 {
-    d->link.setPortNumber(number);
+    d->portNumber = number;
 }
 
 bool ModuleSession::isBusy() const
 {
-    return d->busy;
+    return d->isBusy();
 }
 
 CommunicationLog &ModuleSession::log()
 {
     return d->log;
+}
+
+SerialLink &ModuleSession::link()
+{
+    return d->link;
 }
 
 void ModuleSession::readSettings()
@@ -359,12 +536,9 @@ void ModuleSession::readSettings()
     read.asksPassword = true;
     read.showsProgress = true;
     d->addPasswordExchange(read);
-    // The configuration is reset and filled only once the whole answer is
-    // there, so a refused, failed or silent read leaves the settings alone.
-    Exchange &get =
-        read.add(fixedCommand(QStringLiteral("GET")), OperationKind::Read, QStringLiteral("Odczyt ustawień..."));
-    get.expected = ExpectedAnswer::Records;
-    get.replacesConfiguration = true;
+    // The configuration is reset and filled only once the answer is there and
+    // neither refuses nor reports an error, so a failed read leaves the settings alone.
+    read.add(fixedCommand(QStringLiteral("GET")), Expectation::Settings, QStringLiteral("Odczyt ustawień..."));
     read.whenConfirmed = [this] { d->configuration.markUnmodified(); };
     d->start(std::move(read));
 }
@@ -385,7 +559,7 @@ void ModuleSession::setModuleClock(const QDateTime &pcTime)
     setClock.name = QStringLiteral("Ustaw czas");
     setClock.asksPassword = true;
     d->addPasswordExchange(setClock);
-    setClock.add(fixedCommand(clockCommand(pcTime.date(), pcTime.time())), OperationKind::Write,
+    setClock.add(fixedCommand(clockCommand(pcTime.date(), pcTime.time())), Expectation::Confirmation,
                  QStringLiteral("Programowanie daty i czasu..."));
     d->start(std::move(setClock));
 }
@@ -394,8 +568,7 @@ void ModuleSession::readModuleClock()
 {
     Operation readClock;
     readClock.name = QStringLiteral("Odczyt zegara");
-    readClock.add(fixedCommand(QStringLiteral("U")), OperationKind::Read, QStringLiteral("Odczyt daty i czasu..."))
-        .expected = ExpectedAnswer::ClockLine;
+    readClock.add(fixedCommand(QStringLiteral("U")), Expectation::ClockLine, QStringLiteral("Odczyt daty i czasu..."));
     d->start(std::move(readClock));
 }
 
@@ -406,7 +579,7 @@ void ModuleSession::sendPin()
     pin.asksPassword = true;
     d->addPasswordExchange(pin);
     // Expiries of the password exchange count against the PIN exchange.
-    pin.add([this] { return pinCommand(d->configuration.values().simPin); }, OperationKind::Write,
+    pin.add([this] { return pinCommand(d->configuration.values().simPin); }, Expectation::Confirmation,
             QStringLiteral("Programowanie PIN'u..."))
         .startsStep = false;
     d->start(std::move(pin));
@@ -416,25 +589,23 @@ void ModuleSession::pollSignal()
 {
     Operation poll;
     poll.name = QStringLiteral("Sygnał GSM");
-    poll.clearsReceiveBuffer = false;
+    poll.clearsReceivedInput = false;
     poll.isSignalPoll = true;
-    poll.add(fixedCommand(QStringLiteral("g")), OperationKind::Signal, QStringLiteral("Odczyt siły sygnału..."))
-        .expected = ExpectedAnswer::SignalReading;
-    if (!d->busy)
-        d->link.state().signalReply.clear();
+    poll.add(fixedCommand(QStringLiteral("g")), Expectation::SignalReading, QStringLiteral("Odczyt siły sygnału..."));
+    if (!d->isBusy())
+        d->signalReply.clear();
     d->start(std::move(poll));
 }
 
 void ModuleSession::abandon()
 {
-    if (d->busy) {
+    if (d->isBusy()) {
         d->link.finishSendingAtOnce();
-        d->link.state().timeoutCount = 0;
         d->end(Outcome::Abandoned);
         return;
     }
     d->link.stopWatchdog();
-    d->link.closePort();
+    d->link.close();
     d->ui.setPortIndicator(false);
 }
 

@@ -9,12 +9,16 @@ namespace velmaro {
 
 class Configuration;
 class CommunicationLog;
+class LinkClock;
+class LinkDevice;
+class SerialLink;
 class UserInterface;
 
 // The module operations of one window or command, run one at a time over
 // one serial link. Every operation is an event-driven state machine: a call
 // starts it and returns at once; what the user must see goes to the
 // UserInterface; finished() tells when it has ended, however it ended.
+// Only the session ends an operation: it closes the port and tells the user.
 class ModuleSession : public QObject {
     Q_OBJECT
 public:
@@ -32,13 +36,19 @@ public:
     };
     Q_ENUM(Outcome)
 
+    // Over the real serial port and the steady clock.
     ModuleSession(Configuration &configuration, UserInterface &ui, QObject *parent = nullptr);
+    // Over any device and clock (tests run whole operations without waiting).
+    ModuleSession(Configuration &configuration, UserInterface &ui, LinkDevice &device, LinkClock &clock,
+                  QObject *parent = nullptr);
     ~ModuleSession() override;
 
     int portNumber() const;
     void setPortNumber(int number);
     bool isBusy() const;
     CommunicationLog &log();
+    // The transport, for observing the traffic (commandSent, lineReceived).
+    SerialLink &link();
 
     void readSettings();
     void programModule();
@@ -60,6 +70,8 @@ signals:
     void signalPolled(const QString &reply);
 
 private:
+    void connectLink();
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -1,10 +1,9 @@
 #include "serial_link.h"
 
-#include "communication_log.h"
-#include "port_names.h"
-#include "records.h"
-#include "user_interface.h"
+#include "link_clock.h"
+#include "link_device.h"
 
+#include <QIODevice>
 #include <algorithm>
 
 namespace velmaro {
@@ -12,125 +11,94 @@ namespace velmaro {
 namespace {
 
 constexpr char CarriageReturn = '\r';
+constexpr qint64 NsPerMs = 1000000;
 
 } // namespace
 
-QString ReceiveBuffer::line(int slot) const
+void AnswerLines::append(char byte)
 {
-    return decodeWireText(m_slots.at(slot));
+    if (m_partial.size() < MaximumLineBytes)
+        m_partial.append(byte);
 }
 
-bool ReceiveBuffer::closesAnswer() const
+QByteArray AnswerLines::completeLine()
 {
-    const QByteArray &line = m_slots[m_writeCursor];
+    QByteArray line;
+    line.swap(m_partial);
+    return line;
+}
+
+void AnswerLines::keep(const QByteArray &line)
+{
+    if (closesAnswer(line) || m_lines.size() < SlotCount - 1)
+        m_lines.append(line);
+    else
+        m_overflowed = true;
+}
+
+void AnswerLines::clear()
+{
+    m_lines.clear();
+    m_partial.clear();
+    m_overflowed = false;
+}
+
+bool closesAnswer(const QByteArray &line)
+{
     return line.startsWith("OK") || line.startsWith("NOK");
 }
 
-void ReceiveBuffer::append(char byte)
+SerialLink::SerialLink(LinkDevice &device, LinkClock &clock, QObject *parent)
+    : QObject(parent), m_device(device), m_clock(clock), m_pacer(clock.createTimer(this)),
+      m_watchdog(clock.createTimer(this))
 {
-    QByteArray &line = m_slots[m_writeCursor];
-    if (line.size() < MaximumLineBytes)
-        line.append(byte);
+    connect(m_pacer, &LinkTimer::expired, this, &SerialLink::sendNextCharacter);
+    connect(m_watchdog, &LinkTimer::expired, this, &SerialLink::timedOut);
+    connect(&m_device.io(), &QIODevice::readyRead, this, &SerialLink::readDevice);
+    connect(&m_device, &LinkDevice::failed, this, &SerialLink::onDeviceFailed);
 }
 
-void ReceiveBuffer::advance()
+bool SerialLink::open(int portNumber)
 {
-    if (m_writeCursor < SlotCount - 1) {
-        ++m_writeCursor;
-        return;
-    }
-    m_slots[m_writeCursor].clear();
-    m_overflowed = true;
+    close();
+    return m_device.open(portNumber);
 }
 
-void ReceiveBuffer::emptySlot(int slot)
+void SerialLink::close()
 {
-    m_slots.at(slot).clear();
+    stopSending();
+    m_device.close();
 }
 
-void ReceiveBuffer::startAnswer(bool emptyEarlierAnswer)
+void SerialLink::stopSending()
 {
-    if (emptyEarlierAnswer) {
-        for (int slot = 0; slot <= m_writeCursor; ++slot)
-            m_slots[slot].clear();
-    }
-    m_writeCursor = 0;
-    m_overflowed = false;
-}
-
-void ReceiveBuffer::clear()
-{
-    for (QByteArray &slot : m_slots)
-        slot.clear();
-    m_writeCursor = 0;
-    m_overflowed = false;
-}
-
-bool openAtModuleLineSettings(QSerialPort &port, int portNumber)
-{
-    port.setPortName(portDevicePath(portNumber));
-    return !port.portName().isEmpty()
-        && port.setBaudRate(SerialLink::BaudRate)
-        && port.setDataBits(QSerialPort::Data8)
-        && port.setParity(QSerialPort::NoParity)
-        && port.setStopBits(QSerialPort::OneStop)
-        && port.open(QIODevice::ReadWrite);
-}
-
-SerialLink::SerialLink(CommunicationLog &log, UserInterface &ui, QObject *parent)
-    : QObject(parent), m_log(log), m_ui(ui)
-{
-    m_pacer.setInterval(CharacterPauseMs);
-    connect(&m_pacer, &MinimumTimer::timeout, this, &SerialLink::sendNextCharacter);
-
-    m_watchdog.setInterval(DefaultWatchdogMs);
-    connect(&m_watchdog, &MinimumTimer::timeout, this, &SerialLink::onWatchdog);
-
-    connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::readPort);
-    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onPortError);
-}
-
-bool SerialLink::openPort()
-{
-    closePort();
-    if (!openAtModuleLineSettings(m_port, m_portNumber)) {
-        m_ui.setPortIndicator(false);
-        stopWatchdog();
-        m_ui.showMessage(MessageIcon::Error, QStringLiteral("VELMARO"), QStringLiteral("Błąd otwarcia portu!"));
-        return false;
-    }
-    m_port.clear(QSerialPort::Input);
-    m_ui.setPortIndicator(true);
-    return true;
-}
-
-void SerialLink::closePort()
-{
-    m_pacer.stop();
-    // The trace shows the part of a command that went out before the close.
+    m_pacer->stop();
     if (m_sending)
-        m_log.appendSent(decodeWireText(m_outgoing.left(m_nextCharacter)));
+        emit commandSent(m_outgoing.left(m_nextCharacter));
     m_sending = false;
-    if (m_port.isOpen())
-        m_port.close();
 }
 
-void SerialLink::clearReceiveBuffer()
+bool SerialLink::isOpen() const
 {
-    if (m_port.isOpen()) {
-        m_port.clear(QSerialPort::Input);
-        m_port.readAll();
-    }
-    m_buffer.clear();
+    return m_device.io().isOpen();
 }
 
-void SerialLink::sendCommand(const QString &command)
+void SerialLink::discardInput()
 {
-    if (!m_port.isOpen()) {
-        startWatchdog();
+    m_device.discardInput();
+    m_answer.clear();
+}
+
+void SerialLink::send(const QByteArray &command)
+{
+    if (!isOpen()) {
+        if (!m_watchdog->isActive())
+            m_watchdog->start(m_answerMs);
         return;
     }
-    m_outgoing = encodeWireText(command) + CarriageReturn;
+    // A new answer begins; what a silent or cut answer left behind is no part of it.
+    m_answer.clear();
+    m_outgoing = command + CarriageReturn;
     m_nextCharacter = 0;
     m_sending = true;
     sendNextCharacter();
@@ -142,111 +110,82 @@ void SerialLink::sendNextCharacter()
         finishSending();
         return;
     }
-    // The pause runs from the moment the character is handed over.
-    m_port.putChar(m_outgoing.at(m_nextCharacter++));
-    m_pacer.start();
-    m_port.flush();
+    QIODevice &io = m_device.io();
+    io.putChar(m_outgoing.at(m_nextCharacter++));
+    const qint64 handedOverNs = m_clock.nowNs();
+    // Flushing takes part of the pause, which runs from the hand-over.
+    m_device.flush();
+    if (!m_sending)
+        return;  // the device failed or was closed meanwhile
+    const qint64 remainingNs = m_characterPauseMs * NsPerMs - (m_clock.nowNs() - handedOverNs);
+    m_pacer->start(int(std::max<qint64>(0, (remainingNs + NsPerMs - 1) / NsPerMs)));
 }
 
 void SerialLink::finishSendingAtOnce()
 {
     if (!m_sending)
         return;
-    m_pacer.stop();
-    m_port.write(m_outgoing.mid(m_nextCharacter));
-    m_port.flush();
+    m_pacer->stop();
+    m_device.io().write(m_outgoing.mid(m_nextCharacter));
+    m_device.flush();
     m_sending = false;
-    m_log.appendSent(decodeWireText(m_outgoing));
+    emit commandSent(m_outgoing);
 }
 
 void SerialLink::finishSending()
 {
     m_sending = false;
-    m_log.appendSent(decodeWireText(m_outgoing));
-    m_state.exchangeState = ExchangeState::Awaiting;
-    startWatchdog();
+    emit commandSent(m_outgoing);
+    m_watchdog->start(m_answerMs);
     // What arrived while the command went out belongs to its answer.
-    readPort();
+    readDevice();
 }
 
-void SerialLink::readPort()
+void SerialLink::readDevice()
 {
+    QIODevice &io = m_device.io();
     char byte = 0;
-    while (!m_sending && m_port.isOpen() && m_port.getChar(&byte))
-        takeByte(byte);
-}
-
-void SerialLink::receive(const QByteArray &bytes)
-{
-    for (const char byte : bytes)
+    while (!m_sending && io.isOpen() && io.getChar(&byte))
         takeByte(byte);
 }
 
 void SerialLink::takeByte(char byte)
 {
-    if (byte == CarriageReturn)
-        completeLine();
-    else
-        m_buffer.append(byte);
-}
-
-void SerialLink::completeLine()
-{
-    m_log.append(m_buffer.line(m_buffer.writeCursor()));
-    if (m_buffer.closesAnswer()) {
-        // An answer that lost lines, perhaps an "ERR" among them, is not
-        // taken: the watchdog asks for it again.
-        if (!m_buffer.overflowed())
-            emit answerComplete();
+    if (byte != CarriageReturn) {
+        m_answer.append(byte);
         return;
     }
-    m_buffer.advance();
-    if (m_state.operationKind == OperationKind::Read) {
-        m_ui.setProgressValue(std::min(m_buffer.writeCursor(), SettingsRecordCount));
-        restartWatchdog();
-    }
-}
-
-void SerialLink::startWatchdog()
-{
-    if (!m_watchdog.isActive())
-        m_watchdog.start();
+    const QByteArray line = m_answer.completeLine();
+    m_answer.keep(line);
+    emit lineReceived(line);
+    if (!closesAnswer(line))
+        return;
+    const QList<QByteArray> lines = m_answer.lines();
+    const bool whole = !m_answer.overflowed();
+    m_answer.clear();
+    if (whole)
+        emit answerComplete(lines);
 }
 
 void SerialLink::restartWatchdog()
 {
-    m_watchdog.start();
+    m_watchdog->start(m_answerMs);
 }
 
 void SerialLink::stopWatchdog()
 {
-    m_watchdog.stop();
+    m_watchdog->stop();
 }
 
-void SerialLink::onWatchdog()
+bool SerialLink::isWatchdogActive() const
 {
-    stopWatchdog();
-    ++m_state.timeoutCount;
-    if (m_state.timeoutCount < TimeoutLimit) {
-        m_state.exchangeState = ExchangeState::Send;
-        emit resendDue();
-        return;
-    }
-    m_ui.setProgressValue(0);
-    m_ui.setProgressVisible(false);
-    m_ui.setPortIndicator(false);
-    closePort();
-    m_ui.setStatus(QStringLiteral("Minął czas odpowiedzi z modułu!"));
-    m_ui.showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Brak odpowiedzi z modułu!"));
-    emit gaveUp();
+    return m_watchdog->isActive();
 }
 
-void SerialLink::onPortError(QSerialPort::SerialPortError error)
+void SerialLink::onDeviceFailed()
 {
-    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !m_port.isOpen())
-        return;
-    stopWatchdog();
-    closePort();
+    stopSending();
+    m_watchdog->stop();
     emit portFailed();
 }
 

@@ -1,164 +1,113 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
-#include <QSerialPort>
-#include <QString>
-#include <array>
-
-#include "minimum_timer.h"
 
 namespace velmaro {
 
-class CommunicationLog;
-class UserInterface;
+class LinkClock;
+class LinkDevice;
+class LinkTimer;
 
-// How answers to the current command are treated.
-enum class OperationKind {
-    Plain,   // "OK" only completes the exchange
-    Write,   // "OK" confirms the settings and ends the operation
-    Read,    // lines are counted and routed by tag; "OK" ends the read
-    Signal,  // a five-character line is the signal reading
-};
-
-enum class ExchangeState {
-    Send,      // the command must go out (again) now
-    Done,      // the answer is complete
-    Awaiting,  // the command went out; the answer is awaited
-};
-
-// What the step waiting for an answer asked for: a line of this kind is its
-// answer; the same text in answer to another step is an ordinary line.
-enum class ExpectedAnswer {
-    Acknowledgement,  // "OK" alone
-    Records,          // the settings' record lines, then "OK"
-    ClockLine,        // the clock line beginning "20", then "OK"
-    SignalReading,    // a five-character reading, then "OK"
-};
-
-// One received line per slot, as raw bytes. Lines and slots are capped so
-// that no answer, however long, can outgrow them; the last slot is kept for
-// the closing line, so "OK"/"NOK" is still recognised after a flood. Lines
-// beyond the last slot are lost, and the buffer remembers that.
-class ReceiveBuffer {
+// The lines of one answer as they arrive, bounded so that no answer,
+// however long, can outgrow them: a line keeps its first MaximumLineBytes
+// bytes, and beyond SlotCount - 1 lines the rest are dropped (the closing
+// line always finds its slot) and the answer remembers it lost some.
+class AnswerLines {
 public:
     static constexpr int SlotCount = 1002;
     static constexpr int MaximumLineBytes = 1024;
 
-    int writeCursor() const { return m_writeCursor; }
-    // The line in a slot, decoded from the wire's code page.
-    QString line(int slot) const;
-    // Whether the line at the write cursor begins "OK" or "NOK".
-    bool closesAnswer() const;
-    // Whether lines of the answer were dropped for want of a slot.
-    bool overflowed() const { return m_overflowed; }
-
-    // A received byte other than CR joins the line at the write cursor.
     void append(char byte);
-    // The line at the write cursor is complete and not a closing line: the
-    // cursor moves on, or, in the last slot, the line is dropped.
-    void advance();
-    void emptySlot(int slot);
-    // A new answer is assembled from slot 0 on; the slots a partial earlier
-    // answer filled are emptied when asked, so they do not prefix the new one.
-    void startAnswer(bool emptyEarlierAnswer);
+    // Ends the line being assembled and returns it.
+    QByteArray completeLine();
+    void keep(const QByteArray &line);
+    const QList<QByteArray> &lines() const { return m_lines; }
+    bool overflowed() const { return m_overflowed; }
     void clear();
 
 private:
-    std::array<QByteArray, SlotCount> m_slots;
-    int m_writeCursor = 0;
+    QList<QByteArray> m_lines;
+    QByteArray m_partial;
     bool m_overflowed = false;
 };
 
-// The state every module operation and the dispatcher share.
-struct CommunicationState {
-    ExchangeState exchangeState = ExchangeState::Send;
-    int timeoutCount = 0;  // TimeoutLimit means the exchange is abandoned
-    OperationKind operationKind = OperationKind::Plain;
-    ExpectedAnswer expectedAnswer = ExpectedAnswer::Acknowledgement;
-    QString signalReply;   // the last five-character reply to a signal poll
-};
+// Whether a received line closes an answer: it begins "OK" or "NOK".
+bool closesAnswer(const QByteArray &line);
 
-// Opens port number's device at the module's line settings, 2400 baud 8N1;
-// flow control and the modem lines are left as the port has them.
-bool openAtModuleLineSettings(QSerialPort &port, int portNumber);
-
-// The serial line to the module: opens the port at 2400,8,N,1, sends one
-// command at a time paced character by character, assembles the answer into
-// lines, logs them and reports a complete answer. Its watchdog resends a
-// command whose answer does not come and gives up at the third expiry.
+// The transport to the module: opens the device, sends one command at a
+// time paced character by character with CR after it, assembles CR-ended
+// lines and tells when an answer is complete, when none came in time and
+// when the port failed. It knows nothing of operations, records or the user.
 class SerialLink : public QObject {
     Q_OBJECT
 public:
-    static constexpr int BaudRate = 2400;
     static constexpr int CharacterPauseMs = 10;
-    static constexpr int DefaultWatchdogMs = 2000;
-    static constexpr int TimeoutLimit = 3;
+    static constexpr int DefaultAnswerMs = 2000;
 
-    SerialLink(CommunicationLog &log, UserInterface &ui, QObject *parent = nullptr);
+    SerialLink(LinkDevice &device, LinkClock &clock, QObject *parent = nullptr);
 
-    int portNumber() const { return m_portNumber; }
-    void setPortNumber(int number) { m_portNumber = number; }
+    LinkClock &clock() { return m_clock; }
 
-    // Opens the port afresh, discarding pending input; green indicator on
-    // success, the open failure reported otherwise.
-    bool openPort();
-    void closePort();
-    bool isOpen() const { return m_port.isOpen(); }
-    // Discards pending input and empties every slot.
-    void clearReceiveBuffer();
+    // Opens afresh (closing first), pending input discarded.
+    bool open(int portNumber);
+    void close();
+    bool isOpen() const;
+    // Discards the input the port holds and the answer assembled so far.
+    void discardInput();
 
-    // Sends the command and CR one character per pause, then awaits the
-    // answer and arms the watchdog. On a closed port nothing goes out and
-    // only the watchdog is armed, so the step still times out.
-    void sendCommand(const QString &command);
+    // The pause after each character, measured from its hand-over.
+    void setCharacterPause(int milliseconds) { m_characterPauseMs = milliseconds; }
+    // How long an answer, or during a read each next line, may take.
+    void setAnswerTimeout(int milliseconds) { m_answerMs = milliseconds; }
+    int answerTimeout() const { return m_answerMs; }
+
+    // Sends the command and CR, one character per pause, then awaits the
+    // answer with the watchdog armed. On a closed port nothing goes out and
+    // only the watchdog is armed (unless it runs), so the step still times out.
+    void send(const QByteArray &command);
     bool isSending() const { return m_sending; }
     // Puts the rest of the command being sent on the line without pauses, so
     // that closing the port now leaves no half command for the module to
     // take as the start of the next one.
     void finishSendingAtOnce();
 
-    // Enabling a running watchdog does not restart its interval.
-    void startWatchdog();
+    // A fresh full interval, as during a read after each line.
     void restartWatchdog();
     void stopWatchdog();
-    void setWatchdogInterval(int milliseconds) { m_watchdog.setInterval(milliseconds); }
-    int watchdogInterval() const { return m_watchdog.interval(); }
-    bool isWatchdogActive() const { return m_watchdog.isActive(); }
-
-    // Line assembly: received bytes in arrival order.
-    void receive(const QByteArray &bytes);
-
-    CommunicationState &state() { return m_state; }
-    ReceiveBuffer &receiveBuffer() { return m_buffer; }
+    bool isWatchdogActive() const;
 
 signals:
-    // A line beginning "OK" or "NOK" completed the answer: dispatch it now.
-    void answerComplete();
-    // The watchdog expired below the limit: the command must go out again.
-    void resendDue();
-    // The third expiry: the exchange was given up and reported, port closed.
-    void gaveUp();
-    // The open port failed (adapter unplugged...); it has been closed.
+    // The whole command with its CR, once its last character is handed over;
+    // a command cut short by closing or a failing port, the part that went out.
+    void commandSent(const QByteArray &bytes);
+    // Every received line without its CR, in arrival order.
+    void lineReceived(const QByteArray &line);
+    // A line beginning "OK" or "NOK" completed the answer to the command;
+    // the lines since it was sent, the closing one last. An answer that lost
+    // lines for want of room is not reported: the watchdog asks again.
+    void answerComplete(const QList<QByteArray> &lines);
+    // The watchdog expired: no answer, or no next line, in time.
+    void timedOut();
+    // The open device failed.
     void portFailed();
 
 private:
     void sendNextCharacter();
+    void stopSending();
     void finishSending();
-    void readPort();
+    void readDevice();
     void takeByte(char byte);
-    void completeLine();
-    void onWatchdog();
-    void onPortError(QSerialPort::SerialPortError error);
+    void onDeviceFailed();
 
-    CommunicationLog &m_log;
-    UserInterface &m_ui;
-    QSerialPort m_port;
-    MinimumTimer m_pacer;
-    MinimumTimer m_watchdog;
-    int m_portNumber = 0;
-    CommunicationState m_state;
-    ReceiveBuffer m_buffer;
+    LinkDevice &m_device;
+    LinkClock &m_clock;
+    LinkTimer *m_pacer;
+    LinkTimer *m_watchdog;
+    int m_characterPauseMs = CharacterPauseMs;
+    int m_answerMs = DefaultAnswerMs;
+    AnswerLines m_answer;
     QByteArray m_outgoing;
     qsizetype m_nextCharacter = 0;
     bool m_sending = false;

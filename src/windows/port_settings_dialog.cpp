@@ -3,7 +3,7 @@
 #include "config/values.h"
 #include "link/port_names.h"
 #include "link/port_probe.h"
-#include "link/serial_link.h"
+#include "link/link_device.h"
 #include "message_box.h"
 
 #include <QComboBox>

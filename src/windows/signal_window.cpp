@@ -37,7 +37,7 @@ SignalWindow::SignalWindow(ModuleSession &session, int signalScale, QWidget *par
     buildLayout();
 
     m_pollTimer.setObjectName(QStringLiteral("Timer1"));
-    connect(&m_pollTimer, &MinimumTimer::timeout, this, &SignalWindow::poll);
+    connect(&m_pollTimer, &MinimumTimer::expired, this, &SignalWindow::poll);
     connect(&m_session, &ModuleSession::signalPolled, this, &SignalWindow::pollEnded);
 }
 

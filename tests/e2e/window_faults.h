@@ -205,17 +205,10 @@ private:
 
 // The records a module holding the given settings sends for "GET", then
 // its SIM PIN and the closing "OK"; each line ends with CR.
-inline QByteArray readAnswer(const ModuleConfig &values)
+inline QByteArray readAnswer(ModuleConfig values)
 {
-    QStringList lines;
-    for (int number = 1; number <= SubscriberCount; ++number)
-        lines << encodeSubscriberRecord(values, number);
-    for (int row = 1; row <= ReactionRowCount; ++row)
-        lines << encodeReactionRecord(values, row);
-    for (int slot = 1; slot <= TestTimeCount; ++slot)
-        lines << encodeTestTimeRecord(values, slot);
-    lines << encodeSpecialRecord1(values) << QStringLiteral("PIN\t") + ModulePin << QStringLiteral("OK");
-    return encodeWireText(lines.join(u'\r') + u'\r');
+    values.simPin = ModulePin;
+    return settingsAnswer(values);
 }
 
 // How many descriptors of this process are open on the device.

@@ -4,10 +4,9 @@
 #include "config/help_texts.h"
 #include "config/settings_file.h"
 #include "config/setup_file.h"
-#include "link/communication_log.h"
-#include "link/dispatcher.h"
-#include "link/serial_link.h"
+#include "link/module_session.h"
 #include "link/user_interface.h"
+#include "support/scripted_line.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -24,7 +23,7 @@ public:
     void setProgressVisible(bool) override {}
     void setProgressMaximum(int) override {}
     void setProgressValue(int) override {}
-    void askAccessPassword(std::function<void(std::optional<QString>)> done) override { done(std::nullopt); }
+    void askAccessPassword(std::function<void(std::optional<QString>)> done) override { done(QStringLiteral("1234")); }
     void showFirstSubscriber() override {}
 };
 
@@ -38,91 +37,16 @@ void ensureApplication()
         new QCoreApplication(argc, argv);
 }
 
-// One exchange of a module operation, as the session runs it.
-struct Step {
-    OperationKind kind;
-    bool readsSettings = false;
-};
+using Operation = void (*)(ModuleSession &);
 
-// The operations of the session by their exchanges, in the order the
-// first byte of an input picks them.
-const QList<QList<Step>> Operations = {
-    {{OperationKind::Plain}, {OperationKind::Plain}, {OperationKind::Plain}, {OperationKind::Write}},  // programming
-    {{OperationKind::Plain}, {OperationKind::Write}},  // setting the clock, sending the PIN
-    {{OperationKind::Plain}, {OperationKind::Read, true}},  // settings read
-    {{OperationKind::Signal}},  // signal poll
-    {{OperationKind::Read}},  // clock read
-};
-
-// The session's side of the received bytes: each complete answer is
-// dispatched as the session dispatches it, then the operation moves on to
-// its next exchange, or starts again once it has ended.
-class SessionDriver {
-public:
-    explicit SessionDriver(const QList<Step> &steps) : m_steps(steps), m_link(m_log, m_ui)
-    {
-        QObject::connect(&m_link, &SerialLink::answerComplete, [this] { onAnswer(); });
-        startOperation();
-    }
-
-    void receive(const QByteArray &bytes) { m_link.receive(bytes); }
-    bool failedReadKeptSettings() const { return m_failedReadKeptSettings; }
-
-private:
-    void startOperation()
-    {
-        m_link.clearReceiveBuffer();
-        startExchange(0);
-    }
-
-    void startExchange(int step)
-    {
-        m_step = step;
-        CommunicationState &state = m_link.state();
-        state.timeoutCount = 0;
-        state.operationKind = m_steps.at(step).kind;
-        m_link.receiveBuffer().startAnswer(false);
-        state.exchangeState = ExchangeState::Awaiting;
-    }
-
-    void onAnswer()
-    {
-        if (m_steps.at(m_step).readsSettings)
-            dispatchRead();
-        else
-            dispatchResponses(m_link, m_configuration, m_ui);
-
-        const CommunicationState &state = m_link.state();
-        if (state.timeoutCount >= SerialLink::TimeoutLimit)
-            startOperation();
-        else if (state.exchangeState == ExchangeState::Done)
-            nextExchange();
-    }
-
-    void dispatchRead()
-    {
-        const QByteArray before = encodeSettings(m_configuration.values());
-        if (dispatchReadAnswer(m_link, m_configuration, m_ui) != AnswerVerdict::Completed
-            && encodeSettings(m_configuration.values()) != before)
-            m_failedReadKeptSettings = false;
-    }
-
-    void nextExchange()
-    {
-        const bool last = m_step + 1 == m_steps.size() || m_steps.at(m_step).kind != OperationKind::Plain;
-        if (last)
-            startOperation();
-        else
-            startExchange(m_step + 1);
-    }
-
-    QList<Step> m_steps;
-    Configuration m_configuration;
-    CommunicationLog m_log;
-    SilentUi m_ui;
-    SerialLink m_link;
-    int m_step = 0;
-    bool m_failedReadKeptSettings = true;
+// The session's operations, in the order the first byte of an input picks them.
+const QList<Operation> Operations = {
+    [](ModuleSession &session) { session.programModule(); },
+    [](ModuleSession &session) { session.setModuleClock(); },
+    [](ModuleSession &session) { session.sendPin(); },
+    [](ModuleSession &session) { session.readSettings(); },
+    [](ModuleSession &session) { session.pollSignal(); },
+    [](ModuleSession &session) { session.readModuleClock(); },
 };
 
 } // namespace
@@ -158,9 +82,23 @@ bool receivedBytes(const QByteArray &bytes)
     if (bytes.isEmpty())
         return true;
     ensureApplication();
-    SessionDriver driver(Operations.at(static_cast<unsigned char>(bytes.at(0)) % Operations.size()));
-    driver.receive(bytes.mid(1));
-    return driver.failedReadKeptSettings();
+    // The module answers every command with the rest of the input; the
+    // operation runs to its end on a clock that needs no waiting.
+    ManualClock clock;
+    ScriptedDevice device(clock, [answer = bytes.mid(1)](const QByteArray &, int) {
+        return std::optional(ScriptedDevice::Answer{answer});
+    });
+    SilentUi ui;
+    Configuration configuration;
+    const QByteArray before = encodeSettings(configuration.values());
+    ModuleSession session(configuration, ui, device, clock);
+    std::optional<ModuleSession::Outcome> outcome;
+    QObject::connect(&session, &ModuleSession::finished, [&](ModuleSession::Outcome ended) { outcome = ended; });
+    Operations.at(static_cast<unsigned char>(bytes.at(0)) % Operations.size())(session);
+    clock.runUntil([&] { return outcome.has_value(); });
+    // Only a read that ended with an answer changes the settings.
+    const bool answered = outcome == ModuleSession::Outcome::Confirmed || outcome == ModuleSession::Outcome::Incomplete;
+    return answered || encodeSettings(configuration.values()) == before;
 }
 
 } // namespace velmaro::fuzz

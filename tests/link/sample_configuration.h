@@ -47,4 +47,19 @@ inline QList<QByteArray> programmingSequence(const ModuleConfig &values, const Q
     return commands;
 }
 
+// The module's answer to "GET" for these values: every record of a whole
+// read, the PIN it holds, then "OK".
+inline QByteArray settingsAnswer(const ModuleConfig &values)
+{
+    QStringList lines;
+    for (int number = 1; number <= SubscriberCount; ++number)
+        lines << encodeSubscriberRecord(values, number);
+    for (int row = 1; row <= ReactionRowCount; ++row)
+        lines << encodeReactionRecord(values, row);
+    for (int slot = 1; slot <= TestTimeCount; ++slot)
+        lines << encodeTestTimeRecord(values, slot);
+    lines << encodeSpecialRecord1(values) << QStringLiteral("PIN\t") + values.simPin << QStringLiteral("OK");
+    return encodeWireText(lines.join(u'\r') + u'\r');
+}
+
 } // namespace velmaro

@@ -3,57 +3,106 @@
 
 #include "config/configuration.h"
 #include "config/settings_file.h"
+#include "link/communication_log.h"
 #include "link/module_session.h"
 #include "link/records.h"
+#include "link/serial_link.h"
 #include "link/signal_value.h"
-#include "support/emulator.h"
-#include "support/ports_folder.h"
+#include "support/scripted_line.h"
 
 #include <QtTest>
 
 using namespace velmaro;
 using Outcome = ModuleSession::Outcome;
 using Commands = QList<QByteArray>;
+using Operation = void (*)(ModuleSession &);
+using Answer = ScriptedDevice::Answer;
+
+Q_DECLARE_METATYPE(Operation)
 
 namespace {
 
-constexpr int Port = 9;
-// The watchdog gives up after three 2000 ms intervals.
-constexpr int OperationTimeoutMs = 15000;
+const QByteArray ClockLine = "2009/03/05 08:04:09";
 
-// The session against velmaro-emu on a private port, with a recording UI.
+// The module's sound answers: "OK" to every command, the records of its
+// settings to "GET", its clock to "U", a reading of 15 to "g".
+std::optional<Answer> soundAnswer(const ModuleConfig &held, const QByteArray &command)
+{
+    if (command == "GET")
+        return Answer{settingsAnswer(held)};
+    if (command == "U")
+        return Answer{ClockLine + "\rOK\r"};
+    if (command == "g")
+        return Answer{"15,00\rOK\r"};
+    return Answer{"OK\r"};
+}
+
+// Answers by command number that differ from the sound ones: an empty
+// answer is a lost one; a number after '@' delays the answer by that many ms.
+using Faults = QMap<int, QByteArray>;
+
+std::optional<Answer> faultyAnswer(const ModuleConfig &held, const Faults &faults, const QByteArray &command,
+                                   int number)
+{
+    if (!faults.contains(number))
+        return soundAnswer(held, command);
+    const QByteArray fault = faults.value(number);
+    if (fault.isEmpty())
+        return std::nullopt;
+    const qsizetype at = fault.lastIndexOf('@');
+    if (at < 0)
+        return Answer{fault};
+    const QByteArray bytes = fault.left(at);
+    return Answer{bytes.isEmpty() ? soundAnswer(held, command)->bytes : bytes, fault.mid(at + 1).toInt()};
+}
+
+// A session over an in-memory line and a clock the test moves.
 struct Fixture {
-    PortsFolder ports;
-    Emulator emulator;
+    ManualClock clock;
+    ScriptedDevice device{clock};
     RecordingUserInterface ui;
     Configuration configuration;
-    ModuleSession session{configuration, ui};
+    ModuleSession session{configuration, ui, device, clock};
+    ModuleConfig held;  // what the module holds and hands back to "GET"
     QList<Outcome> outcomes;
 
-    explicit Fixture(const QStringList &emulatorArguments = {}) : emulator(Port, emulatorArguments)
+    explicit Fixture(const Faults &faults = {})
     {
-        session.setPortNumber(Port);
+        held.simPin = QStringLiteral("7777");
+        device.setScript([this, faults](const QByteArray &command, int number) {
+            return faultyAnswer(held, faults, command, number);
+        });
+        session.setPortNumber(1);
         QObject::connect(&session, &ModuleSession::finished, [this](Outcome outcome) { outcomes << outcome; });
     }
 
-    bool start() { return emulator.start(); }
-
-    // Runs an operation to its end and tells how it ended.
-    Outcome run(void (ModuleSession::*operation)())
+    // Runs an operation to its end on the manual clock.
+    bool run(Operation operation)
     {
         const qsizetype before = outcomes.size();
-        (session.*operation)();
-        if (!QTest::qWaitFor([&] { return outcomes.size() > before; }, OperationTimeoutMs))
-            return Outcome::Busy;
-        return outcomes.last();
-    }
-
-    Commands commands()
-    {
-        emulator.stop();
-        return emulator.receivedCommands();
+        operation(session);
+        return clock.runUntil([&] { return outcomes.size() > before; });
     }
 };
+
+void program(ModuleSession &session) { session.programModule(); }
+void read(ModuleSession &session) { session.readSettings(); }
+void setClock(ModuleSession &session) { session.setModuleClock(QDateTime(QDate(2009, 3, 5), QTime(8, 4, 9))); }
+void readClock(ModuleSession &session) { session.readModuleClock(); }
+void sendPin(ModuleSession &session) { session.sendPin(); }
+void pollSignal(ModuleSession &session) { session.pollSignal(); }
+
+// How long a command takes to go out: 10 ms after each character, CR included.
+int sendingMs(const QByteArray &command)
+{
+    return int(command.size() + 1) * SerialLink::CharacterPauseMs;
+}
+
+const QString Confirmed = QStringLiteral("Velmaro: Moduł potwierdził przyjęcie ustawień");
+const QString ReadEnded = QStringLiteral("Velmaro: Moduł zakończył przesyłanie ustawień");
+const QString NoAnswer = QStringLiteral("Velmaro: Brak odpowiedzi z modułu!");
+const QString Refused = QStringLiteral("Velmaro: Moduł odmawia dostępu!");
+const QString ClockShown = QStringLiteral("Velmaro-Zegar RTC modułu: Data: 2009/03/05   Czas: 08:04:09");
 
 } // namespace
 
@@ -61,23 +110,122 @@ class ModuleSessionTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void operations_data();
+    void operations();
     void programSendsTheConfigurationInOrder_data();
     void programSendsTheConfigurationInOrder();
-    void readBringsBackWhatWasProgrammed();
-    void refusedReadLeavesTheConfigurationAlone();
-    void cancelledPasswordOpensNothing();
+    void readTakesEveryRecordWhateverComesBetween_data();
+    void readTakesEveryRecordWhateverComesBetween();
+    void readCountsLinesAndMeasuresTheSilenceBetweenThem();
+    void failedReadLeavesTheConfigurationAlone_data();
+    void failedReadLeavesTheConfigurationAlone();
+    void watchdogIntervalsAreMinimums_data();
+    void watchdogIntervalsAreMinimums();
+    void charactersArePacedFromTheirHandOver();
+    void openFailureIsReportedOnce();
     void secondOperationWhileBusyTouchesNothing();
     void editDuringProgrammingStaysUnsaved();
     void clockIsSetToTheTimeTakenBeforeThePassword();
-    void moduleErrorIsNoConfirmation();
-    void pinExchangeInheritsThePasswordTimeouts();
-    void unterminatedAnswerDoesNotSpoilTheResend();
+    void cancelledPasswordLengthensTheNextWatchdog();
     void signalPollKeepsThePortOpenUntilAbandoned();
     void abandonEndsAPollAtOnce();
     void unplugEndsCleanlyAndTheSessionStaysUsable();
+    void trafficCanBeObserved();
     void signalValue_data();
     void signalValue();
 };
+
+void ModuleSessionTest::operations_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<Faults>("faults");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<Commands>("commands");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("endsAtMs");  // on the manual clock; -1: not looked at
+
+    const QByteArray pass = "pass 1234";
+    const QByteArray date = "D 2009/3/5 8:4:9";
+    const QByteArray pin = "PIN\t????";
+    const int passMs = sendingMs(pass);
+
+    QTest::newRow("read clock") << &readClock << Faults{} << Outcome::Confirmed << Commands{"U"}
+                                << QStringList{ClockShown} << "Zakończono!" << sendingMs("U");
+    QTest::newRow("clock read answered by OK alone ends as a settings read")
+        << &readClock << Faults{{1, "OK\r"}} << Outcome::Confirmed << Commands{"U"} << QStringList{ReadEnded}
+        << "Zakończono!" << -1;
+    QTest::newRow("clock read with a record line takes no record")
+        << &readClock << Faults{{1, "A01\t601\rOK\r"}} << Outcome::Confirmed << Commands{"U"}
+        << QStringList{ReadEnded} << "Zakończono!" << -1;
+    QTest::newRow("silent module: U three times, 2000 ms after each")
+        << &readClock << Faults{{1, ""}, {2, ""}, {3, ""}} << Outcome::NoAnswer << Commands{"U", "U", "U"}
+        << QStringList{NoAnswer} << "Minął czas odpowiedzi z modułu!" << 3 * (sendingMs("U") + 2000);
+    QTest::newRow("set clock") << &setClock << Faults{} << Outcome::Confirmed << Commands{pass, date}
+                               << QStringList{Confirmed} << "Zakończono!" << passMs + sendingMs(date);
+    // The module answers 1950 ms after the CR reached it, 10 ms before the last pause ends.
+    QTest::newRow("answer at 1950 ms is taken, nothing resent")
+        << &setClock << Faults{{2, "@1950"}} << Outcome::Confirmed << Commands{pass, date} << QStringList{Confirmed}
+        << "Zakończono!" << passMs + sendingMs(date) - SerialLink::CharacterPauseMs + 1950;
+    QTest::newRow("no answer in 2000 ms: the same command again")
+        << &setClock << Faults{{2, "@2050"}} << Outcome::Confirmed << Commands{pass, date, date}
+        << QStringList{Confirmed} << "Zakończono!" << -1;
+    QTest::newRow("refused password: nothing more is sent")
+        << &setClock << Faults{{1, "NOK\r"}} << Outcome::Refused << Commands{pass} << QStringList{Refused}
+        << "Odmowa dostępu!" << passMs;
+    QTest::newRow("module error is no confirmation")
+        << &setClock << Faults{{2, "ERR code = 042\rOK\r"}} << Outcome::ModuleError << Commands{pass, date}
+        << QStringList{"Velmaro-Error: Moduł zwrócił błąd 042"} << "Błąd!" << -1;
+    QTest::newRow("error then refusal: one message")
+        << &setClock << Faults{{2, "ERR code = 007\rNOK\r"}} << Outcome::ModuleError << Commands{pass, date}
+        << QStringList{"Velmaro-Error: Moduł zwrócił błąd 007"} << "Błąd!" << -1;
+    QTest::newRow("clock lookalike in answer to a write is no clock")
+        << &setClock << Faults{{2, ClockLine + "\rOK\r"}} << Outcome::Confirmed << Commands{pass, date}
+        << QStringList{Confirmed} << "Zakończono!" << -1;
+    QTest::newRow("send PIN") << &sendPin << Faults{} << Outcome::Confirmed << Commands{pass, pin}
+                              << QStringList{Confirmed} << "Zakończono!" << -1;
+    QTest::newRow("PIN exchange inherits the password's expiries")
+        << &sendPin << Faults{{1, ""}, {3, ""}, {4, ""}} << Outcome::NoAnswer << Commands{pass, pass, pin, pin}
+        << QStringList{NoAnswer} << "Minął czas odpowiedzi z modułu!" << -1;
+    QTest::newRow("CLEAR unanswered: three times at 3000 ms, no T01")
+        << &program << Faults{{2, ""}, {3, ""}, {4, ""}} << Outcome::NoAnswer << Commands{pass, "CLEAR", "CLEAR", "CLEAR"}
+        << QStringList{NoAnswer} << "Minął czas odpowiedzi z modułu!" << passMs + 3 * (sendingMs("CLEAR") + 3000);
+    QTest::newRow("signal reading of 20 is a reading")
+        << &pollSignal << Faults{{1, "20,00\rOK\r"}} << Outcome::Confirmed << Commands{"g"} << QStringList{}
+        << "Odczyt siły sygnału..." << sendingMs("g");
+    QTest::newRow("unterminated answer does not spoil the resend")
+        << &readClock << Faults{{1, QByteArray(300, 'x')}} << Outcome::Confirmed << Commands{"U", "U"}
+        << QStringList{ClockShown} << "Zakończono!" << -1;
+}
+
+void ModuleSessionTest::operations()
+{
+    QFETCH(Operation, operation);
+    QFETCH(Faults, faults);
+    QFETCH(Outcome, outcome);
+    QFETCH(Commands, commands);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, status);
+    QFETCH(int, endsAtMs);
+
+    Fixture f(faults);
+    QVERIFY(f.run(operation));
+    QCOMPARE(f.outcomes, QList<Outcome>{outcome});
+    QCOMPARE(f.device.commands(), commands);
+    QCOMPARE(f.ui.messages, messages);
+    QCOMPARE(f.ui.status, status);
+    // Only a signal poll keeps the port open for the next one.
+    QCOMPARE(f.ui.portIndicator, operation == &pollSignal);
+    QCOMPARE(f.device.io().isOpen(), operation == &pollSignal);
+    QVERIFY(!f.ui.progressVisible);
+    QVERIFY(!f.session.isBusy());
+    if (endsAtMs >= 0)
+        QCOMPARE(f.clock.nowMs(), endsAtMs);
+    // Nothing comes after the end.
+    f.clock.advance(10000);
+    QCOMPARE(f.ui.messages, messages);
+    QCOMPARE(f.device.commands().size(), commands.size());
+}
 
 void ModuleSessionTest::programSendsTheConfigurationInOrder_data()
 {
@@ -102,7 +250,6 @@ void ModuleSessionTest::programSendsTheConfigurationInOrder()
     QFETCH(int, lastProgress);
 
     Fixture f;
-    QVERIFY(f.start());
     fillSample(f.configuration);
     f.configuration.resetReactionTable();
     f.configuration.edit([&](ModuleConfig &values) {
@@ -114,9 +261,10 @@ void ModuleSessionTest::programSendsTheConfigurationInOrder()
     });
 
     QVERIFY(f.configuration.isModified());
-    QCOMPARE(f.run(&ModuleSession::programModule), Outcome::Confirmed);
+    QVERIFY(f.run(&program));
+    QCOMPARE(f.outcomes, QList<Outcome>{Outcome::Confirmed});
     QVERIFY(!f.configuration.isModified());
-    QCOMPARE(f.ui.messages.last(), QStringLiteral("Velmaro: Moduł potwierdził przyjęcie ustawień"));
+    QCOMPARE(f.ui.messages, QStringList{Confirmed});
     QCOMPARE(f.ui.status, QStringLiteral("Zakończono!"));
     QVERIFY(!f.ui.portIndicator);
     QVERIFY(!f.ui.progressVisible);
@@ -129,75 +277,167 @@ void ModuleSessionTest::programSendsTheConfigurationInOrder()
     QVERIFY(progress.contains(lastProgress));
     QVERIFY(!progress.contains(lastProgress + 1));
     QVERIFY(f.ui.calls.contains("status Programowanie tabeli reakcji...") == !sentRows.isEmpty());
-
-    QCOMPARE(f.commands(), programmingSequence(f.configuration.values(), sentRows));
+    QCOMPARE(f.device.commands(), programmingSequence(f.configuration.values(), sentRows));
 }
 
-void ModuleSessionTest::readBringsBackWhatWasProgrammed()
+void ModuleSessionTest::readTakesEveryRecordWhateverComesBetween_data()
 {
-    // 30 stray lines come before the records: counted, capped, dropped.
-    Fixture f({"--flood", "30"});
-    QVERIFY(f.start());
-    fillSample(f.configuration);
-    QCOMPARE(f.run(&ModuleSession::programModule), Outcome::Confirmed);
-    QCOMPARE(f.run(&ModuleSession::sendPin), Outcome::Confirmed);
+    QTest::addColumn<QByteArray>("before");   // lines ahead of the records
+    QTest::addColumn<int>("dropped");         // records left out, from the third on
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("message");
 
-    RecordingUserInterface readerUi;
-    Configuration read;
-    ModuleSession reader(read, readerUi);
-    reader.setPortNumber(Port);
-    QSignalSpy finished(&reader, &ModuleSession::finished);
-    reader.readSettings();
-    QVERIFY(finished.wait(OperationTimeoutMs));
+    QTest::newRow("whole") << QByteArray() << 0 << Outcome::Confirmed << ReadEnded;
+    QTest::newRow("clock lookalikes") << QByteArray(ClockLine + "\r20,00\r") << 0 << Outcome::Confirmed << ReadEnded;
+    QTest::newRow("signal lookalikes and junk") << QByteArray("15,00\rxx junk\r\r") << 0 << Outcome::Confirmed
+                                                << ReadEnded;
+    QTest::newRow("three records lost") << QByteArray() << 3 << Outcome::Incomplete
+                                        << QStringLiteral("Velmaro: Moduł zakończył przesyłanie ustawień, ale "
+                                                          "brakuje 3 z 81 rekordów!");
+}
 
-    QCOMPARE(finished.first().first().value<Outcome>(), Outcome::Confirmed);
-    QVERIFY(!read.isModified());
-    QCOMPARE(readerUi.messages, QStringList{"Velmaro: Moduł zakończył przesyłanie ustawień"});
-    QVERIFY(readerUi.calls.contains("first subscriber"));
-    QVERIFY(readerUi.progressValues.contains(72));
-    QCOMPARE(*std::max_element(readerUi.progressValues.begin(), readerUi.progressValues.end()), 81);
-    QCOMPARE(encodeSettings(read.values()), encodeSettings(f.configuration.values()));
-    // A one-digit reaction code read back leaves its grid cell as it was.
-    for (int row = 1; row <= ReactionRowCount; ++row) {
-        for (int column : {ReactionGrid::EventColumn, ReactionGrid::AddresseeColumn, ReactionGrid::SmsColumn})
-            QCOMPARE(read.grid().cell(row, column), f.configuration.grid().cell(row, column));
+void ModuleSessionTest::readTakesEveryRecordWhateverComesBetween()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, dropped);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, message);
+
+    Fixture f;
+    Configuration sample;
+    fillSample(sample);
+    f.held = sample.values();
+    QList<QByteArray> lines = settingsAnswer(f.held).split('\r');
+    lines.remove(2, dropped);
+    f.device.setScript([&](const QByteArray &command, int) {
+        return command == "GET" ? std::optional(Answer{before + lines.join('\r')}) : std::optional(Answer{"OK\r"});
+    });
+
+    QVERIFY(f.run(&read));
+    QCOMPARE(f.outcomes, QList<Outcome>{outcome});
+    QCOMPARE(f.ui.messages, QStringList{message});
+    QVERIFY(f.ui.calls.contains("first subscriber"));
+    // Only a whole read leaves nothing to save.
+    QCOMPARE(f.configuration.isModified(), dropped > 0);
+    if (dropped == 0) {
+        QCOMPARE(encodeSettings(f.configuration.values()), encodeSettings(sample.values()));
+    } else {
+        // Subscribers 3 to 5 keep their defaults; everything else was read.
+        QCOMPARE(f.configuration.values().subscriber(3).phoneNumber, ModuleConfig().subscriber(3).phoneNumber);
+        QCOMPARE(f.configuration.values().subscriber(1).phoneNumber, sample.values().subscriber(1).phoneNumber);
     }
 }
 
-void ModuleSessionTest::refusedReadLeavesTheConfigurationAlone()
+void ModuleSessionTest::readCountsLinesAndMeasuresTheSilenceBetweenThem()
 {
-    Fixture f({"--refuse"});
-    QVERIFY(f.start());
-    fillSample(f.configuration);
-    const QByteArray before = encodeSettings(f.configuration.values());
+    // The records come 1500 ms apart, far longer in all than one interval.
+    Fixture f;
+    const QList<QByteArray> lines = settingsAnswer(f.held).split('\r');
+    f.device.setScript([](const QByteArray &command, int) {
+        return command == "GET" ? std::nullopt : std::optional(Answer{"OK\r"});
+    });
+    f.session.readSettings();
+    f.clock.advance(sendingMs("pass 1234") + sendingMs("GET"));
+    for (const QByteArray &line : lines.mid(0, 10)) {
+        f.clock.advance(1500);
+        f.device.deliver(line + '\r');
+    }
+    QCOMPARE(f.device.commands(), (Commands{"pass 1234", "GET"}));
+    QCOMPARE(f.ui.progressValue, 10);
+    QVERIFY(f.session.isBusy());
 
-    QCOMPARE(f.run(&ModuleSession::readSettings), Outcome::Refused);
-    QCOMPARE(encodeSettings(f.configuration.values()), before);
-    QVERIFY(f.configuration.isModified());
-    QCOMPARE(f.ui.messages, QStringList{"Velmaro: Moduł odmawia dostępu!"});
-    QCOMPARE(f.ui.status, QStringLiteral("Odmowa dostępu!"));
-    QVERIFY(!f.ui.portIndicator);
-    QVERIFY(!f.ui.progressVisible);
-    QCOMPARE(f.commands(), Commands{"pass 1234"});
+    // Then silence: the whole interval after the last line, and GET goes out again.
+    const qsizetype sent = f.device.sent().size();
+    f.clock.advance(1999);
+    QCOMPARE(f.device.sent().size(), sent);
+    f.clock.advance(1);
+    QCOMPARE(f.device.sent().size(), sent + 1);
+    f.clock.advance(sendingMs("GET"));
+    QCOMPARE(f.device.commands(), (Commands{"pass 1234", "GET", "GET"}));
 }
 
-void ModuleSessionTest::cancelledPasswordOpensNothing()
+void ModuleSessionTest::failedReadLeavesTheConfigurationAlone_data()
+{
+    QTest::addColumn<Faults>("faults");
+    QTest::addColumn<Outcome>("outcome");
+
+    QTest::newRow("refused") << Faults{{1, "NOK\r"}} << Outcome::Refused;
+    QTest::newRow("error among the records") << Faults{{2, "A01\t601\rERR code = 042\rOK\r"}} << Outcome::ModuleError;
+    QTest::newRow("silent") << Faults{{2, ""}, {3, ""}, {4, ""}} << Outcome::NoAnswer;
+}
+
+void ModuleSessionTest::failedReadLeavesTheConfigurationAlone()
+{
+    QFETCH(Faults, faults);
+    QFETCH(Outcome, outcome);
+
+    Fixture f(faults);
+    fillSample(f.configuration);
+    const QByteArray before = encodeSettings(f.configuration.values());
+    QVERIFY(f.run(&read));
+    QCOMPARE(f.outcomes, QList<Outcome>{outcome});
+    QCOMPARE(encodeSettings(f.configuration.values()), before);
+    QVERIFY(f.configuration.isModified());
+    QCOMPARE(f.ui.messages.size(), 1);
+}
+
+void ModuleSessionTest::watchdogIntervalsAreMinimums_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<int>("lostCommand");
+    QTest::addColumn<int>("intervalMs");
+
+    QTest::newRow("password") << &program << 1 << 2000;
+    QTest::newRow("CLEAR") << &program << 2 << 3000;
+    QTest::newRow("first test time") << &program << 3 << 2000;
+    QTest::newRow("clock read") << &readClock << 1 << 2000;
+}
+
+void ModuleSessionTest::watchdogIntervalsAreMinimums()
+{
+    QFETCH(Operation, operation);
+    QFETCH(int, lostCommand);
+    QFETCH(int, intervalMs);
+
+    // The resend follows the whole interval after the lost command's last character.
+    Fixture f({{lostCommand, ""}});
+    QVERIFY(f.run(operation));
+    const QList<ScriptedDevice::SentByte> &sent = f.device.sent();
+    int crs = 0;
+    qint64 lostEndNs = -1;
+    qint64 resentNs = -1;
+    for (const ScriptedDevice::SentByte &byte : sent) {
+        if (crs == lostCommand && resentNs < 0)
+            resentNs = byte.atNs;
+        if (byte.value == '\r' && ++crs == lostCommand)
+            lostEndNs = byte.atNs;
+    }
+    // The answer is awaited once the last pause after the CR has passed.
+    QCOMPARE(resentNs - lostEndNs, qint64(SerialLink::CharacterPauseMs + intervalMs) * ManualClock::NsPerMs);
+}
+
+void ModuleSessionTest::charactersArePacedFromTheirHandOver()
 {
     Fixture f;
-    QVERIFY(f.start());
-    f.ui.passwordAnswer = RecordingUserInterface::PasswordAnswer::Cancel;
+    QVERIFY(f.run(&readClock));
+    const QList<ScriptedDevice::SentByte> &sent = f.device.sent();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[1].atNs - sent[0].atNs, qint64(SerialLink::CharacterPauseMs) * ManualClock::NsPerMs);
+}
 
-    QCOMPARE(f.run(&ModuleSession::programModule), Outcome::Cancelled);
-    QCOMPARE(f.run(&ModuleSession::sendPin), Outcome::Cancelled);
-    QCOMPARE(f.ui.calls, (QStringList{"password?", "password?"}));
-    QVERIFY(!f.session.isBusy());
-    QCOMPARE(f.commands(), Commands{});
+void ModuleSessionTest::openFailureIsReportedOnce()
+{
+    Fixture f;
+    f.device.setMissing(true);
+    QVERIFY(f.run(&program));
+    QCOMPARE(f.outcomes, QList<Outcome>{Outcome::PortFailure});
+    QCOMPARE(f.ui.calls, (QStringList{"password?", "red", "message error VELMARO: Błąd otwarcia portu!"}));
+    QVERIFY(f.device.sent().isEmpty());
 }
 
 void ModuleSessionTest::secondOperationWhileBusyTouchesNothing()
 {
     Fixture f;
-    QVERIFY(f.start());
     f.ui.passwordAnswer = RecordingUserInterface::PasswordAnswer::Hold;
     f.session.readSettings();
     QVERIFY(f.session.isBusy());
@@ -207,87 +447,62 @@ void ModuleSessionTest::secondOperationWhileBusyTouchesNothing()
     QCOMPARE(f.ui.calls, (QStringList{"password?", "status Trwa inna operacja z modułem - poczekaj na jej zakończenie!"}));
 
     f.ui.heldPassword(QStringLiteral("1234"));
-    QTRY_COMPARE_WITH_TIMEOUT(f.outcomes.size(), 2, OperationTimeoutMs);
+    QVERIFY(f.clock.runUntil([&] { return f.outcomes.size() == 2; }));
     QCOMPARE(f.outcomes.last(), Outcome::Confirmed);
-    QCOMPARE(f.commands(), (Commands{"pass 1234", "GET"}));
+    QCOMPARE(f.device.commands(), (Commands{"pass 1234", "GET"}));
 }
 
 void ModuleSessionTest::editDuringProgrammingStaysUnsaved()
 {
     Fixture f;
-    QVERIFY(f.start());
     f.ui.passwordAnswer = RecordingUserInterface::PasswordAnswer::Hold;
     f.session.programModule();
     f.configuration.editSmsText(1, QStringLiteral("typed while it went out"));
 
     f.ui.heldPassword(QStringLiteral("1234"));
-    QTRY_COMPARE_WITH_TIMEOUT(f.outcomes, QList<Outcome>{Outcome::Confirmed}, OperationTimeoutMs);
+    QVERIFY(f.clock.runUntil([&] { return !f.outcomes.isEmpty(); }));
+    QCOMPARE(f.outcomes, QList<Outcome>{Outcome::Confirmed});
     QVERIFY(f.configuration.isModified());
 }
 
 void ModuleSessionTest::clockIsSetToTheTimeTakenBeforeThePassword()
 {
     Fixture f;
-    QVERIFY(f.start());
     f.ui.passwordAnswer = RecordingUserInterface::PasswordAnswer::Hold;
     f.session.setModuleClock(QDateTime(QDate(2009, 3, 5), QTime(8, 4, 9)));
-    QTest::qWait(1100);
+    f.clock.advance(1100);
     f.ui.heldPassword(QStringLiteral("1234"));
-    QTRY_COMPARE_WITH_TIMEOUT(f.outcomes, QList<Outcome>{Outcome::Confirmed}, OperationTimeoutMs);
-    QCOMPARE(f.ui.messages, QStringList{"Velmaro: Moduł potwierdził przyjęcie ustawień"});
-
-    QCOMPARE(f.run(&ModuleSession::readModuleClock), Outcome::Confirmed);
-    QVERIFY2(f.ui.messages.last().startsWith("Velmaro-Zegar RTC modułu: Data: 2009/03/05   Czas: 08:04:"),
-             qPrintable(f.ui.messages.last()));
+    QVERIFY(f.clock.runUntil([&] { return !f.outcomes.isEmpty(); }));
+    QCOMPARE(f.outcomes, QList<Outcome>{Outcome::Confirmed});
     QCOMPARE(f.ui.passwordPrompts, 1);
-    QCOMPARE(f.commands(), (Commands{"pass 1234", "D 2009/3/5 8:4:9", "U"}));
+    QCOMPARE(f.device.commands(), (Commands{"pass 1234", "D 2009/3/5 8:4:9"}));
 }
 
-void ModuleSessionTest::moduleErrorIsNoConfirmation()
+void ModuleSessionTest::cancelledPasswordLengthensTheNextWatchdog()
 {
-    // The second command, the clock, is answered "ERR code = 042" and "OK".
-    Fixture f({"--error-at", "2"});
-    QVERIFY(f.start());
+    Fixture f({{1, ""}});
+    f.ui.passwordAnswer = RecordingUserInterface::PasswordAnswer::Cancel;
+    QVERIFY(f.run(&program));
+    QVERIFY(f.run(&sendPin));
+    QCOMPARE(f.outcomes, (QList<Outcome>{Outcome::Cancelled, Outcome::Cancelled}));
+    QCOMPARE(f.ui.calls, (QStringList{"password?", "password?"}));
+    QCOMPARE(f.device.opens(), 0);
 
-    QCOMPARE(f.run(&ModuleSession::setModuleClock), Outcome::ModuleError);
-    QCOMPARE(f.ui.messages, QStringList{"Velmaro-Error: Moduł zwrócił błąd 042"});
-    QCOMPARE(f.ui.status, QStringLiteral("Błąd!"));
-    QVERIFY(!f.ui.portIndicator);
-    QCOMPARE(f.commands().size(), 2);
-}
-
-void ModuleSessionTest::pinExchangeInheritsThePasswordTimeouts()
-{
-    // One lost answer to the password, two to the PIN: three expiries in all.
-    Fixture f({"--lose", "1", "--lose", "3", "--lose", "4"});
-    QVERIFY(f.start());
-
-    QCOMPARE(f.run(&ModuleSession::sendPin), Outcome::NoAnswer);
-    QCOMPARE(f.ui.messages, QStringList{"Velmaro: Brak odpowiedzi z modułu!"});
-    QCOMPARE(f.ui.status, QStringLiteral("Minął czas odpowiedzi z modułu!"));
-    QCOMPARE(f.commands(), (Commands{"pass 1234", "pass 1234", "PIN\t????", "PIN\t????"}));
-}
-
-void ModuleSessionTest::unterminatedAnswerDoesNotSpoilTheResend()
-{
-    // The first answer is 300 characters without CR: the resend's answer
-    // must not be read as their continuation.
-    Fixture f({"--long-line", "300"});
-    QVERIFY(f.start());
-
-    QCOMPARE(f.run(&ModuleSession::readModuleClock), Outcome::Confirmed);
-    QVERIFY(f.ui.messages.last().startsWith("Velmaro-Zegar RTC modułu: Data: "));
-    QCOMPARE(f.commands(), (Commands{"U", "U"}));
+    // The next password exchange waits 3000 ms for its answer.
+    f.ui.passwordAnswer = RecordingUserInterface::PasswordAnswer::Give;
+    f.session.setModuleClock();
+    f.clock.advance(sendingMs("pass 1234") + 2999);
+    QCOMPARE(f.device.sent().size(), 10);
+    f.clock.advance(1);
+    QCOMPARE(f.device.sent().size(), 11);
 }
 
 void ModuleSessionTest::signalPollKeepsThePortOpenUntilAbandoned()
 {
-    Fixture f({"--signal", "15"});
-    QVERIFY(f.start());
+    Fixture f;
     QSignalSpy polled(&f.session, &ModuleSession::signalPolled);
-
-    QCOMPARE(f.run(&ModuleSession::pollSignal), Outcome::Confirmed);
-    QCOMPARE(f.run(&ModuleSession::pollSignal), Outcome::Confirmed);
+    QVERIFY(f.run(&pollSignal));
+    QVERIFY(f.run(&pollSignal));
     QCOMPARE(polled.size(), 2);
     QCOMPARE(polled.last().first().toString(), QStringLiteral("15,00"));
     QCOMPARE(f.ui.status, QStringLiteral("Odczyt siły sygnału..."));
@@ -296,42 +511,68 @@ void ModuleSessionTest::signalPollKeepsThePortOpenUntilAbandoned()
 
     f.session.abandon();
     QVERIFY(!f.ui.portIndicator);
+    QVERIFY(!f.device.io().isOpen());
     QCOMPARE(f.outcomes.size(), 2);
-    QCOMPARE(f.commands(), (Commands{"g", "g"}));
+    QCOMPARE(f.device.commands(), (Commands{"g", "g"}));
 }
 
 void ModuleSessionTest::abandonEndsAPollAtOnce()
 {
-    Fixture f({"--silent"});
-    QVERIFY(f.start());
+    // Abandoned while "g" goes out: its CR still goes, at once.
+    Fixture f({{1, ""}});
     QSignalSpy polled(&f.session, &ModuleSession::signalPolled);
     f.session.pollSignal();
-    QTest::qWait(300);
+    QCOMPARE(f.device.sent().size(), 1);
 
     f.session.abandon();
     QCOMPARE(f.outcomes, QList<Outcome>{Outcome::Abandoned});
     QCOMPARE(polled.size(), 1);
     QCOMPARE(polled.first().first().toString(), QString());
+    QCOMPARE(f.device.commands(), Commands{"g"});
     QVERIFY(!f.session.isBusy());
     QVERIFY(!f.ui.portIndicator);
-    QTest::qWait(2500);
+    f.clock.advance(10000);
     QVERIFY2(f.ui.messages.isEmpty(), "no watchdog may fire after abandoning");
+    QCOMPARE(f.device.commands(), Commands{"g"});
 }
 
 void ModuleSessionTest::unplugEndsCleanlyAndTheSessionStaysUsable()
 {
-    auto f = std::make_unique<Fixture>(QStringList{"--unplug-after", "5"});
-    QVERIFY(f->start());
+    // The cable is pulled while the fifth command waits for its answer.
+    Fixture f({{5, ""}});
+    f.session.programModule();
+    QVERIFY(f.clock.runUntil([&] { return f.device.commands().size() == 5; }));
+    f.device.pull();
+    QCOMPARE(f.outcomes, QList<Outcome>{Outcome::Unplugged});
+    QCOMPARE(f.ui.messages,
+             QStringList{"Velmaro: Połączenie z modułem zostało przerwane - port przestał działać!"});
+    QCOMPARE(f.ui.status, QStringLiteral("Port odłączony!"));
+    QVERIFY(!f.ui.portIndicator);
+    QVERIFY(!f.ui.progressVisible);
+    QVERIFY(!f.device.io().isOpen());
 
-    QCOMPARE(f->run(&ModuleSession::programModule), Outcome::Unplugged);
-    QCOMPARE(f->ui.messages, QStringList{"Velmaro: Połączenie z modułem zostało przerwane - port przestał działać!"});
-    QVERIFY(!f->ui.portIndicator);
-    QVERIFY(!f->ui.progressVisible);
-    QVERIFY(!f->session.isBusy());
+    f.device.setScript([&](const QByteArray &command, int) { return soundAnswer(f.held, command); });
+    QVERIFY(f.run(&readClock));
+    QCOMPARE(f.outcomes.last(), Outcome::Confirmed);
+}
 
-    Emulator replugged(Port);
-    QVERIFY(replugged.start());
-    QCOMPARE(f->run(&ModuleSession::readModuleClock), Outcome::Confirmed);
+void ModuleSessionTest::trafficCanBeObserved()
+{
+    Fixture f;
+    QList<QByteArray> traffic;
+    connect(&f.session.link(), &SerialLink::commandSent, &f.session,
+            [&](const QByteArray &bytes) { traffic << "> " + bytes; });
+    connect(&f.session.link(), &SerialLink::lineReceived, &f.session,
+            [&](const QByteArray &line) { traffic << "< " + line; });
+    QVERIFY(f.run(&readClock));
+    QVERIFY(f.run(&setClock));
+    QCOMPARE(traffic, (QList<QByteArray>{"> U\r", "< " + ClockLine, "< OK", "> pass 1234\r", "< OK", "> D 2009/3/5 8:4:9\r", "< OK"}));
+    // The session's own trace has them too, each under its operation.
+    const QList<TraceLine> &trace = f.session.log().entries();
+    QCOMPARE(trace.size(), traffic.size());
+    QVERIFY(trace.first().sent);
+    QCOMPARE(trace.first().text, QStringLiteral("U\r"));
+    QCOMPARE(trace.first().operation, QStringLiteral("Odczyt zegara"));
 }
 
 void ModuleSessionTest::signalValue_data()

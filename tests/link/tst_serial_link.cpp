@@ -1,8 +1,7 @@
-#include "recording_ui.h"
-
-#include "link/communication_log.h"
-#include "link/records.h"
+#include "link/link_clock.h"
+#include "link/link_device.h"
 #include "link/serial_link.h"
+#include "support/scripted_line.h"
 #include "support/ports_folder.h"
 
 #include <QElapsedTimer>
@@ -85,26 +84,32 @@ private:
     QSocketNotifier *notifier = nullptr;
 };
 
-struct Fixture {
+// The transport over a real serial port on a pseudo-terminal.
+struct PortFixture {
     PortsFolder ports;
     FarEnd farEnd{ports, Port};
-    RecordingUserInterface ui;
-    CommunicationLog log;
-    SerialLink link{log, ui};
+    SerialPortDevice device;
+    SteadyClock clock;
+    SerialLink link{device, clock};
+};
 
-    Fixture() { link.setPortNumber(Port); }
+// The transport over an in-memory line and a clock the test moves.
+struct Fixture {
+    ManualClock clock;
+    ScriptedDevice device{clock};
+    SerialLink link{device, clock};
+    QList<QByteArray> lines;
+    QList<QList<QByteArray>> answers;
 
-    // The lines the log has from the module, without their CR.
-    QStringList receivedLines() const
+    Fixture()
     {
-        QStringList lines;
-        for (const TraceLine &line : log.entries()) {
-            if (!line.sent)
-                lines << line.text.chopped(1);
-        }
-        return lines;
+        QObject::connect(&link, &SerialLink::lineReceived, [this](const QByteArray &line) { lines << line; });
+        QObject::connect(&link, &SerialLink::answerComplete,
+                         [this](const QList<QByteArray> &answer) { answers << answer; });
     }
 };
+
+using Lines = QList<QByteArray>;
 
 } // namespace
 
@@ -113,34 +118,34 @@ class SerialLinkTest : public QObject {
 
 private slots:
     void commandGoesOutPacedAndEndedByCr();
-    void closedPortSendsNothing();
+    void pacingRunsFromTheHandOver();
+    void closedPortSendsNothingButTimesOut();
     void answerDuringSendingWaitsForTheLastPause();
     void closingMidCommandLeavesNoHalfCommand();
-    void openFailureIsReported();
+    void commandCutShortReportsWhatWentOut();
     void lineAssembly_data();
     void lineAssembly();
     void boundedAgainstFloodsAndLongLines();
-    void resendEmptiesThePartialAnswer();
-    void watchdogResendsTwiceThenGivesUp();
+    void sendStartsAFreshAnswer();
     void watchdogNeverExpiresEarly();
-    void readMeasuresSilenceBetweenLines();
-    void hangUpClosesThePort();
+    void openFailureOpensNothing();
+    void hangUpIsReported();
 };
 
 void SerialLinkTest::commandGoesOutPacedAndEndedByCr()
 {
-    Fixture f;
+    PortFixture f;
     QVERIFY(f.farEnd.isReady());
-    QVERIFY(f.link.openPort());
-    QCOMPARE(f.ui.calls, QStringList{"green"});
-    f.link.state().exchangeState = ExchangeState::Send;
+    QVERIFY(f.link.open(Port));
+    QSignalSpy sent(&f.link, &SerialLink::commandSent);
 
-    f.link.sendCommand(QStringLiteral("GET"));
+    f.link.send("GET");
     QVERIFY(f.link.isSending());
     QVERIFY2(!f.link.isWatchdogActive(), "the watchdog measures the answer, not the sending");
     QTRY_VERIFY(!f.link.isSending());
-    QCOMPARE(f.link.state().exchangeState, ExchangeState::Awaiting);
     QVERIFY(f.link.isWatchdogActive());
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().first().toByteArray(), QByteArray("GET\r"));
 
     QTRY_COMPARE(f.farEnd.bytes(), QByteArray("GET\r"));
     // Arrival times carry the scheduler's jitter; the pauses add up regardless.
@@ -149,236 +154,198 @@ void SerialLinkTest::commandGoesOutPacedAndEndedByCr()
              qPrintable(QStringLiteral("%1 ms for four characters").arg(bytes.last().atMs - bytes.first().atMs)));
 }
 
-void SerialLinkTest::closedPortSendsNothing()
+void SerialLinkTest::pacingRunsFromTheHandOver()
 {
     Fixture f;
-    f.link.state().exchangeState = ExchangeState::Send;
-    f.link.sendCommand(QStringLiteral("GET"));
+    QVERIFY(f.link.open(1));
+    f.link.send("pass 1234");
+    f.clock.advance(1000);
+
+    const QList<ScriptedDevice::SentByte> &sent = f.device.sent();
+    QCOMPARE(sent.size(), 10);
+    for (qsizetype n = 1; n < sent.size(); ++n)
+        QCOMPARE(sent[n].atNs - sent[n - 1].atNs, qint64(SerialLink::CharacterPauseMs) * ManualClock::NsPerMs);
+}
+
+void SerialLinkTest::closedPortSendsNothingButTimesOut()
+{
+    Fixture f;
+    QSignalSpy timedOut(&f.link, &SerialLink::timedOut);
+    f.link.send("GET");
 
     QVERIFY(!f.link.isSending());
-    QCOMPARE(f.link.state().exchangeState, ExchangeState::Send);
-    QVERIFY2(f.link.isWatchdogActive(), "the step must still time out");
-    QTest::qWait(60);
-    QVERIFY(f.farEnd.bytes().isEmpty());
+    QVERIFY(f.device.sent().isEmpty());
+    f.clock.advance(SerialLink::DefaultAnswerMs - 1);
+    QCOMPARE(timedOut.size(), 0);
+    f.clock.advance(1);
+    QCOMPARE(timedOut.size(), 1);
 }
 
 void SerialLinkTest::answerDuringSendingWaitsForTheLastPause()
 {
+    // The module answers the moment the CR reaches it.
     Fixture f;
-    QVERIFY(f.link.openPort());
+    f.device.setScript([](const QByteArray &, int) { return std::optional(ScriptedDevice::Answer{"OK\r"}); });
+    QVERIFY(f.link.open(1));
     QList<bool> sendingWhenComplete;
     connect(&f.link, &SerialLink::answerComplete, &f.link, [&] { sendingWhenComplete << f.link.isSending(); });
 
-    f.link.sendCommand(QStringLiteral("pass 1234"));
-    QTRY_VERIFY(!f.farEnd.received.isEmpty());
-    f.farEnd.write("OK\r");
-
-    QTRY_COMPARE(sendingWhenComplete, QList<bool>{false});
-    QCOMPARE(f.farEnd.bytes(), QByteArray("pass 1234\r"));
-    QCOMPARE(f.receivedLines(), QStringList{"OK"});
-    QCOMPARE(f.log.entries().first().text, QStringLiteral("pass 1234\r"));
-    QVERIFY(f.log.entries().first().sent);
+    f.link.send("pass 1234");
+    f.clock.advance(9 * SerialLink::CharacterPauseMs);
+    QVERIFY(f.answers.isEmpty());
+    f.clock.advance(SerialLink::CharacterPauseMs);
+    QCOMPARE(sendingWhenComplete, QList<bool>{false});
+    QCOMPARE(f.answers, QList<Lines>{Lines{"OK"}});
 }
 
 void SerialLinkTest::closingMidCommandLeavesNoHalfCommand()
 {
     Fixture f;
-    QVERIFY(f.link.openPort());
-    f.link.sendCommand(QStringLiteral("pass 1234"));
-    QTRY_VERIFY(!f.farEnd.received.isEmpty());
+    QVERIFY(f.link.open(1));
+    QSignalSpy sent(&f.link, &SerialLink::commandSent);
+    f.link.send("pass 1234");
+    f.clock.advance(25);
 
     f.link.finishSendingAtOnce();
-    f.link.closePort();
+    f.link.close();
     QVERIFY(!f.link.isSending());
-    QTRY_COMPARE(f.farEnd.bytes(), QByteArray("pass 1234\r"));
+    QCOMPARE(f.device.commands(), Lines{"pass 1234"});
+    QCOMPARE(sent.size(), 1);
+    f.clock.advance(1000);
+    QCOMPARE(f.device.sent().size(), 10);
 }
 
-void SerialLinkTest::openFailureIsReported()
+void SerialLinkTest::commandCutShortReportsWhatWentOut()
 {
     Fixture f;
-    f.link.setPortNumber(0);
-    f.link.startWatchdog();
+    QVERIFY(f.link.open(1));
+    QSignalSpy sent(&f.link, &SerialLink::commandSent);
+    f.link.send("pass 1234");
+    f.clock.advance(25);
 
-    QVERIFY(!f.link.openPort());
-    QVERIFY(!f.link.isOpen());
-    QVERIFY(!f.link.isWatchdogActive());
-    QCOMPARE(f.ui.calls, (QStringList{"red", "message error VELMARO: Błąd otwarcia portu!"}));
+    f.link.close();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().first().toByteArray(), QByteArray("pas"));
+    QCOMPARE(f.device.sent().size(), 3);
 }
 
 void SerialLinkTest::lineAssembly_data()
 {
-    QTest::addColumn<bool>("reading");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("logged");
-    QTest::addColumn<int>("writeCursor");
-    QTest::addColumn<int>("answers");
-    QTest::addColumn<QList<int>>("progress");
+    QTest::addColumn<Lines>("lines");
+    QTest::addColumn<QList<Lines>>("answers");
 
-    QTest::newRow("lone CR is an empty line") << false << QByteArray("\r") << QStringList{""} << 1 << 0 << QList<int>{};
-    QTest::newRow("lone CR advances the bar of a read")
-        << true << QByteArray("\r") << QStringList{""} << 1 << 0 << QList<int>{1};
-    QTest::newRow("OK completes without advancing")
-        << false << QByteArray("A01\tx\rOK\r") << QStringList{"A01\tx", "OK"} << 1 << 1 << QList<int>{};
-    QTest::newRow("NOK completes") << false << QByteArray("NOK\r") << QStringList{"NOK"} << 0 << 1 << QList<int>{};
+    QTest::newRow("lone CR is an empty line") << QByteArray("\r") << Lines{""} << QList<Lines>{};
+    QTest::newRow("OK completes the answer with the lines before it")
+        << QByteArray("A01\tx\rOK\r") << Lines{"A01\tx", "OK"} << QList<Lines>{{"A01\tx", "OK"}};
+    QTest::newRow("NOK completes") << QByteArray("NOK\r") << Lines{"NOK"} << QList<Lines>{{"NOK"}};
+    QTest::newRow("rest of an OK line is not looked at")
+        << QByteArray("OKAY\r") << Lines{"OKAY"} << QList<Lines>{{"OKAY"}};
     QTest::newRow("LF is a character of the next line")
-        << false << QByteArray("A\r\nOK\r") << QStringList{"A", "\nOK"} << 2 << 0 << QList<int>{};
-    QTest::newRow("O alone is no OK") << false << QByteArray("O\r") << QStringList{"O"} << 1 << 0 << QList<int>{};
-    QTest::newRow("unfinished line is not logged")
-        << false << QByteArray("T01\t12") << QStringList{} << 0 << 0 << QList<int>{};
-    QTest::newRow("Windows-1250 text") << false << QByteArray("E01\t\xb9\xea\r") << QStringList{"E01\tąę"} << 1 << 0
-                                       << QList<int>{};
-    QTest::newRow("read counts lines")
-        << true << QByteArray("A01\rA02\rA03\rOK\r") << QStringList{"A01", "A02", "A03", "OK"} << 3 << 1
-        << QList<int>{1, 2, 3};
+        << QByteArray("A\r\nOK\r") << Lines{"A", "\nOK"} << QList<Lines>{};
+    QTest::newRow("O alone is no OK") << QByteArray("O\r") << Lines{"O"} << QList<Lines>{};
+    QTest::newRow("unfinished line is no line") << QByteArray("T01\t12") << Lines{} << QList<Lines>{};
+    QTest::newRow("the next answer starts after the closing line")
+        << QByteArray("x\rOK\ry\rOK\r") << Lines{"x", "OK", "y", "OK"} << QList<Lines>{{"x", "OK"}, {"y", "OK"}};
+    QTest::newRow("bytes as received") << QByteArray("E01\t\xb9\xea\r") << Lines{"E01\t\xb9\xea"}
+                                       << QList<Lines>{};
 }
 
 void SerialLinkTest::lineAssembly()
 {
-    QFETCH(bool, reading);
     QFETCH(QByteArray, bytes);
-    QFETCH(QStringList, logged);
-    QFETCH(int, writeCursor);
-    QFETCH(int, answers);
-    QFETCH(QList<int>, progress);
+    QFETCH(Lines, lines);
+    QFETCH(QList<Lines>, answers);
 
     Fixture f;
-    f.link.state().operationKind = reading ? OperationKind::Read : OperationKind::Plain;
-    QSignalSpy complete(&f.link, &SerialLink::answerComplete);
-    f.link.receive(bytes);
+    QVERIFY(f.link.open(1));
+    f.device.deliver(bytes);
 
-    QCOMPARE(f.receivedLines(), logged);
-    QCOMPARE(f.link.receiveBuffer().writeCursor(), writeCursor);
-    QCOMPARE(complete.size(), answers);
-    QCOMPARE(f.ui.progressValues, progress);
+    QCOMPARE(f.lines, lines);
+    QCOMPARE(f.answers, answers);
 }
 
 void SerialLinkTest::boundedAgainstFloodsAndLongLines()
 {
     Fixture f;
-    f.link.state().operationKind = OperationKind::Read;
-    QSignalSpy complete(&f.link, &SerialLink::answerComplete);
-
-    f.link.receive(QByteArray(100000, 'x') + '\r');
-    for (int line = 0; line < CommunicationLog::MaximumLines + 1000; ++line)
-        f.link.receive("xx flood " + QByteArray::number(line) + '\r');
-    QCOMPARE(f.link.receiveBuffer().writeCursor(), ReceiveBuffer::SlotCount - 1);
-    QCOMPARE(f.ui.progressValue, SettingsRecordCount);
-    QCOMPARE(f.log.lines().size(), CommunicationLog::MaximumLines);
-    QCOMPARE(f.link.receiveBuffer().line(0).size(), ReceiveBuffer::MaximumLineBytes);
+    QVERIFY(f.link.open(1));
+    f.device.deliver(QByteArray(100000, 'x') + '\r');
+    QCOMPARE(f.lines.first().size(), AnswerLines::MaximumLineBytes);
+    for (int line = 0; line < AnswerLines::SlotCount + 10; ++line)
+        f.device.deliver("xx flood " + QByteArray::number(line) + '\r');
 
     // The answer lost lines, so its "OK" is recognised but not taken; the
-    // answer to the resend is.
-    f.link.receive("OK\r");
-    QCOMPARE(complete.size(), 0);
-    QCOMPARE(f.link.receiveBuffer().line(ReceiveBuffer::SlotCount - 1), QStringLiteral("OK"));
-    f.link.receiveBuffer().startAnswer(true);
-    f.link.receive("OK\r");
-    QCOMPARE(complete.size(), 1);
+    // next answer is.
+    f.device.deliver("OK\r");
+    QVERIFY(f.answers.isEmpty());
+    QCOMPARE(f.lines.last(), QByteArray("OK"));
+    f.device.deliver("OK\r");
+    QCOMPARE(f.answers, QList<Lines>{Lines{"OK"}});
 }
 
-void SerialLinkTest::resendEmptiesThePartialAnswer()
+void SerialLinkTest::sendStartsAFreshAnswer()
 {
+    // A silent module's cut answer does not prefix the answer to the resend.
     Fixture f;
-    f.link.receive("A01\tpartial\rA02\tcut sho");
-    f.link.receiveBuffer().startAnswer(true);
-    f.link.receive("A01\tnew\r");
+    QVERIFY(f.link.open(1));
+    f.device.deliver("A01\tpartial\rA02\tcut sho");
+    f.link.send("GET");
+    f.clock.advance(100);
+    f.device.deliver("A01\tnew\rOK\r");
 
-    QCOMPARE(f.link.receiveBuffer().line(0), QStringLiteral("A01\tnew"));
-    QCOMPARE(f.link.receiveBuffer().line(1), QString());
-}
-
-void SerialLinkTest::watchdogResendsTwiceThenGivesUp()
-{
-    Fixture f;
-    QVERIFY(f.link.openPort());
-    f.ui.calls.clear();
-    f.link.setWatchdogInterval(40);
-    QSignalSpy gaveUp(&f.link, &SerialLink::gaveUp);
-    int sends = 0;
-    const auto send = [&] {
-        ++sends;
-        f.link.sendCommand(QStringLiteral("CLEAR"));
-    };
-    connect(&f.link, &SerialLink::resendDue, &f.link, send);
-    send();
-
-    QVERIFY(gaveUp.wait(2000));
-    QCOMPARE(sends, 3);
-    QCOMPARE(f.link.state().timeoutCount, SerialLink::TimeoutLimit);
-    QVERIFY(!f.link.isOpen());
-    QCOMPARE(f.ui.calls, (QStringList{"progress 0", "progress hidden", "red", "status Minął czas odpowiedzi z modułu!",
-                                      "message warning Velmaro: Brak odpowiedzi z modułu!"}));
-    QTRY_COMPARE(f.farEnd.bytes(), QByteArray("CLEAR\rCLEAR\rCLEAR\r"));
-    QTest::qWait(100);
-    QCOMPARE(gaveUp.size(), 1);
+    QCOMPARE(f.answers, QList<Lines>{(Lines{"A01\tnew", "OK"})});
 }
 
 void SerialLinkTest::watchdogNeverExpiresEarly()
 {
-    // Fifty watchdogs run at once, half at the usual interval and half at the
-    // one for clearing the memory; each expiry is timed from its start.
+    // Fifty watchdogs on the steady clock run at once, half at the usual
+    // interval and half at the one for clearing the memory; each expiry is
+    // timed from the moment its wait began.
     constexpr int Runs = 50;
     struct Run {
-        RecordingUserInterface ui;
-        CommunicationLog log;
-        SerialLink link{log, ui};
+        SerialPortDevice device;
+        SteadyClock clock;
+        SerialLink link{device, clock};
         QElapsedTimer started;
         qint64 expiredAfterNs = -1;
     };
     std::list<Run> runs;
     for (int n = 0; n < Runs; ++n) {
         Run &run = runs.emplace_back();
-        run.link.setWatchdogInterval(n % 2 ? 3000 : SerialLink::DefaultWatchdogMs);
-        connect(&run.link, &SerialLink::resendDue, &run.link, [&run] { run.expiredAfterNs = run.started.nsecsElapsed(); });
+        run.link.setAnswerTimeout(n % 2 ? 3000 : SerialLink::DefaultAnswerMs);
+        connect(&run.link, &SerialLink::timedOut, &run.link, [&run] { run.expiredAfterNs = run.started.nsecsElapsed(); });
     }
     for (Run &run : runs) {
         run.started.start();
-        run.link.sendCommand(QStringLiteral("CLEAR"));  // closed port: only the watchdog runs
+        run.link.send("CLEAR");  // closed port: only the watchdog runs
     }
 
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(runs.begin(), runs.end(), [](const Run &run) { return run.expiredAfterNs >= 0; }),
                              5000);
     for (const Run &run : runs) {
-        QVERIFY2(run.expiredAfterNs >= qint64(run.link.watchdogInterval()) * 1000000,
+        QVERIFY2(run.expiredAfterNs >= qint64(run.link.answerTimeout()) * 1000000,
                  qPrintable(QStringLiteral("%1 ms watchdog expired after %2 ns")
-                                .arg(run.link.watchdogInterval()).arg(run.expiredAfterNs)));
+                                .arg(run.link.answerTimeout()).arg(run.expiredAfterNs)));
     }
 }
 
-void SerialLinkTest::readMeasuresSilenceBetweenLines()
+void SerialLinkTest::openFailureOpensNothing()
 {
-    Fixture f;
-    QVERIFY(f.link.openPort());
-    f.link.state().operationKind = OperationKind::Read;
-    f.link.setWatchdogInterval(150);
-    QSignalSpy resend(&f.link, &SerialLink::resendDue);
-    f.link.sendCommand(QStringLiteral("GET"));
-    QTRY_VERIFY(f.link.isWatchdogActive());
-
-    // Eight lines 80 ms apart: 640 ms in all, far beyond one interval.
-    QTimer lines;
-    int sent = 0;
-    connect(&lines, &QTimer::timeout, &lines, [&] {
-        f.farEnd.write("E0" + QByteArray::number(++sent) + "\r");
-        if (sent == 8)
-            lines.stop();
-    });
-    lines.start(80);
-    QTRY_COMPARE_WITH_TIMEOUT(sent, 8, 2000);
-    QCOMPARE(resend.size(), 0);
-    QVERIFY(resend.wait(1000));
+    PortFixture f;
+    QVERIFY(!f.link.open(0));
+    QVERIFY(!f.link.isOpen());
 }
 
-void SerialLinkTest::hangUpClosesThePort()
+void SerialLinkTest::hangUpIsReported()
 {
-    Fixture f;
-    QVERIFY(f.link.openPort());
+    PortFixture f;
+    QVERIFY(f.link.open(Port));
     QSignalSpy failed(&f.link, &SerialLink::portFailed);
-    f.link.startWatchdog();
+    f.link.send("GET");
+    QTRY_VERIFY(f.link.isWatchdogActive());
 
     f.farEnd.hangUp();
     QVERIFY(failed.wait(2000));
-    QVERIFY(!f.link.isOpen());
     QVERIFY(!f.link.isWatchdogActive());
 }
 

@@ -1,0 +1,164 @@
+#include "support/scripted_line.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velmaro {
+
+class ManualTimer : public LinkTimer {
+public:
+    ManualTimer(ManualClock &clock, QObject *parent) : LinkTimer(parent), clock(&clock)
+    {
+        clock.m_timers.append(this);
+    }
+    ~ManualTimer() override
+    {
+        if (clock)
+            clock->m_timers.removeOne(this);
+    }
+
+    void start(int milliseconds) override
+    {
+        dueNs = clock->m_nowNs + qint64(milliseconds) * ManualClock::NsPerMs;
+        active = true;
+    }
+    void stop() override { active = false; }
+    bool isActive() const override { return active; }
+
+    void fire()
+    {
+        active = false;
+        emit expired();
+    }
+
+    ManualClock *clock;
+    qint64 dueNs = 0;
+    bool active = false;
+};
+
+ManualClock::~ManualClock()
+{
+    for (ManualTimer *timer : m_timers)
+        timer->clock = nullptr;
+}
+
+LinkTimer *ManualClock::createTimer(QObject *parent)
+{
+    return new ManualTimer(*this, parent);
+}
+
+ManualTimer *ManualClock::nextDue(qint64 limitNs) const
+{
+    ManualTimer *next = nullptr;
+    for (ManualTimer *timer : m_timers) {
+        if (timer->active && timer->dueNs <= limitNs && (!next || timer->dueNs < next->dueNs))
+            next = timer;
+    }
+    return next;
+}
+
+void ManualClock::advance(int milliseconds)
+{
+    const qint64 targetNs = m_nowNs + qint64(milliseconds) * NsPerMs;
+    while (ManualTimer *timer = nextDue(targetNs)) {
+        m_nowNs = std::max(m_nowNs, timer->dueNs);
+        timer->fire();
+    }
+    m_nowNs = targetNs;
+}
+
+bool ManualClock::runUntil(const std::function<bool()> &done, int limitMs)
+{
+    const qint64 limitNs = m_nowNs + qint64(limitMs) * NsPerMs;
+    while (!done()) {
+        ManualTimer *timer = nextDue(limitNs);
+        if (!timer)
+            return false;
+        m_nowNs = std::max(m_nowNs, timer->dueNs);
+        timer->fire();
+    }
+    return true;
+}
+
+ScriptedDevice::ScriptedDevice(ManualClock &clock, Script script)
+    : m_clock(clock), m_script(std::move(script))
+{
+}
+
+bool ScriptedDevice::open(int)
+{
+    if (m_missing)
+        return false;
+    ++m_opens;
+    m_port.incoming.clear();
+    m_command.clear();
+    return m_port.open(QIODevice::ReadWrite);
+}
+
+void ScriptedDevice::close()
+{
+    m_port.close();
+}
+
+void ScriptedDevice::deliver(const QByteArray &bytes)
+{
+    if (!m_port.isOpen())
+        return;
+    m_port.incoming += bytes;
+    emit m_port.readyRead();
+}
+
+QList<QByteArray> ScriptedDevice::commands() const
+{
+    QList<QByteArray> commands;
+    QByteArray command;
+    for (const SentByte &byte : m_sent) {
+        if (byte.value == '\r') {
+            commands << command;
+            command.clear();
+        } else {
+            command += byte.value;
+        }
+    }
+    return commands;
+}
+
+void ScriptedDevice::take(char byte)
+{
+    m_sent.append({byte, m_clock.nowNs()});
+    if (byte != '\r') {
+        m_command += byte;
+        return;
+    }
+    const QByteArray command = std::exchange(m_command, QByteArray());
+    const std::optional<Answer> answer = m_script ? m_script(command, ++m_commandCount) : std::nullopt;
+    if (!answer)
+        return;
+    if (answer->afterMs == 0) {
+        deliver(answer->bytes);
+        return;
+    }
+    LinkTimer *delay = m_clock.createTimer(this);
+    connect(delay, &LinkTimer::expired, this, [this, delay, bytes = answer->bytes] {
+        deliver(bytes);
+        delay->deleteLater();
+    });
+    delay->start(answer->afterMs);
+}
+
+qint64 ScriptedDevice::Port::readData(char *data, qint64 maxSize)
+{
+    const qint64 count = std::min<qint64>(maxSize, incoming.size());
+    std::memcpy(data, incoming.constData(), size_t(count));
+    incoming.remove(0, count);
+    return count;
+}
+
+qint64 ScriptedDevice::Port::writeData(const char *data, qint64 size)
+{
+    for (qint64 n = 0; n < size; ++n)
+        device.take(data[n]);
+    return size;
+}
+
+} // namespace velmaro
