@@ -90,7 +90,9 @@ void WindowReadFaultsTest::readRowsShowTheirReactions()
         return command == "GET" ? settings : QByteArray("OK\r");
     });
     QVERIFY(module.isRunning());
+    // Defaults on screen, with nothing unsaved to ask about before the read.
     f.window->configuration().resetToDefaults();
+    f.window->configuration().markUnmodified();
     QSignalSpy finished(&f.window->session(), &ModuleSession::finished);
 
     f.startWithPassword(Qt::Key_R);
