@@ -33,8 +33,10 @@ const std::vector<Command> &commands()
          QStringLiteral("sprawdza plik ustawień PLIK: błędy i ostrzeżenia (kod wyjścia 0 bez uwag, 1 ostrzeżenia, 2 błędy)"),
          checkSettings},
         {QStringLiteral("program"),
-         {QStringLiteral("PLIK"), portOption(), passwordOption(), traceOption(), QStringLiteral("[--force]")},
-         QStringLiteral("programuje moduł ustawieniami z pliku PLIK; plik z błędami tylko z --force"),
+         {QStringLiteral("PLIK"), portOption(), passwordOption(), traceOption(), QStringLiteral("[--force]"),
+          QStringLiteral("[--verify]")},
+         QStringLiteral("programuje moduł ustawieniami z pliku PLIK; plik z błędami tylko z --force; --verify "
+                        "odczytuje potem moduł i porównuje go z wysłanymi ustawieniami"),
          programModuleFromFile},
         {QStringLiteral("read"), {QStringLiteral("PLIK"), portOption(), passwordOption(), traceOption(), QStringLiteral("[--partial]")},
          QStringLiteral("odczytuje ustawienia modułu i zapisuje je do pliku PLIK z rozszerzeniem .ust; "

@@ -8,6 +8,8 @@
 #include "config/text_files.h"
 #include "link/communication_log.h"
 #include "link/module_session.h"
+#include "link/module_snapshot.h"
+#include "link/stored_fields.h"
 #include "link/port_names.h"
 #include "link/signal_value.h"
 #include "link/user_interface.h"
@@ -284,6 +286,8 @@ struct ModuleCommandRun : public QObject {
     ModuleSession session;
     QString signalReply;
     std::optional<HistoryKind> keptAs;  // a read or programming the history keeps
+    // What follows a confirmed operation, finishing the command itself.
+    std::function<void(const Finish &)> followUp;
 };
 
 // A confirmed read or programming goes into the user's history, as in the
@@ -321,6 +325,37 @@ int exitCodeOfOutcome(ModuleCommandRun &, Outcome outcome)
     return exitCodeOf(outcome);
 }
 
+void printDifferences(const QList<Difference> &found, const QString &before, const QString &after)
+{
+    for (const Difference &difference : found)
+        printLine(QStringLiteral("%1: %2 „%3”, %4 „%5”").arg(difference.field, before, difference.before, after,
+                                                                  difference.after));
+}
+
+// Reads back what the module holds after programming and compares it, as
+// its records carry it, with what was sent. A new module password is the
+// one the read must give.
+void verifyModule(ModuleCommandRun &run, const Finish &finish)
+{
+    const QString newPassword = run.configuration.values().modulePassword;
+    auto *snapshot = new ModuleSnapshot(run.ui, run.line.portNumber,
+                                        newPassword.isEmpty() ? run.line.password : newPassword, &run);
+    printError(QStringLiteral("Sprawdzanie: odczyt ustawień z modułu..."));
+    QObject::connect(snapshot, &ModuleSnapshot::finished, &run, [&run, snapshot, finish](Outcome outcome) {
+        if (outcome != Outcome::Confirmed) {
+            printError(QStringLiteral("Nie można sprawdzić modułu: odczyt się nie udał."));
+            finish(ExitModuleFailure);
+            return;
+        }
+        const QList<Difference> found =
+            differences(storedFields(run.configuration.values()), storedFields(snapshot->settings().values()));
+        printDifferences(found, QStringLiteral("wysłano"), QStringLiteral("moduł zawiera"));
+        printLine(verificationSummary(found));
+        finish(found.isEmpty() ? ExitSuccess : ExitModuleFailure);
+    });
+    snapshot->start();
+}
+
 // The words a module command takes besides the options every one has.
 struct Words {
     qsizetype positionalCount;
@@ -351,7 +386,10 @@ void runModuleCommand(const QStringList &arguments, const Words &words, const Fi
         run->session.abandon();
         if (!writeTrace(*run) && exitCode == ExitSuccess)
             exitCode = ExitUsageOrFileError;
-        finish(exitCode);
+        if (run->followUp && exitCode == ExitSuccess)
+            run->followUp(finish);
+        else
+            finish(exitCode);
     });
     (run->session.*operation)();
 }
@@ -374,8 +412,13 @@ void programModuleFromFile(const QStringList &arguments, const Finish &finish)
                                 "Popraw plik albo użyj --force, aby programować mimo to."));
         return false;
     };
-    runModuleCommand(arguments, {1, {QStringLiteral("force")}}, finish, &ModuleSession::programModule, load,
-                     exitCodeOfOutcome, HistoryKind::Programmed);
+    const auto loadAndVerify = [load](ModuleCommandRun &run) {
+        if (run.line.flags.contains(QStringLiteral("verify")))
+            run.followUp = [&run](const Finish &finish) { verifyModule(run, finish); };
+        return load(run);
+    };
+    runModuleCommand(arguments, {1, {QStringLiteral("force"), QStringLiteral("verify")}}, finish,
+                     &ModuleSession::programModule, loadAndVerify, exitCodeOfOutcome, HistoryKind::Programmed);
 }
 
 void readModuleIntoFile(const QStringList &arguments, const Finish &finish)

@@ -135,6 +135,8 @@ private slots:
     void programPutsExactlyTheSequenceOnTheLine();
     void programThenReadBringsTheSameFileBack();
     void fileWithErrorsIsProgrammedOnlyWhenForced_data();
+    void verifyReadsBackWhatTheModuleHolds_data();
+    void verifyReadsBackWhatTheModuleHolds();
     void fileWithErrorsIsProgrammedOnlyWhenForced();
     void readWritesOnlyAWholeAnswer_data();
     void readWritesOnlyAWholeAnswer();
@@ -273,6 +275,49 @@ void CliModuleTest::readWritesOnlyAWholeAnswer()
     QCOMPARE(bytes != earlier, written);
     if (written && readArguments.isEmpty())
         QCOMPARE(bytes, readFileBytes(f.sampleFile));
+}
+
+void CliModuleTest::verifyReadsBackWhatTheModuleHolds_data()
+{
+    QTest::addColumn<QStringList>("emulatorArguments");
+    QTest::addColumn<QString>("newPassword");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("lines");
+
+    const QString same = QStringLiteral("Moduł zawiera dokładnie te ustawienia");
+    QTest::newRow("sound module") << QStringList{} << QString() << 0 << QStringList{same};
+    // The read after programming must give the new password.
+    QTest::newRow("sound module, new password") << QStringList{} << "5678" << 0 << QStringList{same};
+    QTest::newRow("one record stored wrongly")
+        << QStringList{"--garble-record", "A08"} << QString() << 1
+        << QStringList{"Abonent 8 – Ilość razy: wysłano „3”, moduł zawiera „4”",
+                       "Moduł zawiera inne ustawienia niż wysłane – różnice: 1"};
+    QTest::newRow("one record lost")
+        << QStringList{"--forget-record", "E10"} << QString() << 1
+        << QStringList{"Reakcja 10 – Zdarzenie: wysłano „24”, moduł zawiera „”",
+                       "Reakcja 10 – Reakcja: wysłano „1”, moduł zawiera „”",
+                       "Reakcja 10 – CLIP / SMS do: wysłano „0”, moduł zawiera „”",
+                       "Moduł zawiera inne ustawienia niż wysłane – różnice: 3"};
+}
+
+void CliModuleTest::verifyReadsBackWhatTheModuleHolds()
+{
+    QFETCH(QStringList, emulatorArguments);
+    QFETCH(QString, newPassword);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, lines);
+    Fixture f(emulatorArguments);
+    QVERIFY(f.emulator.start());
+    f.sample.edit([&](ModuleConfig &values) { values.modulePassword = newPassword; });
+    QVERIFY(saveSettingsFile(f.sample.values(), f.sampleFile));
+
+    const CliResult result = f.cli("program", {f.sampleFile, "--verify"});
+
+    QCOMPARE(result.output, lines.join(u'\n') + u'\n');
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY(result.errors.contains("Velmaro: Moduł potwierdził przyjęcie ustawień\n"));
+    f.emulator.stop();
+    QCOMPARE(f.commands().count("GET"), 1);
 }
 
 void CliModuleTest::lostAnswerIsSentAgainAfterTheWatchdog()

@@ -50,6 +50,15 @@ QByteArray clearedRecord(const QByteArray &tag)
     return tag == "O01" ? "O01\t0\t1\t0\t0\t1\t20\t30\t30" : "O02\t0";
 }
 
+// The record with its last character changed: a digit to the next one,
+// anything else to "#".
+QByteArray garbled(QByteArray record)
+{
+    char &last = record[record.size() - 1];
+    last = last >= '0' && last <= '9' ? char('0' + (last - '0' + 1) % 10) : '#';
+    return record;
+}
+
 } // namespace
 
 Module::Module(Settings settings, Clock clock)
@@ -114,7 +123,8 @@ QList<QByteArray> Module::answerAuthorised(const QByteArray &command)
     }
     const QByteArray tag = command.left(3);
     if (isRecordTag(tag) && (command.size() == 3 || command.at(3) == '\t')) {
-        records.insert(tag, command);
+        if (!settings.forgottenRecords.contains(tag))
+            records.insert(tag, settings.garbledRecords.contains(tag) ? garbled(command) : command);
         return {ok};
     }
     return {errorLine(unknownCommandCode), ok};

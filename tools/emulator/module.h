@@ -24,6 +24,10 @@ public:
         QByteArray pin;
         int signal = 15;
         bool refusePasswords = false;
+        // Records acknowledged but kept with their last character changed,
+        // and records acknowledged but not kept at all (tags such as "E03").
+        QList<QByteArray> garbledRecords;
+        QList<QByteArray> forgottenRecords;
     };
 
     static constexpr char unknownCommandCode[] = "001";

@@ -21,7 +21,8 @@ Answers (each line ends with CR; an empty line is ignored and not counted):
   CLEAR                OK; the records return to a cleared module (the password,
                        PIN and clock stay).
   T01..T08, O01, O02, E01..E64, A01..A08 <TAB fields>
-                       OK; the record is kept as received.
+                       OK; the record is kept as received (see --garble-record
+                       and --forget-record).
   Spass <password>     OK; the new access password.
   PIN<TAB><pin>        OK; the new SIM PIN.
   D YYYY/M/D h:m:s     OK; sets the clock. A malformed date or time is answered
@@ -111,6 +112,11 @@ QList<QCommandLineOption> optionList()
         {QStringLiteral("error-at"),
          QStringLiteral("Answer the Nth command with \"ERR code = CODE\" (default 042) and OK (repeatable)."),
          QStringLiteral("N[:CODE]")},
+        {QStringLiteral("garble-record"),
+         QStringLiteral("Acknowledge the record TAG but keep it with its last character changed (repeatable)."),
+         QStringLiteral("TAG")},
+        {QStringLiteral("forget-record"),
+         QStringLiteral("Acknowledge the record TAG but do not keep it (repeatable)."), QStringLiteral("TAG")},
         {QStringLiteral("crlf"), QStringLiteral("End lines with CR LF instead of CR.")},
         {QStringLiteral("unplug-after"),
          QStringLiteral("On receiving the Nth command, pull the cable: close the line and remove the link."),
@@ -156,6 +162,10 @@ std::optional<EmulatorOptions> parseOptions(const QStringList &arguments, int *e
     options.module.pin = lineText(parser.value(QStringLiteral("pin")));
     options.module.signal = read.number(QStringLiteral("signal"), 0, 99, 15);
     options.module.refusePasswords = parser.isSet(QStringLiteral("refuse"));
+    for (const QString &tag : parser.values(QStringLiteral("garble-record")))
+        options.module.garbledRecords << tag.toLatin1();
+    for (const QString &tag : parser.values(QStringLiteral("forget-record")))
+        options.module.forgottenRecords << tag.toLatin1();
     options.timing.thinkTime =
         std::chrono::milliseconds(read.number(QStringLiteral("settings-delay"), 0, INT_MAX, 0));
     options.timing.lineEnding = parser.isSet(QStringLiteral("crlf")) ? "\r\n" : "\r";
