@@ -38,6 +38,10 @@ const std::vector<Command> &commands()
          QStringLiteral("programuje moduł ustawieniami z pliku PLIK; plik z błędami tylko z --force; --verify "
                         "odczytuje potem moduł i porównuje go z wysłanymi ustawieniami"),
          programModuleFromFile},
+        {QStringLiteral("diff"), {QStringLiteral("A"), QStringLiteral("B"), portOption(), passwordOption()},
+         QStringLiteral("porównuje ustawienia A i B (plik ustawień albo \"module\" - odczyt z modułu); "
+                        "kod wyjścia 0 takie same, 1 różne"),
+         compareSettings},
         {QStringLiteral("read"), {QStringLiteral("PLIK"), portOption(), passwordOption(), traceOption(), QStringLiteral("[--partial]")},
          QStringLiteral("odczytuje ustawienia modułu i zapisuje je do pliku PLIK z rozszerzeniem .ust; "
                         "niepełny odczyt zapisuje tylko z --partial"), readModuleIntoFile},

@@ -488,4 +488,55 @@ void pollSignalOnce(const QStringList &arguments, const Finish &finish)
     runModuleCommand(arguments, {0, {}}, finish, &ModuleSession::pollSignal, {}, print);
 }
 
+// One side of a comparison: a settings file as a freshly started program
+// loads it, or the module read on demand.
+void loadSide(ModuleCommandRun &run, const QString &side, const std::function<void(const Configuration *)> &loaded)
+{
+    if (side != u"module") {
+        auto *config = new Configuration(&run);
+        config->resetToDefaults();
+        if (!loadSettingsFile(*config, side)) {
+            failWith(QStringLiteral("Nie można odczytać pliku: ") + QDir::toNativeSeparators(side));
+            loaded(nullptr);
+            return;
+        }
+        loaded(config);
+        return;
+    }
+    auto *snapshot = new ModuleSnapshot(run.ui, run.line.portNumber, run.line.password, &run);
+    QObject::connect(snapshot, &ModuleSnapshot::finished, &run, [snapshot, loaded](Outcome outcome) {
+        loaded(outcome == Outcome::Confirmed ? &snapshot->settings() : nullptr);
+    });
+    snapshot->start();
+}
+
+void compareSettings(const QStringList &arguments, const Finish &finish)
+{
+    const bool needsModule = arguments.mid(0, 2).contains(QStringLiteral("module"));
+    std::optional<ModuleCommandLine> line = needsModule ? parseModuleCommandLine(arguments, 2, {})
+                                                        : std::optional<ModuleCommandLine>({arguments, {}});
+    if (!line) {
+        finish(ExitUsageOrFileError);
+        return;
+    }
+    auto *run = new ModuleCommandRun(std::move(*line));
+    loadSide(*run, run->line.positional.at(0), [run, finish](const Configuration *before) {
+        if (!before) {
+            finish(ExitUsageOrFileError);
+            return;
+        }
+        loadSide(*run, run->line.positional.at(1), [before, finish](const Configuration *after) {
+            if (!after) {
+                finish(ExitUsageOrFileError);
+                return;
+            }
+            const QList<Difference> found = differences(readableFields(before->values()), readableFields(after->values()));
+            printDifferences(found, QStringLiteral("A"), QStringLiteral("B"));
+            printLine(found.isEmpty() ? QStringLiteral("Ustawienia są takie same")
+                                      : QStringLiteral("Różnice: %1").arg(found.size()));
+            finish(found.isEmpty() ? ExitSuccess : ExitModuleFailure);
+        });
+    });
+}
+
 } // namespace velmaro

@@ -30,4 +30,8 @@ void sendSimPin(const QStringList &arguments, const Finish &finish);
 // in setup.txt nothing is printed and the exit code is 2.
 void pollSignalOnce(const QStringList &arguments, const Finish &finish);
 
+// diff A B: A and B are settings files or "module" (read on demand); the
+// fields that differ, in the window's words. Exit 0 equal, 1 different.
+void compareSettings(const QStringList &arguments, const Finish &finish);
+
 } // namespace velmaro

@@ -35,6 +35,7 @@ private slots:
     void fileErrors();
     void checkListsFindings_data();
     void checkListsFindings();
+    void diffListsDifferingFields();
 
 private:
     Run run(const QStringList &arguments);
@@ -165,6 +166,38 @@ void TestCli::checkListsFindings()
     QCOMPARE(result.out, lines.join(u'\n') + u'\n');
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(readFileBytes(path), content);
+}
+
+void TestCli::diffListsDifferingFields()
+{
+    const QByteArray fresh = readFileBytes(fixture(QStringLiteral("new.ust")));
+    QStringList lines = QString::fromLatin1(fresh).split(QStringLiteral("\r\n"));
+    lines[10] = QStringLiteral("07:30:00");  // test time A, not ticked: no difference
+    lines[2] = QStringLiteral(" 1 ");        // ticked
+    lines[25] = QStringLiteral("40");        // events per hour
+    lines[26] = QStringLiteral("+48601234567");
+    lines[66 + 4 * 2] = QStringLiteral("21");  // row 3
+    lines[67 + 4 * 2] = QStringLiteral("1");
+    QVERIFY(writeFileBytes(m_folder.filePath(QStringLiteral("a.ust")), fresh));
+    QVERIFY(writeFileBytes(m_folder.filePath(QStringLiteral("b.ust")), lines.join(QStringLiteral("\r\n")).toLatin1()));
+
+    const Run same = run({QStringLiteral("diff"), QStringLiteral("a.ust"), QStringLiteral("a.ust")});
+    QCOMPARE(same.out, QStringLiteral("Ustawienia są takie same\n"));
+    QCOMPARE(same.exitCode, 0);
+
+    const Run different = run({QStringLiteral("diff"), QStringLiteral("a.ust"), QStringLiteral("b.ust")});
+    QCOMPARE(different.err, QString());
+    QCOMPARE(different.out, QStringLiteral("Czasy testów – [A]: A „wyłączony”, B „07:30”\n"
+                                           "Funkcje specjalne – Max. ilość zdarzeń na godz.: A „30”, B „40”\n"
+                                           "Abonent 1 – Numer telefonu: A „+48”, B „+48601234567”\n"
+                                           "Reakcja 3 – Zdarzenie: A „”, B „Pobudzenie Wej 1-podanie masy”\n"
+                                           "Reakcja 3 – Reakcja: A „BRAK”, B „SMS”\n"
+                                           "Różnice: 5\n"));
+    QCOMPARE(different.exitCode, 1);
+
+    const Run missing = run({QStringLiteral("diff"), QStringLiteral("a.ust"), QStringLiteral("brak.ust")});
+    QCOMPARE(missing.exitCode, 2);
+    QCOMPARE(missing.err, QStringLiteral("Nie można odczytać pliku: brak.ust\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -137,6 +137,7 @@ private slots:
     void fileWithErrorsIsProgrammedOnlyWhenForced_data();
     void verifyReadsBackWhatTheModuleHolds_data();
     void verifyReadsBackWhatTheModuleHolds();
+    void diffComparesAFileWithTheModule();
     void fileWithErrorsIsProgrammedOnlyWhenForced();
     void readWritesOnlyAWholeAnswer_data();
     void readWritesOnlyAWholeAnswer();
@@ -318,6 +319,19 @@ void CliModuleTest::verifyReadsBackWhatTheModuleHolds()
     QVERIFY(result.errors.contains("Velmaro: Moduł potwierdził przyjęcie ustawień\n"));
     f.emulator.stop();
     QCOMPARE(f.commands().count("GET"), 1);
+}
+
+void CliModuleTest::diffComparesAFileWithTheModule()
+{
+    // The module reports the PIN the file holds, and keeps one record wrongly.
+    Fixture f({"--pin", "4321", "--garble-record", "A08"});
+    QVERIFY(f.emulator.start());
+    QCOMPARE(f.cli("program", {f.sampleFile}).exitCode, 0);
+
+    const CliResult result = f.cli("diff", {f.sampleFile, "module"});
+
+    QCOMPARE(result.output, QStringLiteral("Abonent 8 – Ilość razy: A „3”, B „4”\nRóżnice: 1\n"));
+    QCOMPARE(result.exitCode, 1);
 }
 
 void CliModuleTest::lostAnswerIsSentAgainAfterTheWatchdog()
