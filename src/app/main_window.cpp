@@ -32,6 +32,8 @@
 #include "help_tooltips.h"
 #include "link/communication_log.h"
 #include "link/module_session.h"
+#include "link/module_snapshot.h"
+#include "link/stored_fields.h"
 #include "windows/about_window.h"
 #include "windows/history_window.h"
 #include "windows/findings_dialog.h"
@@ -124,6 +126,10 @@ MainWindow::MainWindow(QWidget *parent)
     connect(&m_editHistory->stack(), &QUndoStack::canUndoChanged, m_undoCommand, &QAction::setEnabled);
     connect(&m_editHistory->stack(), &QUndoStack::canRedoChanged, m_redoCommand, &QAction::setEnabled);
     connect(&m_configuration, &Configuration::modifiedChanged, this, &MainWindow::showTitle);
+    connect(m_session.get(), &ModuleSession::finished, this, [this](ModuleSession::Outcome outcome) {
+        if (std::exchange(m_verifyNext, false) && outcome == ModuleSession::Outcome::Confirmed)
+            verifyModule();
+    });
     // Whatever replaces the settings replaces the file they came from.
     connect(&m_configuration, &Configuration::restoredDefaults, this, [this] { m_fileDoubts.clear(); });
 
@@ -239,6 +245,8 @@ void MainWindow::createMenus()
             this, &MainWindow::readModule);
     connect(addCommand(module, "prog", QStringLiteral("Programowanie     Ctrl+W")), &QAction::triggered,
             this, &MainWindow::programModule);
+    connect(addCommand(module, "progspr", QStringLiteral("Programuj i sprawdź     Ctrl+Shift+W")),
+            &QAction::triggered, this, &MainWindow::programAndVerify);
     connect(addCommand(module, "ustawczas", QStringLiteral("Ustaw czas")), &QAction::triggered, this,
             [this] { m_session->setModuleClock(); });
 
@@ -370,6 +378,39 @@ void MainWindow::askToOpenAnyway(const QList<Finding> &doubts, const std::functi
 void MainWindow::programModule()
 {
     beforeProgramming([this] { startKeptOperation(HistoryKind::Programmed, &ModuleSession::programModule); });
+}
+
+void MainWindow::programAndVerify()
+{
+    beforeProgramming([this] {
+        m_verifyNext = true;
+        startKeptOperation(HistoryKind::Programmed, &ModuleSession::programModule);
+    });
+}
+
+void MainWindow::verifyModule()
+{
+    const ModuleConfig sent = m_configuration.values();
+    // After "Spass" only the new password opens the module.
+    auto *snapshot = new ModuleSnapshot(*this, m_session->portNumber(),
+                                        sent.modulePassword.isEmpty() ? m_accessPassword : sent.modulePassword, this);
+    connect(snapshot, &ModuleSnapshot::finished, this, [this, snapshot, sent](ModuleSession::Outcome outcome) {
+        snapshot->deleteLater();
+        if (outcome != ModuleSession::Outcome::Confirmed)
+            return;  // the read has told why
+        const QList<Difference> found = differences(storedFields(sent), storedFields(snapshot->settings().values()));
+        if (found.isEmpty()) {
+            markModuleVerified();
+            showMessage(MessageIcon::Information, QStringLiteral("Velmaro"), verificationSummary(found));
+            return;
+        }
+        QStringList lines{verificationSummary(found), QString()};
+        for (const Difference &difference : found)
+            lines << QStringLiteral("%1: wysłano „%2”, moduł zawiera „%3”")
+                         .arg(difference.field, difference.before, difference.after);
+        showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), lines.join(u'\n'));
+    });
+    snapshot->start();
 }
 
 void MainWindow::beforeProgramming(const std::function<void()> &program)
@@ -520,7 +561,11 @@ void MainWindow::setProgressValue(int value) { m_progress->setValue(value); }
 
 void MainWindow::askAccessPassword(std::function<void(std::optional<QString>)> done)
 {
-    PasswordDialog::ask(this, std::move(done));
+    PasswordDialog::ask(this, [this, done = std::move(done)](std::optional<QString> password) {
+        if (password)
+            m_accessPassword = *password;
+        done(password);
+    });
 }
 
 void MainWindow::showFirstSubscriber() { m_subscribers->showFirstSubscriber(); }
@@ -546,6 +591,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         }
         if (shortcut && !key->isAutoRepeat())
             runShortcut(key->key());
+        const bool withShift = firstDelivery && widget->window() == this
+            && held == (Qt::ControlModifier | Qt::ShiftModifier) && !key->isAutoRepeat();
+        if (withShift && key->key() == Qt::Key_W)
+            programAndVerify();
     }
     // Never consumed: the focused control still gets the key.
     return false;

@@ -87,6 +87,9 @@ public slots:
     // password, has it typed again.
     void readModule();
     void programModule();
+    // "Programuj i sprawdź", Ctrl+Shift+W: programs, then reads the module
+    // back and tells whether it holds exactly what was sent.
+    void programAndVerify();
     // The handover sheet, on paper or as a PDF file.
     void printSheet();
     void exportSheetPdf();
@@ -119,6 +122,7 @@ private:
     void openSettings(const QString &path, const QByteArray &content, const QList<Finding> &doubts);
     void askToOpenAnyway(const QList<Finding> &doubts, const std::function<void()> &open);
     void beforeProgramming(const std::function<void()> &program);
+    void verifyModule();
     void showFileTitle();
     void showTitle();
     // The settings file the window works on, and what it held.
@@ -157,6 +161,10 @@ private:
     // Why the file on screen may not be a settings file at all; kept until
     // the settings are replaced.
     QList<Finding> m_fileDoubts;
+    // The last access password given, in memory only: the read that checks
+    // a programming needs it again.
+    QString m_accessPassword;
+    bool m_verifyNext = false;
 
     BasicSettingsEditor *m_basicSettings = nullptr;
     TestTimesEditor *m_testTimes = nullptr;
