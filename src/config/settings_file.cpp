@@ -15,8 +15,8 @@ namespace {
 constexpr int LineCount = SettingsFileLineCount;
 // How much of a first line a finding quotes.
 constexpr int QuotedCharacters = 20;
-constexpr int FirstSubscriberLine = 27;  // five lines per subscriber
-constexpr int FirstReactionLine = 67;    // four lines per reaction row
+constexpr int FirstSubscriberLine = SettingsFileHeadLines + 1;
+constexpr int FirstReactionLine = FirstSubscriberLine + SettingsFileLinesPerSubscriber * SubscriberCount;
 constexpr qsizetype ShortestKeptPhoneNumber = 7;
 
 const QString Extension = QStringLiteral(".ust");
@@ -108,7 +108,7 @@ void applySubscriberLines(Configuration &config, const Lines &lines)
         for (int n = 1; n <= SubscriberCount; ++n) {
             for (int k = 0; k < int(order.size()); ++k) {
                 QString &field = values.subscriber(n).*order[k];
-                field = lines.text(FirstSubscriberLine + 5 * (n - 1) + k).value_or(field);
+                field = lines.text(FirstSubscriberLine + SettingsFileLinesPerSubscriber * (n - 1) + k).value_or(field);
             }
         }
     });
@@ -136,7 +136,7 @@ struct LoadedRow {
 // Lines 67..322: codes in plain decimal, cells by the loader's own rules.
 LoadedRow loadedRow(const ModuleConfig &values, const Lines &lines, int row)
 {
-    const int first = FirstReactionLine + 4 * (row - 1);
+    const int first = FirstReactionLine + SettingsFileLinesPerReactionRow * (row - 1);
     LoadedRow loaded;
     if (const auto event = lines.text(first)) {
         if (const auto position = EventList::positionOfCode(leadingNumber(*event))) {

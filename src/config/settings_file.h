@@ -6,14 +6,21 @@
 #include <optional>
 
 #include "config_check.h"
+#include "module_config.h"
 
 namespace velmaro {
 
 class Configuration;
 struct ModuleConfig;
 
-// The ".ust" settings file: 322 lines, one value each, in a fixed order.
-inline constexpr int SettingsFileLineCount = 322;
+// The ".ust" settings file: one value a line, in a fixed order: 26 lines of
+// passwords, test times and special functions, five lines per subscriber and
+// four per reaction row, 322 in all.
+inline constexpr int SettingsFileHeadLines = 26;
+inline constexpr int SettingsFileLinesPerSubscriber = 5;
+inline constexpr int SettingsFileLinesPerReactionRow = 4;
+inline constexpr int SettingsFileLineCount = SettingsFileHeadLines + SettingsFileLinesPerSubscriber * SubscriberCount
+    + SettingsFileLinesPerReactionRow * ReactionRowCount;
 
 // The chosen path without a ".ust" in any case, then ".ust".
 QString settingsFilePath(const QString &chosenPath);
