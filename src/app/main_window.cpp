@@ -36,6 +36,7 @@
 #include "link/stored_fields.h"
 #include "windows/about_window.h"
 #include "windows/history_window.h"
+#include "windows/compare_dialog.h"
 #include "windows/findings_dialog.h"
 #include "windows/log_window.h"
 #include "windows/message_box.h"
@@ -253,6 +254,8 @@ void MainWindow::createMenus()
     QMenu *tools = addMenu("narzedzia", QStringLiteral("&Narzędzia"));
     connect(addCommand(tools, "pwr", QStringLiteral("Siła sygnału GSM")), &QAction::triggered, this,
             &MainWindow::openSignalWindow);
+    connect(addCommand(tools, "porownaj", QStringLiteral("Porównaj...")), &QAction::triggered, this,
+            &MainWindow::openCompare);
 
     QMenu *help = addMenu("pomoc", QStringLiteral("P&omoc"));
     connect(addCommand(help, "oprogramie", QStringLiteral("O programie")), &QAction::triggered, this,
@@ -378,6 +381,54 @@ void MainWindow::askToOpenAnyway(const QList<Finding> &doubts, const std::functi
 void MainWindow::programModule()
 {
     beforeProgramming([this] { startKeptOperation(HistoryKind::Programmed, &ModuleSession::programModule); });
+}
+
+namespace {
+
+// Settings as a freshly started program loads them from a file's content.
+ModuleConfig settingsOf(const QByteArray &content)
+{
+    Configuration config;
+    config.resetToDefaults();
+    applySettings(config, content);
+    return config.values();
+}
+
+} // namespace
+
+void MainWindow::openCompare()
+{
+    using Loaded = CompareDialog::Loaded;
+    QList<CompareDialog::Source> sources{
+        {QStringLiteral("Ustawienia na ekranie"), [this](const Loaded &loaded) { loaded(m_configuration.values()); }},
+        {QStringLiteral("Plik ustawień..."),
+         [this](const Loaded &loaded) {
+             chooseOpenPath([loaded](const QString &path) {
+                 const auto content = readSettingsFile(path);
+                 loaded(content ? std::optional<ModuleConfig>(settingsOf(*content)) : std::nullopt);
+             });
+         }},
+        {QStringLiteral("Moduł (odczyt)"),
+         [this](const Loaded &loaded) {
+             auto *snapshot = new ModuleSnapshot(*this, m_session->portNumber(), std::nullopt, this);
+             connect(snapshot, &ModuleSnapshot::finished, this, [snapshot, loaded](ModuleSession::Outcome outcome) {
+                 snapshot->deleteLater();
+                 const bool read = outcome == ModuleSession::Outcome::Confirmed;
+                 loaded(read ? std::optional<ModuleConfig>(snapshot->settings().values()) : std::nullopt);
+             });
+             snapshot->start();
+         }},
+    };
+    constexpr int OfferedHistoryEntries = 20;
+    for (const HistoryEntry &entry : m_history.entries().mid(0, OfferedHistoryEntries)) {
+        sources.append({QStringLiteral("Historia: %1 – %2")
+                            .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), historyKindName(entry.kind)),
+                        [entry](const Loaded &loaded) {
+                            const auto content = ModuleHistory::content(entry);
+                            loaded(content ? std::optional<ModuleConfig>(settingsOf(*content)) : std::nullopt);
+                        }});
+    }
+    (new CompareDialog(this, sources))->open();
 }
 
 void MainWindow::programAndVerify()

@@ -90,6 +90,8 @@ public slots:
     // "Programuj i sprawdź", Ctrl+Shift+W: programs, then reads the module
     // back and tells whether it holds exactly what was sent.
     void programAndVerify();
+    // "Porównaj...": screen, a file, a history entry or the module, any two.
+    void openCompare();
     // The handover sheet, on paper or as a PDF file.
     void printSheet();
     void exportSheetPdf();
