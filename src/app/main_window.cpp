@@ -88,9 +88,10 @@ QMessageBox::Icon messageBoxIcon(MessageIcon icon)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_files(files),
       m_session(std::make_unique<ModuleSession>(m_configuration, *this))
 {
     setObjectName(QStringLiteral("Form1"));
@@ -266,15 +267,16 @@ void MainWindow::startUp()
 {
     setPortIndicator(false);
     m_specialFunctions->hideUnofferedControls();
-    attachHelpTexts(this, readHelpTexts(QStringLiteral("pomoc_mini.txt")));
+    attachHelpTexts(this, readHelpTexts(m_files.helpTexts()));
     m_configuration.resetToDefaults();
-    setSetup(readSetupFile(QStringLiteral("setup.txt"), m_setup));
+    m_files.prepareSetupFile();
+    setSetup(readSetupFile(m_files.setupFileToRead(), m_setup));
     m_progress->hide();
 }
 
 void MainWindow::openPortSettings()
 {
-    auto *dialog = new PortSettingsDialog(m_setup, QStringLiteral("setup.txt"), this);
+    auto *dialog = new PortSettingsDialog(m_setup, m_files.setupFile(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &PortSettingsDialog::portChosen, this, &MainWindow::setSetup);
     dialog->open();
@@ -290,7 +292,7 @@ void MainWindow::openSignalWindow()
 
 void MainWindow::openAbout()
 {
-    auto *window = new AboutWindow(m_setup.manualBaseAddress, this);
+    auto *window = new AboutWindow(m_setup.manualBaseAddress, m_files, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->open();
 }
@@ -696,13 +698,19 @@ void MainWindow::runShortcut(int key)
 void MainWindow::chooseFile(bool forSaving, const PathChosen &chosen)
 {
     auto *dialog = new QFileDialog(this, forSaving ? QStringLiteral("Zapisz ustawienia jako") : QStringLiteral("Odczytaj ustawienia"),
-                                   QCoreApplication::applicationDirPath(), SettingsFileFilter);
+                                   lastFolder(), SettingsFileFilter);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
     connect(dialog, &QFileDialog::fileSelected, this, chosen);
     dialog->open();
+}
+
+// The folder of the file last loaded or saved; the documents folder before that.
+QString MainWindow::lastFolder() const
+{
+    return m_filePath.isEmpty() ? FileLocations::documentsFolder() : QFileInfo(m_filePath).absolutePath();
 }
 
 void MainWindow::rememberFile(const QString &path)

@@ -8,6 +8,7 @@
 
 #include "config/config_check.h"
 #include "config/configuration.h"
+#include "config/file_locations.h"
 #include "config/module_history.h"
 #include "config/setup_file.h"
 #include "link/user_interface.h"
@@ -41,7 +42,8 @@ public:
     using PathChosen = std::function<void(const QString &path)>;
     using PathChooser = std::function<void(const PathChosen &chosen)>;
 
-    explicit MainWindow(QWidget *parent = nullptr);
+    // files: where setup.txt, the help texts and the manual are found.
+    explicit MainWindow(const FileLocations &files = FileLocations::ofThisProgram(), QWidget *parent = nullptr);
     ~MainWindow() override;
 
     Configuration &configuration() { return m_configuration; }
@@ -114,6 +116,7 @@ private:
     void startUp();
     void runShortcut(int key);
     void chooseFile(bool forSaving, const PathChosen &chosen);
+    QString lastFolder() const;
     void rememberFile(const QString &path);
     // Ctrl+S and "Zapisz ustawienia jako...": saved runs only after a
     // successful save.
@@ -143,6 +146,7 @@ private:
     SheetFacts sheetFacts(bool showSecrets) const;
     void writeSheetPdf(const QString &path, bool showSecrets);
 
+    FileLocations m_files;
     Configuration m_configuration;
     std::unique_ptr<ModuleSession> m_session;
     SetupValues m_setup{};

@@ -1,6 +1,7 @@
 #include "module_commands.h"
 
 #include "config/configuration.h"
+#include "config/file_locations.h"
 #include "config/module_history.h"
 #include "file_commands.h"
 #include "config/settings_file.h"
@@ -254,7 +255,7 @@ std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &argum
         failWith(QStringLiteral("Błędne argumenty; velmaro-cli --help wymienia polecenia."));
         return std::nullopt;
     }
-    line.setup = readSetupFile(QStringLiteral("setup.txt"), SetupValues());
+    line.setup = readSetupFile(FileLocations::ofThisProgram().setupFileToRead(), SetupValues());
     bool validPort = true;
     line.portNumber = parser.isSet(port) ? parser.value(port).toInt(&validPort) : line.setup.portNumber;
     if (!validPort || line.portNumber < FirstPortNumber || line.portNumber > LastPortNumber) {

@@ -7,7 +7,7 @@ namespace velmaro {
 inline constexpr int ExitModuleFailure = 1;
 
 // The module commands of velmaro-cli. Each takes "--port N" (default: the
-// port of ./setup.txt) and, where the module asks for it, the access password
+// port of setup.txt) and, where the module asks for it, the access password
 // from "--password", $VELMARO_PASSWORD or the terminal (an empty one is
 // refused, exit 2). They run the same
 // module operations as the window; what the window would show goes to

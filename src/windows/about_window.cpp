@@ -36,15 +36,16 @@ QLabel *addLabel(QVBoxLayout *layout, const char *name, const QString &text)
 
 } // namespace
 
-AboutWindow::AboutWindow(const QString &manualBaseAddress, QWidget *parent)
+AboutWindow::AboutWindow(const QString &manualBaseAddress, const FileLocations &files, QWidget *parent)
     // No title bar: an empty caption would show the program's file name.
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint), m_manualBaseAddress(manualBaseAddress),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint), m_manualBaseAddress(manualBaseAddress), m_files(files),
       m_openDocument(openWithDesktop)
 {
     setObjectName(QStringLiteral("frmSplash"));
     setWindowTitle(QString());
     buildLayout();
-    m_download = new ManualDownload(manualPath(), QDir::current().absoluteFilePath(QLatin1String(TemporaryFileName)), this);
+    const QString manual = m_files.downloadedManual();
+    m_download = new ManualDownload(manual, QFileInfo(manual).dir().filePath(QLatin1String(TemporaryFileName)), this);
     connect(m_download, &ManualDownload::finished, this, &AboutWindow::finishDownload);
 }
 
@@ -93,14 +94,9 @@ void AboutWindow::buildLayout()
     outer->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-QString AboutWindow::manualPath() const
-{
-    return QDir::current().absoluteFilePath(QLatin1String(ManualFileName));
-}
-
 void AboutWindow::openManual()
 {
-    if (!m_openDocument(manualPath()))
+    if (!m_openDocument(m_files.manualToOpen()))
         openMessageBox(this, QMessageBox::Warning, QStringLiteral("Velmaro"),
                        QStringLiteral("Błąd przy otwieraniu pliku!"));
 }
@@ -111,6 +107,7 @@ void AboutWindow::downloadManual()
         return;
     m_status->setText(QStringLiteral("Proszę czekać... Trwa pobieranie."));
     m_downloadButton->setEnabled(false);
+    QDir().mkpath(QFileInfo(m_files.downloadedManual()).path());
     m_download->start(QUrl(m_manualBaseAddress + QLatin1Char('/') + QLatin1String(ManualFileName)));
 }
 

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <functional>
 
+#include "config/file_locations.h"
+
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -11,19 +13,20 @@ namespace velmaro {
 
 class ManualDownload;
 
-// frmSplash: the product, its maker and the user manual. Opens the manual of
-// the current folder and, on request, fetches a fresh copy first.
+// frmSplash: the product, its maker and the user manual. Opens the manual
+// (a downloaded one before the shipped one) and, on request, fetches a
+// fresh copy first.
 class AboutWindow : public QDialog {
     Q_OBJECT
 public:
-    static constexpr auto ManualFileName = "instrukcja_mini.pdf";
+    static constexpr auto ManualFileName = FileLocations::ManualFileName;
     static constexpr auto TemporaryFileName = "instrukcja_mini.tmp";
 
     // Shows a document with the desktop's default application; false when
     // that failed.
     using DocumentOpener = std::function<bool(const QString &path)>;
 
-    explicit AboutWindow(const QString &manualBaseAddress, QWidget *parent = nullptr);
+    AboutWindow(const QString &manualBaseAddress, const FileLocations &files, QWidget *parent = nullptr);
 
     void setDocumentOpener(DocumentOpener opener) { m_openDocument = std::move(opener); }
 
@@ -38,9 +41,8 @@ protected:
 private:
     void buildLayout();
     void finishDownload(bool replaced);
-    QString manualPath() const;
-
     QString m_manualBaseAddress;
+    FileLocations m_files;
     DocumentOpener m_openDocument;
     QFrame *m_frame = nullptr;
     QLabel *m_picture = nullptr;

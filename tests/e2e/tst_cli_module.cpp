@@ -25,14 +25,13 @@ struct CliResult {
     QString errors;
 };
 
-// velmaro-cli from the build, in a folder of its own, with no input.
-CliResult runCli(const QStringList &arguments, const QString &folder,
-                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+CliResult runProgram(const QString &program, const QStringList &arguments, const QString &workingFolder,
+                     const QProcessEnvironment &environment)
 {
     QProcess cli;
-    cli.setWorkingDirectory(folder);
+    cli.setWorkingDirectory(workingFolder);
     cli.setProcessEnvironment(environment);
-    cli.start(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"), arguments);
+    cli.start(program, arguments);
     cli.closeWriteChannel();
     CliResult result;
     if (!cli.waitForFinished(CliTimeoutMs)) {
@@ -45,6 +44,26 @@ CliResult runCli(const QStringList &arguments, const QString &folder,
     result.output = QString::fromLocal8Bit(cli.readAllStandardOutput());
     result.errors = QString::fromLocal8Bit(cli.readAllStandardError());
     return result;
+}
+
+// A copy of velmaro-cli in its own folder, which holds the user's
+// configuration folder too (empty unless the test fills it).
+QString copyCli(const QString &folder, QProcessEnvironment &environment)
+{
+    const QString program = QDir(folder).filePath(QStringLiteral("velmaro-cli"));
+    if (!QFile::exists(program))
+        QFile::copy(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"), program);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(folder).filePath(QStringLiteral(".config")));
+    return program;
+}
+
+// velmaro-cli run from its own folder, with no input: a setup.txt there is
+// the copy's own.
+CliResult runCli(const QStringList &arguments, const QString &folder,
+                 QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+{
+    const QString program = copyCli(folder, environment);
+    return runProgram(program, arguments, folder, environment);
 }
 
 QByteArray joinedWithCr(const QList<QByteArray> &commands)
@@ -152,6 +171,8 @@ private slots:
     void emptyPasswordIsRefusedBeforeAnythingIsSent();
     void usageAndPortErrors_data();
     void usageAndPortErrors();
+    void portComesFromSetupWhereverItIsStarted_data();
+    void portComesFromSetupWhereverItIsStarted();
     void standInNobodyHereWrote();
 };
 
@@ -489,6 +510,36 @@ void CliModuleTest::usageAndPortErrors()
     const CliResult result = runCli(arguments, folder.path());
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.errors, message);
+}
+
+void CliModuleTest::portComesFromSetupWhereverItIsStarted_data()
+{
+    QTest::addColumn<QString>("programFolder");
+    QTest::addColumn<QString>("setupFile");
+
+    QTest::newRow("the user's own") << "bin" << ".config/velmaro/setup.txt";
+    QTest::newRow("the installed default") << "usr/bin" << "usr/share/velmaro/setup.txt";
+    QTest::newRow("beside a copy") << "copy" << "copy/setup.txt";
+}
+
+// Started from / with no --port, velmaro-cli reads the port where the
+// program keeps setup.txt, not in the folder it was started from.
+void CliModuleTest::portComesFromSetupWhereverItIsStarted()
+{
+    QFETCH(QString, programFolder);
+    QFETCH(QString, setupFile);
+    Fixture f;
+    QVERIFY(f.emulator.start());
+    const QDir root(f.folder.path());
+    QVERIFY(root.mkpath(programFolder) && root.mkpath(QFileInfo(root.filePath(setupFile)).path()));
+    QVERIFY(writeFileBytes(root.filePath(setupFile), "6\r\n31\r\n\"http://localhost\"\r\n"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString program = copyCli(root.filePath(programFolder), environment);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral(".config")));
+
+    const CliResult result = runProgram(program, {"read-clock"}, QStringLiteral("/"), environment);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
+    QCOMPARE(f.commands().size(), 1);
 }
 
 void CliModuleTest::standInNobodyHereWrote()

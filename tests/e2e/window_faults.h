@@ -223,7 +223,7 @@ inline int descriptorsOn(const QString &device)
     return count;
 }
 
-// The main window, started in a folder of its own with the "setup.txt" and
+// The main window of a program in a folder of its own with the "setup.txt" and
 // "pomoc_mini.txt" given (none when null), holding a small configuration:
 // reaction rows 3 and 10 and a new module password.
 struct WindowFixture {
@@ -238,10 +238,7 @@ struct WindowFixture {
             QVERIFY(writeFileBytes(folder.filePath(QStringLiteral("pomoc_mini.txt")), helpFile));
         // The history of this window alone, away from the user's own.
         qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("dane"))));
-        const QString started = QDir::currentPath();
-        QDir::setCurrent(folder.path());
-        window = std::make_unique<MainWindow>();
-        QDir::setCurrent(started);
+        window = std::make_unique<MainWindow>(FileLocations(folder.path()));
         fillSample(window->configuration());
         window->configuration().edit([](ModuleConfig &values) { values.modulePassword = QStringLiteral("9876"); });
         // As if it came from a file: commands that replace it need not ask first.

@@ -52,8 +52,8 @@ protected:
     }
 };
 
-// The main window started in a folder of its own (with the help file and
-// "setup.txt" given), its file dialogs answered by the test.
+// The main window of a program in a folder of its own (with the help file
+// and "setup.txt" given), its file dialogs answered by the test.
 struct Fixture {
     QTemporaryDir folder;
     std::unique_ptr<MainWindow> window;
@@ -64,12 +64,9 @@ struct Fixture {
 
     explicit Fixture(const QByteArray &helpFile = {}, const QByteArray &setupFile = {})
     {
-        const QString started = QDir::currentPath();
-        QDir::setCurrent(folder.path());
         writeFile(QStringLiteral("pomoc_mini.txt"), helpFile);
         writeFile(QStringLiteral("setup.txt"), setupFile);
-        window = std::make_unique<MainWindow>();
-        QDir::setCurrent(started);
+        window = std::make_unique<MainWindow>(FileLocations(folder.path()));
 
         window->chooseOpenPath = [this](const MainWindow::PathChosen &chosen) {
             ++openAsked;

@@ -4,6 +4,8 @@
 #include "support/core_texts.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -110,10 +112,14 @@ private slots:
     void closesOnClickOrTypedCharacter_data();
     void closesOnClickOrTypedCharacter();
     void hasNoTitleBar();
+    void installedProgramKeepsTheDownloadForTheUser();
 
 private:
     enum class Opener { Recording, Desktop };
-    std::unique_ptr<AboutWindow> makeWindow(const QString &baseAddress, Opener opener = Opener::Recording);
+    // By default the program lives in the test's folder beside a setup.txt
+    // it can write, so the manual there is both shipped and replaced.
+    std::unique_ptr<AboutWindow> makeWindow(const QString &baseAddress, Opener opener = Opener::Recording,
+                                            const QString &programFolder = {});
     QMessageBox *messageBox() const;
 
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -130,6 +136,7 @@ void TestAboutWindow::init()
     QVERIFY(m_folder->isValid());
     QVERIFY(QDir::setCurrent(m_folder->path()));
     QVERIFY(writeFileBytes(QLatin1String(AboutWindow::ManualFileName), "old manual"));
+    QVERIFY(writeFileBytes(QStringLiteral("setup.txt"), "1\r\n31\r\n\"\"\r\n"));
     m_opened.clear();
     m_openerSucceeds = true;
 }
@@ -140,9 +147,11 @@ void TestAboutWindow::cleanup()
     m_folder.reset();
 }
 
-std::unique_ptr<AboutWindow> TestAboutWindow::makeWindow(const QString &baseAddress, Opener opener)
+std::unique_ptr<AboutWindow> TestAboutWindow::makeWindow(const QString &baseAddress, Opener opener,
+                                                         const QString &programFolder)
 {
-    auto window = std::make_unique<AboutWindow>(baseAddress);
+    const FileLocations files(programFolder.isEmpty() ? m_folder->path() : programFolder);
+    auto window = std::make_unique<AboutWindow>(baseAddress, files);
     if (opener == Opener::Recording) {
         window->setDocumentOpener([this](const QString &path) {
             m_opened.append(path);
@@ -321,6 +330,39 @@ void TestAboutWindow::hasNoTitleBar()
     QCOMPARE(window->windowTitle(), QString());
     QVERIFY(!(window->windowFlags() & Qt::WindowTitleHint));
     QVERIFY(!(window->windowFlags() & Qt::FramelessWindowHint));
+}
+
+// An installed program cannot write beside itself: the shipped manual stays
+// as it is, the download goes to the user's data folder and is opened from
+// then on.
+void TestAboutWindow::installedProgramKeepsTheDownloadForTheUser()
+{
+    const QDir root(m_folder->path());
+    QVERIFY(root.mkpath(QStringLiteral("usr/bin")) && root.mkpath(QStringLiteral("usr/share/velmaro")));
+    const QString shipped = root.filePath(QStringLiteral("usr/share/velmaro/instrukcja_mini.pdf"));
+    QVERIFY(writeFileBytes(shipped, "%PDF-1.4 shipped manual"));
+    const QByteArray previousDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("home/data")).toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", previousDataHome); });
+    const QString downloaded = root.filePath(QStringLiteral("home/data/velmaro/instrukcja_mini.pdf"));
+
+    ManualServer server;
+    server.setAnswer(ManualServer::Answer::File, "%PDF-1.4 new manual");
+    auto window = makeWindow(server.baseAddress(), Opener::Recording, root.filePath(QStringLiteral("usr/bin")));
+    auto *openButton = window->findChild<QPushButton *>(QStringLiteral("Command1"));
+    QTest::mouseClick(openButton, Qt::LeftButton);
+    QCOMPARE(m_opened, QStringList{shipped});
+
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);
+    QTRY_COMPARE(m_opened.size(), 2);
+    QCOMPARE(m_opened.last(), downloaded);
+    QCOMPARE(readFileBytes(downloaded), QByteArray("%PDF-1.4 new manual"));
+    QCOMPARE(readFileBytes(shipped), QByteArray("%PDF-1.4 shipped manual"));
+    QVERIFY(!QFile::exists(QFileInfo(downloaded).dir().filePath(QLatin1String(AboutWindow::TemporaryFileName))));
+
+    QTest::mouseClick(openButton, Qt::LeftButton);
+    QCOMPARE(m_opened.last(), downloaded);
+    QVERIFY(!messageBox());
 }
 
 QTEST_MAIN(TestAboutWindow)

@@ -98,7 +98,6 @@ private:
     QComboBox *portList() const { return m_dialog->findChild<QComboBox *>(QStringLiteral("Combo1")); }
     void choose(const QString &text);
 
-    QString m_previousFolder;
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_setupPath;
     SetupValues m_current{7, 31, QStringLiteral("http://127.0.0.1:8080")};
@@ -107,10 +106,8 @@ private:
 
 void TestPortSettingsDialog::init()
 {
-    // The main window reads and writes setup.txt of the current folder.
-    m_previousFolder = QDir::currentPath();
+    // A writable setup.txt beside the program is the one the main window uses.
     m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir::setCurrent(m_folder->path()));
     m_setupPath = m_folder->filePath(QStringLiteral("setup.txt"));
     QVERIFY(writeFileBytes(m_setupPath, OldSetup));
 }
@@ -118,7 +115,6 @@ void TestPortSettingsDialog::init()
 void TestPortSettingsDialog::cleanup()
 {
     m_dialog.reset();
-    QDir::setCurrent(m_previousFolder);
     m_folder.reset();
 }
 
@@ -244,7 +240,7 @@ void TestPortSettingsDialog::mainWindowUsesTheChosenPort()
     QFETCH(QByteArray, lineEnd);
     QVERIFY(writeFileBytes(m_setupPath, QByteArray(OldSetup).replace("\r\n", lineEnd)));
     PresentPorts ports({1, 3});
-    MainWindow main;
+    MainWindow main{FileLocations(m_folder->path())};
     QCOMPARE(main.setup().signalScale, quint8(31));
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));

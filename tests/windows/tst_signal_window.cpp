@@ -64,7 +64,6 @@ private:
     QList<QMessageBox *> messageBoxes() const { return m_main->findChildren<QMessageBox *>(); }
     QString statusLine() const { return m_main->findChild<QLabel *>(QStringLiteral("Label25"))->text(); }
 
-    QString m_previousFolder;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<PortsFolder> m_ports;
     std::unique_ptr<Emulator> m_emulator;
@@ -73,10 +72,8 @@ private:
 
 void TestSignalWindow::init()
 {
-    m_previousFolder = QDir::currentPath();
     m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir::setCurrent(m_folder->path()));
-    QVERIFY(writeFileBytes(QStringLiteral("setup.txt"), "1\r\n31\r\n\"\"\r\n"));
+    QVERIFY(writeFileBytes(m_folder->filePath(QStringLiteral("setup.txt")), "1\r\n31\r\n\"\"\r\n"));
     m_ports = std::make_unique<PortsFolder>();
 }
 
@@ -85,7 +82,6 @@ void TestSignalWindow::cleanup()
     m_main.reset();
     m_emulator.reset();
     m_ports.reset();
-    QDir::setCurrent(m_previousFolder);
     m_folder.reset();
 }
 
@@ -97,7 +93,7 @@ void TestSignalWindow::startEmulator(const QStringList &arguments)
 
 SignalWindow *TestSignalWindow::openWindow()
 {
-    m_main = std::make_unique<MainWindow>();
+    m_main = std::make_unique<MainWindow>(FileLocations(m_folder->path()));
     m_main->show();
     m_main->openSignalWindow();
     auto *window = m_main->findChild<SignalWindow *>(QStringLiteral("pwr_form"));
@@ -127,7 +123,7 @@ void TestSignalWindow::showsReadingAgainstScale()
     QFETCH(QString, reply);
     QFETCH(QString, shown);
     QFETCH(double, fraction);
-    m_main = std::make_unique<MainWindow>();
+    m_main = std::make_unique<MainWindow>(FileLocations(m_folder->path()));
     SignalWindow window(m_main->session(), scale);
 
     window.showReading(reply);

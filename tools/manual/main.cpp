@@ -166,7 +166,7 @@ void takeStaticPictures(MainWindow &main, Pictures &pictures)
     signal.showReading(QStringLiteral("15,00"));
     pictures[QStringLiteral("signal.png")] = pictureOf(signal);
 
-    AboutWindow about(main.setup().manualBaseAddress);
+    AboutWindow about(main.setup().manualBaseAddress, FileLocations::ofThisProgram());
     pictures[QStringLiteral("about.png")] = pictureOf(about);
 
     pictures[QStringLiteral("sheet.png")] = handoverSheetPicture(main.setup().portNumber);
@@ -261,7 +261,7 @@ int main(int argc, char *argv[])
     takeStaticPictures(main, pictures);
 
     // The port list comes from a scan that runs in the event loop.
-    PortSettingsDialog portSettings(main.setup(), QStringLiteral("setup.txt"), &main);
+    PortSettingsDialog portSettings(main.setup(), FileLocations::ofThisProgram().setupFile(), &main);
     QObject::connect(&portSettings, &PortSettingsDialog::scanFinished, &application, [&] {
         pictures[QStringLiteral("port_settings.png")] = pictureOf(portSettings);
         bool done = renderManual(arguments.at(1), arguments.at(2), pictures);

@@ -1,0 +1,112 @@
+#include "file_locations.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+namespace velmaro {
+
+namespace {
+
+// QT_LOGGING_RULES="velmaro.files.debug=true" names every file as it is chosen.
+Q_LOGGING_CATEGORY(filesLog, "velmaro.files", QtInfoMsg)
+
+// The installed tree's data folder, seen from the folder of the programs.
+constexpr auto InstalledDataFromProgram = VELMARO_DATA_FROM_PROGRAM;
+
+QString folderFor(QStandardPaths::StandardLocation location)
+{
+    return QStandardPaths::writableLocation(location) + QStringLiteral("/velmaro");
+}
+
+QString chosen(const char *role, const QString &path)
+{
+    qCDebug(filesLog).noquote() << role << path << (QFileInfo::exists(path) ? "" : "(missing)");
+    return path;
+}
+
+} // namespace
+
+FileLocations FileLocations::ofThisProgram()
+{
+    return FileLocations(QCoreApplication::applicationDirPath());
+}
+
+FileLocations::FileLocations(const QString &programFolder)
+    : m_programFolder(QDir::cleanPath(QDir(programFolder).absolutePath()))
+{
+}
+
+QString FileLocations::shippedFile(const QString &name) const
+{
+    const QDir program(m_programFolder);
+    const QString beside = program.filePath(name);
+    const QString installed = QDir::cleanPath(program.filePath(QLatin1String(InstalledDataFromProgram) + QLatin1Char('/') + name));
+    return chosen("shipped", !QFileInfo::exists(beside) && QFileInfo::exists(installed) ? installed : beside);
+}
+
+bool FileLocations::isPortable() const
+{
+    const QFileInfo beside(QDir(m_programFolder).filePath(QLatin1String(SetupFileName)));
+    return beside.isFile() && beside.isWritable();
+}
+
+QString FileLocations::userConfigFolder() const
+{
+    return isPortable() ? m_programFolder : folderFor(QStandardPaths::GenericConfigLocation);
+}
+
+QString FileLocations::userDataFolder() const
+{
+    return isPortable() ? m_programFolder : folderFor(QStandardPaths::GenericDataLocation);
+}
+
+QString FileLocations::setupFile() const
+{
+    return QDir(userConfigFolder()).filePath(QLatin1String(SetupFileName));
+}
+
+QString FileLocations::setupFileToRead() const
+{
+    const QString own = setupFile();
+    return chosen("setup", QFileInfo::exists(own) ? own : shippedFile(QLatin1String(SetupFileName)));
+}
+
+bool FileLocations::prepareSetupFile() const
+{
+    const QString own = setupFile();
+    if (QFileInfo::exists(own))
+        return true;
+    if (!QDir().mkpath(userConfigFolder()))
+        return false;
+    const QString shipped = shippedFile(QLatin1String(SetupFileName));
+    if (!QFileInfo::exists(shipped))
+        return false;
+    // The copy keeps the shipped file's read-only mode; the user's own must take the port dialog's choice.
+    const bool copied = QFile::copy(shipped, own)
+                        && QFile::setPermissions(own, QFile::permissions(own) | QFile::ReadOwner | QFile::WriteOwner);
+    qCDebug(filesLog).noquote() << "seeded" << own << "from" << shipped << (copied ? "" : "(failed)");
+    return copied;
+}
+
+QString FileLocations::manualToOpen() const
+{
+    const QString downloaded = downloadedManual();
+    return chosen("manual", QFileInfo::exists(downloaded) ? downloaded : shippedFile(QLatin1String(ManualFileName)));
+}
+
+QString FileLocations::downloadedManual() const
+{
+    return QDir(userDataFolder()).filePath(QLatin1String(ManualFileName));
+}
+
+QString FileLocations::documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+} // namespace velmaro

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+namespace velmaro {
+
+// Where the program's files live. Files it only reads come with the program:
+// beside it (a build tree, a Windows installation, an unpacked zip) or in the
+// data folder of an installed tree. Files it writes belong to the user, in
+// the platform's configuration and data folders, unless a setup.txt beside
+// the program can be written: then that folder is the user's own copy and
+// everything stays in it.
+class FileLocations {
+public:
+    static constexpr auto SetupFileName = "setup.txt";
+    static constexpr auto HelpTextsFileName = "pomoc_mini.txt";
+    static constexpr auto ManualFileName = "instrukcja_mini.pdf";
+
+    // The files of the running program.
+    static FileLocations ofThisProgram();
+    explicit FileLocations(const QString &programFolder);
+
+    // A file shipped with the program: beside it, else in the installed
+    // data folder; the path beside it when neither exists.
+    QString shippedFile(const QString &name) const;
+    QString helpTexts() const { return shippedFile(QLatin1String(HelpTextsFileName)); }
+
+    // A setup.txt beside the program that can be written.
+    bool isPortable() const;
+    // The setup.txt that the port dialog writes.
+    QString setupFile() const;
+    // The user's setup.txt when there is one, else the shipped default.
+    QString setupFileToRead() const;
+    // Gives a user without a setup.txt a copy of the shipped default and the
+    // folder that holds it; false when that could not be done.
+    bool prepareSetupFile() const;
+
+    // A downloaded manual when there is one, else the shipped manual.
+    QString manualToOpen() const;
+    // Where a downloaded manual goes.
+    QString downloadedManual() const;
+
+    // Where the file dialogs start before the user has chosen a folder.
+    static QString documentsFolder();
+
+private:
+    QString userConfigFolder() const;
+    QString userDataFolder() const;
+
+    QString m_programFolder;
+};
+
+} // namespace velmaro

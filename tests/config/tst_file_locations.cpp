@@ -1,0 +1,183 @@
+#include "config/file_locations.h"
+#include "support/core_texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+#include <unistd.h>
+
+using namespace velmaro;
+
+namespace {
+
+const QByteArray ShippedSetup = "1\r\n31\r\n\"http://127.0.0.1:8080\"\r\n";
+
+// Sets an environment variable until the returned guard goes.
+auto environmentSetTo(const char *name, const QString &value)
+{
+    const QByteArray previous = qgetenv(name);
+    const bool had = qEnvironmentVariableIsSet(name);
+    qputenv(name, value.toLocal8Bit());
+    return qScopeGuard([name, previous, had] { had ? qputenv(name, previous) : qunsetenv(name); });
+}
+using EnvironmentGuard = decltype(environmentSetTo("", {}));
+
+} // namespace
+
+// Every layout lives under one temporary root: the program's folder, an
+// installed tree's data folder and the user's configuration and data
+// folders (XDG_CONFIG_HOME=root/config, XDG_DATA_HOME=root/data).
+class TestFileLocations : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void filesOfEachLayout_data();
+    void filesOfEachLayout();
+    void firstStartSeedsTheUsersSetup();
+    void seedingKeepsTheUsersOwnSetup();
+    void withNothingShippedTheUsersFolderIsStillMade();
+    void dialogsStartInDocuments();
+
+private:
+    QString path(const QString &relative) const { return QDir::cleanPath(m_root->filePath(relative)); }
+    void createFiles(const QStringList &relativePaths) const;
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::optional<EnvironmentGuard> m_configHome;
+    std::optional<EnvironmentGuard> m_dataHome;
+};
+
+void TestFileLocations::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    m_configHome.emplace(environmentSetTo("XDG_CONFIG_HOME", path(QStringLiteral("config"))));
+    m_dataHome.emplace(environmentSetTo("XDG_DATA_HOME", path(QStringLiteral("data"))));
+}
+
+void TestFileLocations::cleanup()
+{
+    m_configHome.reset();
+    m_dataHome.reset();
+    m_root.reset();
+}
+
+// A name ending in "(read-only)" is made without write permission.
+void TestFileLocations::createFiles(const QStringList &relativePaths) const
+{
+    for (QString relative : relativePaths) {
+        const bool readOnly = relative.endsWith(QStringLiteral(" (read-only)"));
+        relative.remove(QStringLiteral(" (read-only)"));
+        QVERIFY(QDir().mkpath(QFileInfo(path(relative)).path()));
+        QVERIFY(writeFileBytes(path(relative), ShippedSetup));
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(path(relative), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+}
+
+void TestFileLocations::filesOfEachLayout_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("helpTexts");
+    QTest::addColumn<QString>("setupToWrite");
+    QTest::addColumn<QString>("setupToRead");
+    QTest::addColumn<QString>("manual");
+    QTest::addColumn<QString>("download");
+
+    QTest::newRow("build tree") << QStringList{"bin/setup.txt", "bin/pomoc_mini.txt", "bin/instrukcja_mini.pdf"} << "bin"
+                                << "bin/pomoc_mini.txt" << "bin/setup.txt" << "bin/setup.txt"
+                                << "bin/instrukcja_mini.pdf" << "bin/instrukcja_mini.pdf";
+    const QStringList installed{"usr/share/velmaro/setup.txt", "usr/share/velmaro/pomoc_mini.txt",
+                                "usr/share/velmaro/instrukcja_mini.pdf", "usr/bin/velmaro"};
+    QTest::newRow("installed, first start")
+        << installed << "usr/bin" << "usr/share/velmaro/pomoc_mini.txt" << "config/velmaro/setup.txt"
+        << "usr/share/velmaro/setup.txt" << "usr/share/velmaro/instrukcja_mini.pdf" << "data/velmaro/instrukcja_mini.pdf";
+    QTest::newRow("installed, the user's own files")
+        << installed + QStringList{"config/velmaro/setup.txt", "data/velmaro/instrukcja_mini.pdf"} << "usr/bin"
+        << "usr/share/velmaro/pomoc_mini.txt" << "config/velmaro/setup.txt" << "config/velmaro/setup.txt"
+        << "data/velmaro/instrukcja_mini.pdf" << "data/velmaro/instrukcja_mini.pdf";
+    QTest::newRow("beside the program, setup.txt read-only")
+        << QStringList{"Velmaro/setup.txt (read-only)", "Velmaro/pomoc_mini.txt", "Velmaro/instrukcja_mini.pdf"}
+        << "Velmaro" << "Velmaro/pomoc_mini.txt" << "config/velmaro/setup.txt" << "Velmaro/setup.txt"
+        << "Velmaro/instrukcja_mini.pdf" << "data/velmaro/instrukcja_mini.pdf";
+    QTest::newRow("a file beside the program wins over the installed one")
+        << installed + QStringList{"usr/bin/pomoc_mini.txt"} << "usr/bin" << "usr/bin/pomoc_mini.txt"
+        << "config/velmaro/setup.txt" << "usr/share/velmaro/setup.txt" << "usr/share/velmaro/instrukcja_mini.pdf"
+        << "data/velmaro/instrukcja_mini.pdf";
+    QTest::newRow("nothing shipped") << QStringList{} << "bin" << "bin/pomoc_mini.txt" << "config/velmaro/setup.txt"
+                                     << "bin/setup.txt" << "bin/instrukcja_mini.pdf" << "data/velmaro/instrukcja_mini.pdf";
+}
+
+void TestFileLocations::filesOfEachLayout()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, program);
+    if (geteuid() == 0 && QString::fromLatin1(QTest::currentDataTag()).contains(QStringLiteral("read-only")))
+        QSKIP("root writes any file, so a read-only setup.txt counts as its own");
+    createFiles(files);
+    QVERIFY(QDir().mkpath(path(program)));
+    const FileLocations locations(path(program));
+
+    QFETCH(QString, helpTexts);
+    QFETCH(QString, setupToWrite);
+    QFETCH(QString, setupToRead);
+    QFETCH(QString, manual);
+    QFETCH(QString, download);
+    QCOMPARE(locations.helpTexts(), path(helpTexts));
+    QCOMPARE(locations.setupFile(), path(setupToWrite));
+    QCOMPARE(locations.setupFileToRead(), path(setupToRead));
+    QCOMPARE(locations.manualToOpen(), path(manual));
+    QCOMPARE(locations.downloadedManual(), path(download));
+}
+
+void TestFileLocations::firstStartSeedsTheUsersSetup()
+{
+    createFiles({"usr/share/velmaro/setup.txt (read-only)", "usr/bin/velmaro"});
+    const FileLocations locations(path(QStringLiteral("usr/bin")));
+
+    QVERIFY(locations.prepareSetupFile());
+    const QString own = path(QStringLiteral("config/velmaro/setup.txt"));
+    QCOMPARE(readFileBytes(own), ShippedSetup);
+    QVERIFY(QFileInfo(own).permissions() & QFile::WriteOwner);
+    QCOMPARE(locations.setupFileToRead(), own);
+}
+
+void TestFileLocations::seedingKeepsTheUsersOwnSetup()
+{
+    createFiles({"usr/share/velmaro/setup.txt", "usr/bin/velmaro"});
+    const QString own = path(QStringLiteral("config/velmaro/setup.txt"));
+    QVERIFY(QDir().mkpath(QFileInfo(own).path()));
+    QVERIFY(writeFileBytes(own, "5\r\n20\r\n\"\"\r\n"));
+
+    QVERIFY(FileLocations(path(QStringLiteral("usr/bin"))).prepareSetupFile());
+    QCOMPARE(readFileBytes(own), QByteArray("5\r\n20\r\n\"\"\r\n"));
+}
+
+// The port dialog can then still store the user's choice.
+void TestFileLocations::withNothingShippedTheUsersFolderIsStillMade()
+{
+    QVERIFY(QDir().mkpath(path(QStringLiteral("bin"))));
+    const FileLocations locations(path(QStringLiteral("bin")));
+
+    QVERIFY(!locations.prepareSetupFile());
+    QVERIFY(QFileInfo(path(QStringLiteral("config/velmaro"))).isDir());
+    QVERIFY(!QFile::exists(locations.setupFile()));
+}
+
+void TestFileLocations::dialogsStartInDocuments()
+{
+    const auto home = environmentSetTo("HOME", path(QStringLiteral("home")));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("home"))));
+    QCOMPARE(FileLocations::documentsFolder(), path(QStringLiteral("home")));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("home/Documents"))));
+    QCOMPARE(FileLocations::documentsFolder(), path(QStringLiteral("home/Documents")));
+}
+
+QTEST_GUILESS_MAIN(TestFileLocations)
+#include "tst_file_locations.moc"
