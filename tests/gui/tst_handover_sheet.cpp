@@ -89,21 +89,18 @@ SheetFacts someFacts()
     return facts;
 }
 
-// The main window started in a folder of its own, with "setup.txt" naming port 5.
+// The main window of a program in a folder of its own, with "setup.txt" naming port 5.
 struct WindowFixture {
     QTemporaryDir folder;
     std::unique_ptr<MainWindow> window;
 
     WindowFixture()
     {
-        const QString started = QDir::currentPath();
-        QDir::setCurrent(folder.path());
-        QFile setup(QStringLiteral("setup.txt"));
+        QFile setup(folder.filePath(QStringLiteral("setup.txt")));
         if (!setup.open(QIODevice::WriteOnly) || setup.write("5\r\n31\r\n\"http://127.0.0.1:8080\"\r\n") < 0)
             qFatal("cannot write setup.txt");
         setup.close();
-        window = std::make_unique<MainWindow>();
-        QDir::setCurrent(started);
+        window = std::make_unique<MainWindow>(FileLocations(folder.path()));
         window->show();
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window.get()))

@@ -56,10 +56,7 @@ void QtTextsTest::textFieldMenuIsPolish()
 void QtTextsTest::settingsFileDialogIsPolish()
 {
     QTemporaryDir folder;
-    const QString started = QDir::currentPath();
-    QDir::setCurrent(folder.path());
-    MainWindow window;
-    QDir::setCurrent(started);
+    MainWindow window{FileLocations(folder.path())};
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));

@@ -89,10 +89,7 @@ struct FullMainWindow {
 
     FullMainWindow()
     {
-        const QString started = QDir::currentPath();
-        QDir::setCurrent(folder.path());
-        window = std::make_unique<MainWindow>();
-        QDir::setCurrent(started);
+        window = std::make_unique<MainWindow>(FileLocations(folder.path()));
         Configuration &config = window->configuration();
         for (int n = 1; n <= SubscriberCount; ++n)
             config.editPhoneNumber(n, LongestPhoneNumber);
