@@ -178,7 +178,7 @@ void ReadableTextsTest::smallWindowsShowEveryTextWhole()
     MainWindow main;
     QWidget *shown = nullptr;
     if (window == u"about")
-        shown = new AboutWindow(QStringLiteral("http://127.0.0.1"), &main);
+        shown = new AboutWindow(QStringLiteral("http://127.0.0.1"), FileLocations::ofThisProgram(), &main);
     else if (window == u"port")
         shown = new PortSettingsDialog(SetupValues{3, 31, QString()}, QStringLiteral("setup.txt"), &main);
     else if (window == u"log")
