@@ -11,12 +11,12 @@ namespace {
 
 constexpr QSize LogoSize(302, 130);
 
-void paintBackground(QPainter &painter)
+void paintBackground(QPainter &painter, const QRectF &area = QRectF(QPoint(0, 0), LogoSize))
 {
-    QLinearGradient sky(0, 0, LogoSize.width(), LogoSize.height());
+    QLinearGradient sky(area.topLeft(), area.bottomRight());
     sky.setColorAt(0, QColor(0x0b, 0x2a, 0x4a));
     sky.setColorAt(1, QColor(0x13, 0x6f, 0x7a));
-    painter.fillRect(QRect(QPoint(0, 0), LogoSize), sky);
+    painter.fillRect(area, sky);
 }
 
 // A shield with a bell: the alarm module, with radio waves for GSM.
@@ -89,6 +89,24 @@ QPixmap velmaroLogo()
     paintEmblem(painter);
     paintName(painter);
     return logo;
+}
+
+QImage velmaroIcon(int size)
+{
+    // The emblem with its waves fills this square of the logo.
+    const QRectF emblem(12, 15, 104, 104);
+    QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / emblem.width(), size / emblem.height());
+    painter.translate(-emblem.topLeft());
+    QPainterPath rounded;
+    rounded.addRoundedRect(emblem, 16, 16);
+    painter.setClipPath(rounded);
+    paintBackground(painter, emblem);
+    paintEmblem(painter);
+    return icon;
 }
 
 } // namespace velmaro

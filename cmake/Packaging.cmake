@@ -1,0 +1,55 @@
+# Installation into a GNU tree and the Debian package (cpack -G DEB).
+# The programs find their read-only files in ../share/velmaro from bin/.
+
+install(TARGETS velmaro velmaro-cli velmaro-emu RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_BINARY_DIR}/bin/setup.txt ${CMAKE_BINARY_DIR}/bin/pomoc_mini.txt
+              ${CMAKE_BINARY_DIR}/bin/instrukcja_mini.pdf
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/velmaro)
+install(FILES data/velmaro.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+
+# Debian wants manual pages and the changelog compressed with gzip -9n.
+set(compressed_files)
+foreach(source man/velmaro.1 man/velmaro-cli.1 man/velmaro-emu.1 debian/changelog)
+  get_filename_component(name ${source} NAME)
+  set(output ${CMAKE_BINARY_DIR}/packaging/${name}.gz)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    COMMAND sh -c "gzip -9n < \"$0\" > \"$1\"" ${CMAKE_SOURCE_DIR}/data/${source} ${output}
+    DEPENDS ${CMAKE_SOURCE_DIR}/data/${source}
+    VERBATIM)
+  list(APPEND compressed_files ${output})
+endforeach()
+add_custom_target(packaging_files ALL DEPENDS ${compressed_files})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/velmaro.1.gz ${CMAKE_BINARY_DIR}/packaging/velmaro-cli.1.gz
+              ${CMAKE_BINARY_DIR}/packaging/velmaro-emu.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES data/debian/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME velmaro)
+set(CPACK_PACKAGE_VENDOR "Velmaro Elektronika Sp. z o.o.")
+set(CPACK_PACKAGE_CONTACT "Velmaro Elektronika <serwis@velmaro.example>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.velmaro.example")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Opening the manual goes through the desktop's default PDF viewer.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration tool for Velmaro mini GSM alarm modules")
+set(CPACK_PACKAGE_DESCRIPTION "Prepares the settings of a Velmaro mini module (passwords, subscribers,
+reaction table, test times, special functions), keeps them in .ust files,
+programs them into the module over a serial cable, reads a module back,
+sets and reads its clock, sends the SIM PIN and shows the GSM signal.
+
+velmaro-cli does the same from a terminal; velmaro-emu plays the module
+on a pseudo-terminal, so every operation can be tried without hardware.
+Serial ports belong to the dialout group: add the user to it.")
+include(CPack)

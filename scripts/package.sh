@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds the Debian package into build/, checks it with lintian, unpacks it
+# into a scratch root and runs the unpacked programs from / for a user whose
+# home folder is empty: velmaro-cli against velmaro-emu, and velmaro's first
+# start under the offscreen platform.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh dpkg-dev fakeroot lintian
+scripts/build.sh build
+rm -f build/velmaro_*.deb
+(cd build && cpack -G DEB >/dev/null)
+deb=$(ls build/velmaro_*.deb)
+echo "== $deb ($(du -k "$deb" | cut -f1) kB)"
+dpkg-deb --info "$deb" | sed -n 's/^ \(Depends\|Recommends\|Section\|Installed-Size\):/  \1:/p'
+
+echo "== lintian"
+lintian --fail-on error,warning --info "$deb" && echo "lintian: no errors or warnings"
+
+echo "== files"
+dpkg-deb --contents "$deb" | awk '{print $1, $6}'
+
+scratch=$(mktemp -d)
+emulator=""
+cleanup() {
+  [ -n "$emulator" ] && kill "$emulator" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+root=$scratch/root
+home=$scratch/home
+mkdir -p "$root" "$home"
+dpkg -x "$deb" "$root"
+bin=$root/usr/bin
+shipped=$root/usr/share/velmaro
+
+# The user's environment: an empty home, nothing else pointing anywhere.
+run() { (cd / && env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u VELMARO_PORTS_DIR -u VELMARO_PASSWORD HOME="$home" "$@"); }
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+echo "== velmaro-cli new, from /"
+run "$bin/velmaro-cli" new "$home/klient.ust"
+[ "$(wc -l < "$home/klient.ust")" -eq 322 ] || fail "klient.ust is not a settings file"
+
+echo "== velmaro-cli read-clock against velmaro-emu, port from the shipped setup.txt"
+port=$(head -n 1 "$shipped/setup.txt" | tr -dc '0-9')
+run "$bin/velmaro-emu" --port "$port" --password 1234 > "$scratch/emu.log" 2>&1 &
+emulator=$!
+for _ in $(seq 50); do grep -q ready "$scratch/emu.log" && break; sleep 0.1; done
+grep -q ready "$scratch/emu.log" || fail "velmaro-emu did not start: $(cat "$scratch/emu.log")"
+run "$bin/velmaro-cli" read-clock || fail "read-clock"
+
+echo "== velmaro, first start with an empty home, from /"
+status=0
+run env QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="velmaro.files.debug=true" \
+  timeout 5 "$bin/velmaro" > "$scratch/velmaro.log" 2>&1 || status=$?
+cat "$scratch/velmaro.log"
+[ "$status" -eq 124 ] || fail "velmaro ended by itself (exit $status)"
+grep -q "shipped $shipped/pomoc_mini.txt" "$scratch/velmaro.log" || fail "help texts not found"
+grep -q "setup $home/.config/velmaro/setup.txt" "$scratch/velmaro.log" || fail "setup.txt not seeded"
+cmp "$shipped/setup.txt" "$home/.config/velmaro/setup.txt" || fail "seeded setup.txt differs"
+echo "== the package works from its scratch root"
