@@ -4,14 +4,12 @@
 #include "link_device.h"
 
 #include <QIODevice>
-#include <algorithm>
 
 namespace velmaro {
 
 namespace {
 
 constexpr char CarriageReturn = '\r';
-constexpr qint64 NsPerMs = 1000000;
 
 } // namespace
 
@@ -112,13 +110,11 @@ void SerialLink::sendNextCharacter()
     }
     QIODevice &io = m_device.io();
     io.putChar(m_outgoing.at(m_nextCharacter++));
-    const qint64 handedOverNs = m_clock.nowNs();
-    // Flushing takes part of the pause, which runs from the hand-over.
+    // The pause runs from the moment the port has the character, after the flush.
     m_device.flush();
     if (!m_sending)
         return;  // the device failed or was closed meanwhile
-    const qint64 remainingNs = m_characterPauseMs * NsPerMs - (m_clock.nowNs() - handedOverNs);
-    m_pacer->start(int(std::max<qint64>(0, (remainingNs + NsPerMs - 1) / NsPerMs)));
+    m_pacer->start(m_characterPauseMs);
 }
 
 void SerialLink::finishSendingAtOnce()

@@ -57,7 +57,7 @@ public:
     // Discards the input the port holds and the answer assembled so far.
     void discardInput();
 
-    // The pause after each character, measured from its hand-over.
+    // The pause after each character, from the moment the port has it.
     void setCharacterPause(int milliseconds) { m_characterPauseMs = milliseconds; }
     // How long an answer, or during a read each next line, may take.
     void setAnswerTimeout(int milliseconds) { m_answerMs = milliseconds; }
