@@ -45,7 +45,7 @@ echo "== velmaro-cli read-clock against velmaro-emu, port from the shipped setup
 port=$(head -n 1 "$shipped/setup.txt" | tr -dc '0-9')
 run "$bin/velmaro-emu" --port "$port" --password 1234 > "$scratch/emu.log" 2>&1 &
 emulator=$!
-for _ in $(seq 50); do grep -q ready "$scratch/emu.log" && break; sleep 0.1; done
+for _ in $(seq 50); do grep -qs ready "$scratch/emu.log" && break; sleep 0.1; done
 grep -q ready "$scratch/emu.log" || fail "velmaro-emu did not start: $(cat "$scratch/emu.log")"
 run "$bin/velmaro-cli" read-clock || fail "read-clock"
 
