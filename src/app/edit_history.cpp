@@ -79,6 +79,10 @@ EditHistory::EditHistory(Configuration &configuration, QWidget *window, QObject 
     qApp->installEventFilter(this);
 }
 
+// The application's events must not reach the filter while the members it
+// reads are being destroyed.
+EditHistory::~EditHistory() { qApp->removeEventFilter(this); }
+
 bool EditHistory::eventFilter(QObject *watched, QEvent *event)
 {
     // The next key or click starts the next step, even before the event loop

@@ -23,6 +23,7 @@ class EditHistory : public QObject {
 public:
     // Watches the configuration and the text fields inside window.
     EditHistory(Configuration &configuration, QWidget *window, QObject *parent = nullptr);
+    ~EditHistory() override;
 
     QUndoStack &stack() { return m_stack; }
 
