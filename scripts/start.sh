@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh build
+# Only the two programs it starts: the suites build with scripts/test.sh.
+BUILD_TARGETS="velmaro velmaro-emu" scripts/build.sh build
 cd build/bin
 port=$(head -n 1 setup.txt 2>/dev/null | tr -dc '0-9')
 port=${port:-1}

@@ -514,8 +514,11 @@ void loadSide(ModuleCommandRun &run, const QString &side, const std::function<vo
 void compareSettings(const QStringList &arguments, const Finish &finish)
 {
     const bool needsModule = arguments.mid(0, 2).contains(QStringLiteral("module"));
-    std::optional<ModuleCommandLine> line = needsModule ? parseModuleCommandLine(arguments, 2, {})
-                                                        : std::optional<ModuleCommandLine>({arguments, {}});
+    std::optional<ModuleCommandLine> line;
+    if (needsModule)
+        line = parseModuleCommandLine(arguments, 2, {});
+    else
+        line.emplace().positional = arguments;
     if (!line) {
         finish(ExitUsageOrFileError);
         return;

@@ -69,7 +69,7 @@ void TestCli::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("no command") << QStringList();
-    QTest::newRow("unknown command") << QStringList{"program"};
+    QTest::newRow("unknown command") << QStringList{"programuj"};
     QTest::newRow("new without a file") << QStringList{"new"};
     QTest::newRow("new with two files") << QStringList{"new", "a", "b"};
     QTest::newRow("resave with one file") << QStringList{"resave", "a"};

@@ -252,7 +252,7 @@ void HandoverSheetTest::defaultsSayThereIsNothingToDo()
     QCOMPARE(pdf.text.count(QStringLiteral("brak numeru")), SubscriberCount);
     QCOMPARE(pdf.text.count(QStringLiteral("wyłączony")), TestTimeCount);
     QVERIFY(pdf.text.contains(QStringLiteral("Hasło: bez zmiany (moduł zachowuje swoje hasło)")));
-    QVERIFY(pdf.text.contains(QStringLiteral("PIN: nieznany (????)")));
+    QVERIFY(pdf.text.contains(QStringLiteral("PIN: nieznany (???\?)")));
     QVERIFY(pdf.text.contains(QStringLiteral("Uzbrojenie/rozbrojenie IN8 Impulsem masy")));
 }
 
