@@ -9,23 +9,23 @@ install(FILES data/velmaro.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applicat
 install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
 # Debian wants manual pages and the changelog compressed with gzip -9n.
+# The Polish pages go to the Polish manual folder, read as UTF-8.
 set(compressed_files)
-foreach(source man/velmaro.1 man/velmaro-cli.1 man/velmaro-emu.1 debian/changelog)
-  get_filename_component(name ${source} NAME)
-  set(output ${CMAKE_BINARY_DIR}/packaging/${name}.gz)
+foreach(source man/man1/velmaro.1 man/man1/velmaro-cli.1 man/man1/velmaro-emu.1
+               man/pl/man1/velmaro.1 man/pl/man1/velmaro-cli.1 packaging/changelog)
+  set(output ${CMAKE_BINARY_DIR}/compressed/${source}.gz)
+  get_filename_component(folder ${output} DIRECTORY)
   add_custom_command(
     OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-    COMMAND sh -c "gzip -9n < \"$0\" > \"$1\"" ${CMAKE_SOURCE_DIR}/data/${source} ${output}
-    DEPENDS ${CMAKE_SOURCE_DIR}/data/${source}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND sh -c "gzip -9n < \"$0\" > \"$1\"" ${CMAKE_BINARY_DIR}/${source} ${output}
+    DEPENDS ${CMAKE_BINARY_DIR}/${source}
     VERBATIM)
   list(APPEND compressed_files ${output})
 endforeach()
 add_custom_target(packaging_files ALL DEPENDS ${compressed_files})
-install(FILES ${CMAKE_BINARY_DIR}/packaging/velmaro.1.gz ${CMAKE_BINARY_DIR}/packaging/velmaro-cli.1.gz
-              ${CMAKE_BINARY_DIR}/packaging/velmaro-emu.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES data/debian/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+install(DIRECTORY ${CMAKE_BINARY_DIR}/compressed/man/ DESTINATION ${CMAKE_INSTALL_MANDIR})
+install(FILES data/debian/copyright ${CMAKE_BINARY_DIR}/compressed/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)

@@ -1,6 +1,7 @@
 #include "command.h"
 #include "file_commands.h"
 #include "module_commands.h"
+#include "config/version.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -73,6 +74,7 @@ void printHelp()
     for (const Command &command : commands())
         printLine(QStringLiteral("  %1\n      %2").arg(command.usage(), command.summary));
     printLine(QStringLiteral("  velmaro-cli --help\n      wyświetla tę pomoc"));
+    printLine(QStringLiteral("  velmaro-cli --version\n      wyświetla wersję programu"));
 }
 
 #ifdef Q_OS_WIN
@@ -111,6 +113,10 @@ int main(int argc, char *argv[])
     QStringList arguments = app.arguments().mid(1);
     if (arguments.value(0) == u"--help" || arguments.value(0) == u"-h") {
         printHelp();
+        return ExitSuccess;
+    }
+    if (arguments.value(0) == u"--version") {
+        printLine(QStringLiteral("velmaro-cli ") + QLatin1String(ProgramVersion));
         return ExitSuccess;
     }
     if (arguments.isEmpty())

@@ -1,5 +1,7 @@
 #include "about_window.h"
 
+#include "config/version.h"
+
 #include "logo.h"
 #include "manual_download.h"
 #include "message_box.h"
@@ -64,7 +66,7 @@ void AboutWindow::buildLayout()
     m_picture->installEventFilter(this);
     content->addWidget(m_picture);
 
-    QLabel *product = addLabel(content, "Label1", QStringLiteral("Velmaro  ver.1.0"));
+    QLabel *product = addLabel(content, "Label1", QStringLiteral("Velmaro  ver.") + QLatin1String(ProgramVersion));
     QFont productFont = product->font();
     productFont.setBold(true);
     productFont.setPointSizeF(productFont.pointSizeF() * 1.3);

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "config/version.h"
+
 #include <QCommandLineParser>
 #include <QStringEncoder>
 
@@ -141,6 +143,7 @@ std::optional<EmulatorOptions> parseOptions(const QStringList &arguments, int *e
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(description));
     const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     parser.addOptions(optionList());
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "velmaro-emu: %s\n", qPrintable(parser.errorText()));
@@ -149,6 +152,11 @@ std::optional<EmulatorOptions> parseOptions(const QStringList &arguments, int *e
     }
     if (parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
+        *exitCode = 0;
+        return std::nullopt;
+    }
+    if (parser.isSet(version)) {
+        std::printf("velmaro-emu %s\n", ProgramVersion);
         *exitCode = 0;
         return std::nullopt;
     }
