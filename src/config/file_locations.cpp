@@ -103,6 +103,11 @@ QString FileLocations::downloadedManual() const
     return QDir(userDataFolder()).filePath(QLatin1String(ManualFileName));
 }
 
+QString FileLocations::historyFolder() const
+{
+    return QDir(userDataFolder()).filePath(QStringLiteral("historia"));
+}
+
 QString FileLocations::documentsFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -40,6 +40,10 @@ public:
     // Where a downloaded manual goes.
     QString downloadedManual() const;
 
+    // The history of reads and programmings: customers' numbers, so a
+    // portable copy keeps it beside itself and leaves nothing on the host.
+    QString historyFolder() const;
+
     // Where the file dialogs start before the user has chosen a folder.
     static QString documentsFolder();
 

@@ -1,5 +1,7 @@
 #include "module_history.h"
 
+#include "file_locations.h"
+
 #include "settings_file.h"
 #include "text_files.h"
 
@@ -142,8 +144,8 @@ ModuleHistory::ModuleHistory(QString folder, int maximumEntries, QObject *parent
 
 QString ModuleHistory::defaultFolder()
 {
-    // Named here, not after the program, so the window and velmaro-cli share it.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/velmaro/historia");
+    // The window and velmaro-cli of one installation share it.
+    return FileLocations::ofThisProgram().historyFolder();
 }
 
 std::optional<HistoryEntry> ModuleHistory::keep(HistoryKind kind, const QByteArray &content, const QString &port,

@@ -41,7 +41,7 @@ public:
     explicit ModuleHistory(QString folder = defaultFolder(), int maximumEntries = MaximumEntries,
                            QObject *parent = nullptr);
 
-    // "velmaro/historia" in the per-user data folder.
+    // "historia" in the program's user data folder (beside a portable copy).
     static QString defaultFolder();
     QString folder() const { return m_folder; }
 

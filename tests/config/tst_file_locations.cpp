@@ -89,29 +89,32 @@ void TestFileLocations::filesOfEachLayout_data()
     QTest::addColumn<QString>("setupToRead");
     QTest::addColumn<QString>("manual");
     QTest::addColumn<QString>("download");
+    QTest::addColumn<QString>("history");
 
     QTest::newRow("build tree") << QStringList{"bin/setup.txt", "bin/pomoc_mini.txt", "bin/instrukcja_mini.pdf"} << "bin"
                                 << "bin/pomoc_mini.txt" << "bin/setup.txt" << "bin/setup.txt"
-                                << "bin/instrukcja_mini.pdf" << "bin/instrukcja_mini.pdf";
+                                << "bin/instrukcja_mini.pdf" << "bin/instrukcja_mini.pdf" << "bin/historia";
     const QStringList installed{"usr/share/velmaro/setup.txt", "usr/share/velmaro/pomoc_mini.txt",
                                 "usr/share/velmaro/instrukcja_mini.pdf", "usr/bin/velmaro"};
     QTest::newRow("installed, first start")
         << installed << "usr/bin" << "usr/share/velmaro/pomoc_mini.txt" << "config/velmaro/setup.txt"
-        << "usr/share/velmaro/setup.txt" << "usr/share/velmaro/instrukcja_mini.pdf" << "data/velmaro/instrukcja_mini.pdf";
+        << "usr/share/velmaro/setup.txt" << "usr/share/velmaro/instrukcja_mini.pdf" << "data/velmaro/instrukcja_mini.pdf"
+        << "data/velmaro/historia";
     QTest::newRow("installed, the user's own files")
         << installed + QStringList{"config/velmaro/setup.txt", "data/velmaro/instrukcja_mini.pdf"} << "usr/bin"
         << "usr/share/velmaro/pomoc_mini.txt" << "config/velmaro/setup.txt" << "config/velmaro/setup.txt"
-        << "data/velmaro/instrukcja_mini.pdf" << "data/velmaro/instrukcja_mini.pdf";
+        << "data/velmaro/instrukcja_mini.pdf" << "data/velmaro/instrukcja_mini.pdf" << "data/velmaro/historia";
     QTest::newRow("beside the program, setup.txt read-only")
         << QStringList{"Velmaro/setup.txt (read-only)", "Velmaro/pomoc_mini.txt", "Velmaro/instrukcja_mini.pdf"}
         << "Velmaro" << "Velmaro/pomoc_mini.txt" << "config/velmaro/setup.txt" << "Velmaro/setup.txt"
-        << "Velmaro/instrukcja_mini.pdf" << "data/velmaro/instrukcja_mini.pdf";
+        << "Velmaro/instrukcja_mini.pdf" << "data/velmaro/instrukcja_mini.pdf" << "data/velmaro/historia";
     QTest::newRow("a file beside the program wins over the installed one")
         << installed + QStringList{"usr/bin/pomoc_mini.txt"} << "usr/bin" << "usr/bin/pomoc_mini.txt"
         << "config/velmaro/setup.txt" << "usr/share/velmaro/setup.txt" << "usr/share/velmaro/instrukcja_mini.pdf"
-        << "data/velmaro/instrukcja_mini.pdf";
+        << "data/velmaro/instrukcja_mini.pdf" << "data/velmaro/historia";
     QTest::newRow("nothing shipped") << QStringList{} << "bin" << "bin/pomoc_mini.txt" << "config/velmaro/setup.txt"
-                                     << "bin/setup.txt" << "bin/instrukcja_mini.pdf" << "data/velmaro/instrukcja_mini.pdf";
+                                     << "bin/setup.txt" << "bin/instrukcja_mini.pdf" << "data/velmaro/instrukcja_mini.pdf"
+                                     << "data/velmaro/historia";
 }
 
 void TestFileLocations::filesOfEachLayout()
@@ -134,6 +137,8 @@ void TestFileLocations::filesOfEachLayout()
     QCOMPARE(locations.setupFileToRead(), path(setupToRead));
     QCOMPARE(locations.manualToOpen(), path(manual));
     QCOMPARE(locations.downloadedManual(), path(download));
+    QFETCH(QString, history);
+    QCOMPARE(locations.historyFolder(), path(history));
 }
 
 void TestFileLocations::firstStartSeedsTheUsersSetup()

@@ -297,11 +297,15 @@ void HistoryTest::cliKeepsReadsAndTheFilesTheyReplace()
     QVERIFY(writeFileBytes(path, old));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("dane")));
+    // Without a setup.txt beside it the program is an installed one, whose
+    // history is the user's (build/bin is a portable copy).
+    const QString program = folder.filePath(QStringLiteral("program/velmaro-cli"));
+    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("program"))));
+    QVERIFY(QFile::copy(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"), program));
     QProcess cli;
     cli.setProcessEnvironment(environment);
     cli.setWorkingDirectory(folder.path());
-    cli.start(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"),
-              {"read", path, "--port", QString::number(Port), "--password", "1234"});
+    cli.start(program, {"read", path, "--port", QString::number(Port), "--password", "1234"});
     QVERIFY(cli.waitForFinished(20000));
     QCOMPARE(cli.exitCode(), 0);
 
