@@ -22,7 +22,7 @@ dpkg-deb --contents "$deb" | awk '{print $1, $6}'
 scratch=$(mktemp -d)
 emulator=""
 cleanup() {
-  [ -n "$emulator" ] && kill "$emulator" 2>/dev/null || true
+  if [ -n "$emulator" ]; then kill "$emulator" 2>/dev/null || true; wait "$emulator" 2>/dev/null || true; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -34,7 +34,10 @@ bin=$root/usr/bin
 shipped=$root/usr/share/velmaro
 
 # The user's environment: an empty home, nothing else pointing anywhere.
-run() { (cd / && env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u VELMARO_PORTS_DIR -u VELMARO_PASSWORD HOME="$home" "$@"); }
+# env runs the program in its own process (exec), so $! of one started in
+# the background is the program itself, which the cleanup ends.
+user_env=(env -C / -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u VELMARO_PORTS_DIR -u VELMARO_PASSWORD HOME="$home")
+run() { "${user_env[@]}" "$@"; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 echo "== velmaro-cli new, from /"
@@ -43,7 +46,7 @@ run "$bin/velmaro-cli" new "$home/klient.ust"
 
 echo "== velmaro-cli read-clock against velmaro-emu, port from the shipped setup.txt"
 port=$(head -n 1 "$shipped/setup.txt" | tr -dc '0-9')
-run "$bin/velmaro-emu" --port "$port" --password 1234 > "$scratch/emu.log" 2>&1 &
+"${user_env[@]}" "$bin/velmaro-emu" --port "$port" --password 1234 > "$scratch/emu.log" 2>&1 &
 emulator=$!
 for _ in $(seq 50); do grep -qs ready "$scratch/emu.log" && break; sleep 0.1; done
 grep -q ready "$scratch/emu.log" || fail "velmaro-emu did not start: $(cat "$scratch/emu.log")"
@@ -58,4 +61,8 @@ cat "$scratch/velmaro.log"
 grep -q "shipped $shipped/pomoc_mini.txt" "$scratch/velmaro.log" || fail "help texts not found"
 grep -q "setup $home/.config/velmaro/setup.txt" "$scratch/velmaro.log" || fail "setup.txt not seeded"
 cmp "$shipped/setup.txt" "$home/.config/velmaro/setup.txt" || fail "seeded setup.txt differs"
+kill "$emulator"
+wait "$emulator" 2>/dev/null || true
+pgrep -f "^$bin/" >/dev/null && fail "a program of the package is still running"
+emulator=""
 echo "== the package works from its scratch root"
