@@ -11,21 +11,21 @@ root=$PWD
 stage() { printf '\n== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
 
 stage "Packages"
-scripts/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-tools qt6-base-dev-tools nsis wine64 zip unzip imagemagick
+scripts/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-tools qt6-base-dev-tools nsis wine64 zip unzip imagemagick icoutils
 
 stage "Qt for Windows"
 qt=$(scripts/windows/qt.sh)
 echo "$qt"
 
-# The Linux build provides the manual (rendered by a Linux program), the
-# emulator and the reference files the Windows programs must match.
+# The Linux build provides the manual and the icon (rendered by Linux
+# programs), the emulator and the reference files the Windows programs must match.
 stage "Linux programs"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
-cmake --build build --parallel "$(nproc)" --target velmaro-cli velmaro-emu manual
+cmake --build build --parallel "$(nproc)" --target velmaro-cli velmaro-emu manual icon
 
 stage "Windows programs"
 # Static C and C++ runtimes: the two programs need no DLL beside them.
-"$qt/bin/qt-cmake" -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+"$qt/bin/qt-cmake" -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DVELMARO_WINDOWS_ICON="$root/build/icons/velmaro.ico" \
   -DCMAKE_EXE_LINKER_FLAGS="-static -static-libgcc -static-libstdc++" >/dev/null
 cmake --build build-windows --parallel "$(nproc)" --target velmaro velmaro-cli
 
@@ -40,13 +40,27 @@ for program in velmaro velmaro-cli; do
 done
 cp build-windows/bin/setup.txt build-windows/bin/pomoc_mini.txt build/bin/instrukcja_mini.pdf "$files/"
 installer=$dist/velmaro-$version-instalator.exe
-makensis -V2 -DVERSION="$version" -DSTAGE="$root/$files" -DOUTFILE="$root/$installer" scripts/windows/installer.nsi
+# Version information wants four numbers.
+installer_for() { # VERSION STAGE OUTFILE
+  local numbers
+  numbers=$(echo "$1.0.0.0" | cut -d. -f1-4)
+  makensis -V2 -DVERSION="$1" -DVERSION4="$numbers" -DICON="$root/build/icons/velmaro.ico" -DSTAGE="$root/$2" \
+    -DOUTFILE="$root/$3" scripts/windows/installer.nsi
+}
+installer_for "$version" "$files" "$installer"
 # Unpacked anywhere, the zip is a portable copy: its setup.txt is writable.
 (cd build-windows && zip -qr "dist/velmaro-$version-win64.zip" Velmaro)
 ls -l "$dist"
 
 if [ "${1:-}" != "--no-test" ]; then
   stage "Tests under Wine"
-  scripts/windows/smoke.sh "$installer" "$dist/velmaro-$version-win64.zip" build/bin docs/screenshots/windows-wine.png
+  # An earlier version to upgrade from: the same files, velmaro.exe with a
+  # byte more at its end (which Windows ignores), so its replacement shows.
+  older=build-windows/older
+  rm -rf "$older" && cp -r "$files" "$older"
+  printf 'x' >> "$older/velmaro.exe"
+  installer_for 0.9 "$older" "build-windows/velmaro-0.9-instalator.exe"
+  scripts/windows/smoke.sh "$installer" "$dist/velmaro-$version-win64.zip" build/bin docs/screenshots/windows-wine.png \
+    build-windows/velmaro-0.9-instalator.exe
 fi
 stage "Done"

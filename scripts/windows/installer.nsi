@@ -1,6 +1,7 @@
 ; Velmaro mini for 64-bit Windows: the programs and their read-only files in
 ; Program Files, a Start-menu entry and an uninstaller. Silent with /S.
-; makensis -DVERSION=1.0 -DSTAGE=<folder with the files> -DOUTFILE=<setup.exe>
+; makensis -DVERSION=1.0 -DVERSION4=1.0.0.0 -DICON=<velmaro.ico> -DSTAGE=<folder with the files> -DOUTFILE=<setup.exe>
+; Exit codes besides NSIS's own: 3 the program is running, 4 Windows older than 10.
 
 ; A 64-bit installer: the programs are 64-bit, and Wine without its 32-bit
 ; part runs it too.
@@ -8,21 +9,100 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !include "MUI2.nsh"
+!include "FileFunc.nsh"
+!include "LogicLib.nsh"
+!include "WinVer.nsh"
 
 !define PRODUCT "Velmaro mini"
+!define PUBLISHER "Velmaro Elektronika Sp. z o.o."
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmaro"
+!define EXIT_RUNNING 3
+!define EXIT_OLD_WINDOWS 4
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\Velmaro"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 
+; The version installed before, empty on a first installation.
+Var previousVersion
+
+; An upgrade goes where the installed version is: no folder to choose.
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipFolderOnUpgrade
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Polish"
+
+VIProductVersion "${VERSION4}"
+VIFileVersion "${VERSION4}"
+VIAddVersionKey /LANG=${LANG_POLISH} "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=${LANG_POLISH} "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=${LANG_POLISH} "FileDescription" "Instalator programu ${PRODUCT}"
+VIAddVersionKey /LANG=${LANG_POLISH} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_POLISH} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_POLISH} "LegalCopyright" "© ${PUBLISHER}"
+
+; A running program's file cannot be opened for writing: then it can be
+; neither replaced nor removed. $R0 becomes the name of such a file.
+!macro NoteIfRunning name
+  ${If} ${FileExists} "$INSTDIR\${name}"
+    ClearErrors
+    FileOpen $R1 "$INSTDIR\${name}" a
+    ${If} ${Errors}
+      StrCpy $R0 "${name}"
+    ${Else}
+      FileClose $R1
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; Asks to close a running program (Ponów / Anuluj); silent, or cancelled,
+; ends the run with EXIT_RUNNING before anything is changed.
+!macro StopWhileRunning un
+  Function ${un}StopWhileRunning
+    ${Do}
+      StrCpy $R0 ""
+      !insertmacro NoteIfRunning "velmaro.exe"
+      !insertmacro NoteIfRunning "velmaro-cli.exe"
+      ${If} $R0 == ""
+        Return
+      ${EndIf}
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+        "Program ${PRODUCT} ($R0) jest uruchomiony.$\r$\nZamknij go i naciśnij Ponów." /SD IDCANCEL IDRETRY checkAgain
+      ${Break}
+      checkAgain:
+    ${Loop}
+    SetErrorLevel ${EXIT_RUNNING}
+    Quit
+  FunctionEnd
+!macroend
+!insertmacro StopWhileRunning ""
+!insertmacro StopWhileRunning "un."
+
+Function .onInit
+  ${IfNot} ${AtLeastWin10}
+    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} wymaga systemu Windows 10 lub nowszego." /SD IDOK
+    SetErrorLevel ${EXIT_OLD_WINDOWS}
+    Quit
+  ${EndIf}
+  ReadRegStr $previousVersion HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+  Call StopWhileRunning
+FunctionEnd
+
+Function SkipFolderOnUpgrade
+  ${If} $previousVersion != ""
+    Abort
+  ${EndIf}
+FunctionEnd
+
+Function un.onInit
+  Call un.StopWhileRunning
+FunctionEnd
 
 ; The files the installer owns; the uninstaller removes these and no others.
 !macro ProgramFiles action
@@ -60,6 +140,9 @@ Section
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\odinstaluj.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\odinstaluj.exe" /S'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd

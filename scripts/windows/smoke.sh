@@ -2,19 +2,27 @@
 # Smoke tests of the Windows build under Wine, headless, in a fresh Wine prefix:
 #  - the zip, unpacked anywhere, runs as a portable copy that keeps its
 #    settings beside the program;
+#  - velmaro.exe carries its icon, version information and manifest; the
+#    installer its version information;
+#  - the installer refuses Windows 7, and a running program (exit 3, nothing
+#    changed); it upgrades an older installation in place;
 #  - the installer installs silently (/S): programs, Start-menu entry, uninstaller;
 #  - the installed velmaro.exe started from another folder shows its main
 #    window (screenshot) and gives the user a setup.txt of their own;
 #  - velmaro-cli.exe new and resave write the same bytes as the Linux build;
 #  - velmaro-cli.exe program and read against velmaro-emu through a COM port
 #    that Wine maps to the emulator's pseudo-terminal;
+#  - the uninstaller refuses while the program runs and leaves it whole;
 #  - the silent uninstaller removes the programs and leaves the user's files.
-# scripts/windows/smoke.sh INSTALLER ZIP LINUX_BIN_FOLDER SCREENSHOT.png
+# scripts/windows/smoke.sh INSTALLER ZIP LINUX_BIN_FOLDER SCREENSHOT.png OLDER_INSTALLER
+# OLDER_INSTALLER: the same files as an earlier version, to upgrade from.
 set -euo pipefail
 installer=$(realpath "$1")
 zip=$(realpath "$2")
 linux_bin=$(realpath "$3")
 screenshot=$(realpath -m "$4")
+older_installer=$(realpath "$5")
+version=$(basename "$installer" | sed -n 's/^velmaro-\(.*\)-instalator\.exe$/\1/p')
 fixtures=$(cd "$(dirname "$0")/../../tests/cli/fixtures" && pwd)
 
 wine=/usr/lib/wine/wine64
@@ -47,6 +55,9 @@ ports=$scratch/ports
 mkdir -p "$ports"
 export VELMARO_PORTS_DIR=$ports # where velmaro-emu and the Linux build find the port
 time "$wine" wineboot -i >/dev/null 2>&1
+# This Wine calls a new prefix Windows 7; the programs need 10 or later.
+windows_version() { "$wine" reg add 'HKCU\Software\Wine' /v Version /d "$1" /f >/dev/null 2>&1; /usr/lib/wine/wineserver -w; }
+windows_version win10
 "$wine" reg add 'HKLM\Software\Wine\Ports' /v "COM$port" /d "$ports/com$port" /f >/dev/null 2>&1
 /usr/lib/wine/wineserver -w
 
@@ -79,8 +90,58 @@ check "the unpacked velmaro.exe shows \"Velmaro  mini\"" test -n "$window"
 stop_window
 check "its settings stay beside it" test ! -e "$user_config/setup.txt"
 
+echo "-- resources"
+# Strings of a resource as text, one a line (they are UTF-16 inside).
+resource_text() { wrestool -x --raw --type="$2" "$1" | iconv -f UTF-16LE -t UTF-8 -c | tr -s '\000-\037' '\n'; }
+unzip -q -o "$zip" Velmaro/velmaro.exe -d "$scratch/new"
+new_exe=$scratch/new/Velmaro/velmaro.exe
+resource_text "$new_exe" 16 > "$scratch/version.txt"
+for value in "ProductName" "Velmaro mini" "CompanyName" "Velmaro Elektronika Sp. z o.o." "FileVersion" "$version" \
+  "ProductVersion" "$version" "FileDescription"; do
+  check "velmaro.exe version information: $value" grep -qxF "$value" "$scratch/version.txt"
+done
+wrestool -x --type=14 "$new_exe" -o "$scratch/velmaro.ico" 2>/dev/null || true
+check "velmaro.exe icon, 16 to 256 pixels" \
+  test "$(icotool -l "$scratch/velmaro.ico" 2>/dev/null | grep -cE -- '--width=(16|24|32|48|64|128|256) ')" -eq 7
+wrestool -x --raw --type=24 "$new_exe" > "$scratch/manifest.xml"
+check "velmaro.exe manifest: per-monitor DPI aware" grep -q 'PerMonitorV2' "$scratch/manifest.xml"
+check "velmaro.exe manifest: Windows 10 and 11" grep -q '8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a' "$scratch/manifest.xml"
+check "installer version information" grep -qxF "$version" <(resource_text "$installer" 16)
+
+# Exit code of a program: the uninstaller gives it only when told where it
+# is (_?=), which must reach it unquoted, as a batch file passes it.
+run_batch() {
+  printf '@%s\r\n@exit /b %%ERRORLEVEL%%\r\n' "$1" > "$WINEPREFIX/drive_c/run.bat"
+  local status=0
+  "$wine" cmd /c 'C:\run.bat' >/dev/null 2>&1 || status=$?
+  echo "$status"
+}
+installed_version() {
+  "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmaro' /v DisplayVersion 2>/dev/null \
+    | tr -d '\r' | awk '/DisplayVersion/ {print $3}'
+}
+
+echo "-- Windows 7"
+windows_version win7
+status=0; "$wine" "$installer" /S || status=$?
+check "the installer refuses Windows 7 (exit $status)" test "$status" -eq 4
+check "nothing installed on Windows 7" test ! -e "$program_files"
+windows_version win10
+
+echo "-- upgrade over an older version"
+check "older installer /S exits 0" "$wine" "$older_installer" /S
+older_version=$(installed_version)
+check "older version $older_version installed" test -n "$older_version" -a "$older_version" != "$version"
+start_window "C:\\Program Files\\Velmaro\\velmaro.exe"
+status=0; "$wine" "$installer" /S || status=$?
+check "installer /S with the older velmaro.exe running exits 3 (exit $status)" test "$status" -eq 3
+check "the running installation stays as it was" test "$(installed_version)" = "$older_version"
+stop_window
+
 echo "-- silent install"
-check "installer /S exits 0" "$wine" "$installer" /S
+check "installer /S over the older version exits 0" "$wine" "$installer" /S
+check "the installation is version $version" test "$(installed_version)" = "$version"
+check "velmaro.exe replaced by the new one" cmp -s "$program_files/velmaro.exe" "$new_exe"
 for file in velmaro.exe velmaro-cli.exe setup.txt pomoc_mini.txt instrukcja_mini.pdf odinstaluj.exe; do
   check "installed $file" test -f "$program_files/$file"
 done
@@ -148,6 +209,17 @@ kill "$emu"; wait "$emu" 2>/dev/null || true
 check "the module received the same bytes from both builds" \
   test "$(received "$scratch/windows.log")" = "$(received "$scratch/linux.log")"
 check "odczyt.ust identical" same_bytes "$scratch/files/windows/odczyt.ust" "$scratch/files/linux/odczyt.ust"
+
+echo "-- uninstall while the program runs"
+start_window "C:\\Program Files\\Velmaro\\velmaro.exe"
+status=$(run_batch '"C:\Program Files\Velmaro\odinstaluj.exe" /S _?=C:\Program Files\Velmaro')
+check "uninstaller /S with velmaro.exe running exits 3 (exit $status)" test "$status" -eq 3
+"$wine" "$program_files/odinstaluj.exe" /S || true
+sleep 5 # the copy the uninstaller hands the work to
+check "velmaro.exe stays" test -f "$program_files/velmaro.exe"
+check "the installation stays listed" test "$(installed_version)" = "$version"
+check "its Start-menu entry stays" test -f "$start_menu/Velmaro mini.lnk"
+stop_window
 
 echo "-- silent uninstall"
 cp "$sample" "$program_files/moje.ust"

@@ -11,11 +11,20 @@ bool isOptional(const QString &argument) { return argument.startsWith(u'['); }
 
 void writeLine(std::FILE *stream, const QString &text)
 {
-    std::fputs((text + u'\n').toLocal8Bit().constData(), stream);
+    std::fputs(terminalText(text + u'\n').constData(), stream);
     std::fflush(stream);
 }
 
 } // namespace
+
+QByteArray terminalText(const QString &text)
+{
+#ifdef Q_OS_WIN
+    return text.toUtf8();
+#else
+    return text.toLocal8Bit();
+#endif
+}
 
 bool Command::acceptsArgumentCount(qsizetype count) const
 {

@@ -25,6 +25,10 @@ struct Command {
     QString usage() const;  // "velmaro-cli new PLIK"
 };
 
+// Text as a terminal shows it: UTF-8 on Windows, whose console is switched
+// to UTF-8 for the run, the locale's encoding elsewhere.
+QByteArray terminalText(const QString &text);
+
 // One line on standard output.
 void printLine(const QString &text);
 // The one-line message of a usage or file error, on standard error; returns

@@ -78,14 +78,14 @@ void printHelp()
 }
 
 #ifdef Q_OS_WIN
-// A Windows console shows its own (OEM) code page, while the texts are
-// written and the password read in the system's (ANSI) one: for the run the
-// console takes the system's, so Polish letters come out right.
+// A Windows console shows its own (OEM) code page, which rarely holds every
+// Polish letter: for the run it takes UTF-8, as the texts are written. Typed
+// input (the password) stays in the system's code page, which it reads right.
 class ConsoleCodePage {
 public:
     ConsoleCodePage() : m_output(GetConsoleOutputCP()), m_input(GetConsoleCP())
     {
-        SetConsoleOutputCP(GetACP());
+        SetConsoleOutputCP(CP_UTF8);
         SetConsoleCP(GetACP());
     }
     ~ConsoleCodePage()

@@ -39,7 +39,7 @@ using Outcome = ModuleSession::Outcome;
 
 void printError(const QString &text)
 {
-    std::fputs((text + u'\n').toLocal8Bit().constData(), stderr);
+    std::fputs(terminalText(text + u'\n').constData(), stderr);
     std::fflush(stderr);
 }
 
@@ -61,7 +61,7 @@ public:
 
     PasswordPrompt(Answer answer, QObject *parent) : QObject(parent), m_answer(std::move(answer))
     {
-        std::fputs(QStringLiteral("Hasło dostępu: ").toLocal8Bit().constData(), stderr);
+        std::fputs(terminalText(QStringLiteral("Hasło dostępu: ")).constData(), stderr);
         std::fflush(stderr);
 #ifdef Q_OS_UNIX
         m_hidesEcho = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &m_terminal) == 0;
@@ -145,7 +145,7 @@ public:
         if (!m_progressVisible || value <= 0) {
             m_progressTenth = 0;
         } else if (m_onTerminal) {
-            std::fputs(('\r' + progress).toLocal8Bit().constData(), stderr);
+            std::fputs(terminalText(u'\r' + progress).constData(), stderr);
             std::fflush(stderr);
             m_progressInPlace = true;
         } else if (tenth > m_progressTenth) {

@@ -1,0 +1,25 @@
+# Windows resources of a program: the icon drawn from the logo (velmaro.ico,
+# made by the Linux build's velmaro-icon), a manifest (per-monitor DPI aware,
+# Windows 10 and 11) and the version information, all from project().
+set(VELMARO_WINDOWS_ICON "" CACHE FILEPATH "velmaro.ico from the Linux build (build/icons/velmaro.ico)")
+if(NOT EXISTS "${VELMARO_WINDOWS_ICON}")
+  message(FATAL_ERROR "The Windows build needs VELMARO_WINDOWS_ICON: build the Linux target 'icon' first")
+endif()
+
+function(velmaro_windows_resources program description)
+  set(icon ${VELMARO_WINDOWS_ICON})
+  set(company "Velmaro Elektronika Sp. z o.o.")
+  set(product "Velmaro mini")
+  set(version_parts ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} 0 0)
+  if(PROJECT_VERSION_PATCH)
+    list(REMOVE_AT version_parts 2)
+    list(INSERT version_parts 2 ${PROJECT_VERSION_PATCH})
+  endif()
+  list(JOIN version_parts "," version_commas)
+  list(JOIN version_parts "." version_dots)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/resources/${program})
+  set(manifest ${folder}/${program}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/data/windows/program.manifest.in ${manifest} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/data/windows/program.rc.in ${folder}/${program}.rc @ONLY)
+  target_sources(${program} PRIVATE ${folder}/${program}.rc)
+endfunction()
