@@ -96,10 +96,13 @@ resource_text() { wrestool -x --raw --type="$2" "$1" | iconv -f UTF-16LE -t UTF-
 unzip -q -o "$zip" Velmaro/velmaro.exe -d "$scratch/new"
 new_exe=$scratch/new/Velmaro/velmaro.exe
 resource_text "$new_exe" 16 > "$scratch/version.txt"
-for value in "ProductName" "Velmaro mini" "CompanyName" "Velmaro Elektronika Sp. z o.o." "FileVersion" "$version" \
-  "ProductVersion" "$version" "FileDescription"; do
-  check "velmaro.exe version information: $value" grep -qxF "$value" "$scratch/version.txt"
+version_value() { grep -A1 -xF "$1" "$scratch/version.txt" | sed -n 2p; }
+for pair in "ProductName=Velmaro mini" "CompanyName=Velmaro Elektronika Sp. z o.o." "FileVersion=$version" \
+  "ProductVersion=$version"; do
+  check "velmaro.exe version information: $pair" test "$(version_value "${pair%%=*}")" = "${pair#*=}"
 done
+check "velmaro.exe version information: FileDescription $(version_value FileDescription)" \
+  test -n "$(version_value FileDescription)"
 wrestool -x --type=14 "$new_exe" -o "$scratch/velmaro.ico" 2>/dev/null || true
 check "velmaro.exe icon, 16 to 256 pixels" \
   test "$(icotool -l "$scratch/velmaro.ico" 2>/dev/null | grep -cE -- '--width=(16|24|32|48|64|128|256) ')" -eq 7
@@ -163,6 +166,9 @@ stop_window
 
 echo "-- files written by velmaro-cli.exe and by the Linux build"
 cli() { "$wine" "C:\\Program Files\\Velmaro\\velmaro-cli.exe" "$@"; }
+check "velmaro-cli.exe --version says $version" test "$(cli --version 2>/dev/null | tr -d '\r')" = "velmaro-cli $version"
+# Written as UTF-8, which the program switches a console to.
+check "velmaro-cli.exe writes Polish letters in UTF-8" grep -q "Użycie: velmaro-cli" <(cli --help 2>/dev/null)
 mkdir -p "$scratch/files/windows" "$scratch/files/linux"
 # Relative names, so that Wine's path mapping plays no part.
 cp "$fixtures"/*.ust "$scratch/files/windows/"
