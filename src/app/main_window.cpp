@@ -382,7 +382,7 @@ void MainWindow::askToOpenAnyway(const QList<Finding> &doubts, const std::functi
 
 void MainWindow::programModule()
 {
-    beforeProgramming([this] { startKeptOperation(HistoryKind::Programmed, &ModuleSession::programModule); });
+    beforeProgramming([this] { startKeptOperation(HistoryKind::Programmed, qOverload<>(&ModuleSession::programModule)); });
 }
 
 namespace {
@@ -437,7 +437,7 @@ void MainWindow::programAndVerify()
 {
     beforeProgramming([this] {
         m_verifyNext = true;
-        startKeptOperation(HistoryKind::Programmed, &ModuleSession::programModule);
+        startKeptOperation(HistoryKind::Programmed, qOverload<>(&ModuleSession::programModule));
     });
 }
 
@@ -528,7 +528,7 @@ void MainWindow::showHistory()
 
 void MainWindow::readModule()
 {
-    const auto read = [this] { startKeptOperation(HistoryKind::Read, &ModuleSession::readSettings); };
+    const auto read = [this] { startKeptOperation(HistoryKind::Read, qOverload<>(&ModuleSession::readSettings)); };
     // A read refused as busy replaces nothing, so there is nothing to ask.
     if (m_session->isBusy())
         read();

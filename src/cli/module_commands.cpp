@@ -419,7 +419,7 @@ void programModuleFromFile(const QStringList &arguments, const Finish &finish)
         return load(run);
     };
     runModuleCommand(arguments, {1, {QStringLiteral("force"), QStringLiteral("verify")}}, finish,
-                     &ModuleSession::programModule, loadAndVerify, exitCodeOfOutcome, HistoryKind::Programmed);
+                     qOverload<>(&ModuleSession::programModule), loadAndVerify, exitCodeOfOutcome, HistoryKind::Programmed);
 }
 
 void readModuleIntoFile(const QStringList &arguments, const Finish &finish)
@@ -442,7 +442,7 @@ void readModuleIntoFile(const QStringList &arguments, const Finish &finish)
         printLine(QStringLiteral("Zapisano: ") + written);
         return ExitSuccess;
     };
-    runModuleCommand(arguments, {1, {QStringLiteral("partial")}}, finish, &ModuleSession::readSettings, {}, save,
+    runModuleCommand(arguments, {1, {QStringLiteral("partial")}}, finish, qOverload<>(&ModuleSession::readSettings), {}, save,
                      HistoryKind::Read);
 }
 

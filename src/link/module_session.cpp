@@ -4,6 +4,7 @@
 #include "communication_log.h"
 #include "link_clock.h"
 #include "link_device.h"
+#include "operation_report.h"
 #include "records.h"
 #include "serial_link.h"
 #include "user_interface.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velmaro {
@@ -45,12 +47,16 @@ struct Exchange {
 struct Operation {
     QString name;  // as the trace shows it
     bool asksPassword = false;
+    std::optional<QString> knownPassword;  // given by the caller: nobody is asked
     bool showsProgress = false;
     bool clearsReceivedInput = true;
     bool isSignalPoll = false;
     QList<Exchange> exchanges;
     // Runs once the module has confirmed the whole operation.
     std::function<void()> whenConfirmed;
+    ModuleSession::ReportTaker takeReport;  // empty: the interface shows the report
+    Configuration *readTarget = nullptr;    // a settings read fills this one
+    std::optional<ModuleConfig> sent;       // a programming's settings
 
     Exchange &add(CommandText command, Expectation expected, const QString &status)
     {
@@ -115,12 +121,14 @@ struct ModuleSession::Private {
     void closeAndHideProgress();
     void hideProgress();
     void abandonStep();
+    void setClosingMessage(MessageIcon icon, const QString &title, const QString &text);
     void end(Outcome outcome);
     bool isBusy() const { return state != State::Idle; }
     const Exchange &currentExchange() const { return operation.exchanges.at(current); }
 
     void addPasswordExchange(Operation &operation);
-    Operation programming();
+    Operation programming(ModuleSession::ReportTaker taker);
+    Operation settingsRead(Configuration &target, ModuleSession::ReportTaker taker);
 
     ModuleSession &session;
     Configuration &configuration;
@@ -141,17 +149,27 @@ struct ModuleSession::Private {
     std::optional<QString> sentCommand;
     int expiries = 0;                  // watchdog expiries in the current step
     int linesCounted = 0;              // lines of a read's answer so far
+    OperationReport report;            // of the running operation
 };
 
 void ModuleSession::Private::start(Operation next)
 {
     if (isBusy()) {
         ui.setStatus(QStringLiteral("Trwa inna operacja z modułem - poczekaj na jej zakończenie!"));
+        OperationReport refused;
+        refused.outcome = Outcome::Busy;
+        refused.operation = next.name;
+        if (next.takeReport)
+            next.takeReport(refused);
+        else
+            ui.showReport(refused);
         emit session.finished(Outcome::Busy);
         return;
     }
     ++generation;
     operation = std::move(next);
+    report = OperationReport();
+    report.operation = operation.name;
     log.setOperation(operation.name, operation.isSignalPoll);
     current = -1;
     expiries = 0;
@@ -164,6 +182,11 @@ void ModuleSession::Private::start(Operation next)
 void ModuleSession::Private::askPassword()
 {
     state = State::AskingPassword;
+    if (operation.knownPassword) {
+        accessPassword = *operation.knownPassword;
+        connectAndSend();
+        return;
+    }
     QPointer<ModuleSession> guard(&session);
     const quint64 asked = generation;
     ui.askAccessPassword([this, guard, asked](std::optional<QString> password) {
@@ -186,7 +209,7 @@ void ModuleSession::Private::connectAndSend()
     if (!link.open(portNumber)) {
         ui.setPortIndicator(false);
         link.stopWatchdog();
-        ui.showMessage(MessageIcon::Error, QStringLiteral("VELMARO"), QStringLiteral("Błąd otwarcia portu!"));
+        setClosingMessage(MessageIcon::Error, QStringLiteral("VELMARO"), QStringLiteral("Błąd otwarcia portu!"));
         end(Outcome::PortFailure);
         return;
     }
@@ -232,6 +255,8 @@ void ModuleSession::Private::sendCurrent()
 void ModuleSession::Private::onLineReceived(const QByteArray &line)
 {
     log.append(decodeWireText(line));
+    if (isBusy())
+        ++report.receivedLines;
     if (state != State::Awaiting || current < 0 || closesAnswer(line) || !countsLines(currentExchange().expected))
         return;
     ++linesCounted;
@@ -252,7 +277,7 @@ void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
     case Verdict::Confirmed:
         closeAndHideProgress();
         ui.setStatus(Finished);
-        ui.showMessage(MessageIcon::Information, Velmaro, QStringLiteral("Moduł potwierdził przyjęcie ustawień"));
+        setClosingMessage(MessageIcon::Information, Velmaro, QStringLiteral("Moduł potwierdził przyjęcie ustawień"));
         exchangeDone();
         break;
     case Verdict::SettingsRead:
@@ -273,15 +298,15 @@ void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
         hideProgress();
         ui.setPortIndicator(false);
         link.close();
-        ui.showMessage(MessageIcon::Error, Velmaro, QStringLiteral("Moduł odmawia dostępu!"));
+        setClosingMessage(MessageIcon::Error, Velmaro, QStringLiteral("Moduł odmawia dostępu!"));
         end(Outcome::Refused);
         break;
     case Verdict::ModuleError:
         abandonStep();
         ui.setStatus(QStringLiteral("Błąd podczas komunikacji!"));
         ui.setStatus(QStringLiteral("Błąd!"));
-        ui.showMessage(MessageIcon::Error, QStringLiteral("Velmaro-Error"),
-                       QStringLiteral("Moduł zwrócił błąd ") + judgement.text);
+        setClosingMessage(MessageIcon::Error, QStringLiteral("Velmaro-Error"),
+                          QStringLiteral("Moduł zwrócił błąd ") + judgement.text);
         hideProgress();
         ui.setPortIndicator(false);
         link.close();
@@ -293,22 +318,25 @@ void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
 // The settings take the read's records; a read that lost some says how many.
 void ModuleSession::Private::endSettingsRead(const AnswerJudgement &judgement)
 {
-    if (currentExchange().expected == Expectation::Settings) {
-        configuration.resetToDefaults();
+    Configuration *target = operation.readTarget;
+    if (target && currentExchange().expected == Expectation::Settings) {
+        target->resetToDefaults();
         if (hasFirstTestTime(judgement.records))
             ui.setProgressValue(RecordsBeforeTestTimes);
-        applySettingsRecords(configuration, judgement.records);
+        applySettingsRecords(*target, judgement.records);
+        report.settings = target->values();
     }
     closeAndHideProgress();
-    ui.showFirstSubscriber();
+    if (!target || target == &configuration)
+        ui.showFirstSubscriber();
     if (judgement.recordsMissing == 0) {
         ui.setStatus(Finished);
-        ui.showMessage(MessageIcon::Information, Velmaro, QStringLiteral("Moduł zakończył przesyłanie ustawień"));
+        setClosingMessage(MessageIcon::Information, Velmaro, QStringLiteral("Moduł zakończył przesyłanie ustawień"));
         exchangeDone();
         return;
     }
     ui.setStatus(QStringLiteral("Odczyt niepełny!"));
-    ui.showMessage(MessageIcon::Warning, Velmaro,
+    setClosingMessage(MessageIcon::Warning, Velmaro,
                    QStringLiteral("Moduł zakończył przesyłanie ustawień, ale brakuje %1 z %2 rekordów!")
                        .arg(judgement.recordsMissing)
                        .arg(SettingsRecordCount));
@@ -321,8 +349,8 @@ void ModuleSession::Private::showClock(const QString &line)
     link.stopWatchdog();
     ui.setStatus(Finished);
     link.close();
-    ui.showMessage(MessageIcon::Information, QStringLiteral("Velmaro-Zegar RTC modułu"),
-                   QStringLiteral("Data: ") + line.left(10) + QStringLiteral("   Czas: ") + line.right(8));
+    setClosingMessage(MessageIcon::Information, QStringLiteral("Velmaro-Zegar RTC modułu"),
+                      QStringLiteral("Data: ") + line.left(10) + QStringLiteral("   Czas: ") + line.right(8));
 }
 
 void ModuleSession::Private::onTimedOut()
@@ -339,7 +367,7 @@ void ModuleSession::Private::onTimedOut()
     ui.setPortIndicator(false);
     link.close();
     ui.setStatus(QStringLiteral("Minął czas odpowiedzi z modułu!"));
-    ui.showMessage(MessageIcon::Warning, Velmaro, QStringLiteral("Brak odpowiedzi z modułu!"));
+    setClosingMessage(MessageIcon::Warning, Velmaro, QStringLiteral("Brak odpowiedzi z modułu!"));
     end(Outcome::NoAnswer);
 }
 
@@ -352,8 +380,8 @@ void ModuleSession::Private::onPortFailed()
     abandonStep();
     hideProgress();
     ui.setStatus(QStringLiteral("Port odłączony!"));
-    ui.showMessage(MessageIcon::Error, Velmaro,
-                   QStringLiteral("Połączenie z modułem zostało przerwane - port przestał działać!"));
+    setClosingMessage(MessageIcon::Error, Velmaro,
+                      QStringLiteral("Połączenie z modułem zostało przerwane - port przestał działać!"));
     end(Outcome::Unplugged);
 }
 
@@ -388,6 +416,15 @@ void ModuleSession::Private::abandonStep()
     link.stopWatchdog();
 }
 
+void ModuleSession::Private::setClosingMessage(MessageIcon icon, const QString &title, const QString &text)
+{
+    report.icon = icon;
+    report.title = title;
+    report.message = text;
+}
+
+// The report goes out once the session is idle, so that whoever takes it
+// may start the next operation at once.
 void ModuleSession::Private::end(Outcome outcome)
 {
     link.stopWatchdog();
@@ -397,12 +434,21 @@ void ModuleSession::Private::end(Outcome outcome)
     }
     const bool signalPoll = operation.isSignalPoll && outcome != Outcome::PortFailure;
     const std::function<void()> whenConfirmed = operation.whenConfirmed;
+    const ModuleSession::ReportTaker takeReport = operation.takeReport;
+    OperationReport ended = std::exchange(report, OperationReport());
+    ended.outcome = outcome;
+    if (outcome == Outcome::Confirmed && operation.sent)
+        ended.settings = operation.sent;
     state = State::Idle;
     current = -1;
     operation = {};
     log.setOperation(QString());
     if (outcome == Outcome::Confirmed && whenConfirmed)
         whenConfirmed();
+    if (takeReport)
+        takeReport(ended);
+    else
+        ui.showReport(ended);
     if (signalPoll)
         emit session.signalPolled(outcome == Outcome::Confirmed ? signalReply : QString());
     emit session.finished(outcome);
@@ -414,15 +460,19 @@ void ModuleSession::Private::addPasswordExchange(Operation &operation)
                   AwaitingPassword);
 }
 
-Operation ModuleSession::Private::programming()
+Operation ModuleSession::Private::programming(ModuleSession::ReportTaker taker)
 {
     Operation program;
     program.name = QStringLiteral("Programowanie");
     program.asksPassword = true;
     program.showsProgress = true;
+    program.takeReport = std::move(taker);
+    // What was checked before programming is what goes out, whatever is typed meanwhile.
+    program.sent = configuration.values();
+    const auto sent = std::make_shared<const ModuleConfig>(*program.sent);
     // The module holds these values only if nobody edited them while they went out.
-    program.whenConfirmed = [this, sent = configuration.values()] {
-        if (configuration.values() == sent)
+    program.whenConfirmed = [this, sent] {
+        if (configuration.values() == *sent)
             configuration.markUnmodified();
     };
     addPasswordExchange(program);
@@ -433,26 +483,26 @@ Operation ModuleSession::Private::programming()
     int progress = 0;
     for (int slot = 1; slot <= TestTimeCount; ++slot) {
         Exchange &testTime =
-            program.add([this, slot] { return encodeTestTimeRecord(configuration.values(), slot); },
+            program.add([sent, slot] { return encodeTestTimeRecord(*sent, slot); },
                         Expectation::Acknowledgement, QStringLiteral("Programowanie czasów testowych..."));
         testTime.startsStep = slot == 1;
         testTime.answerMs = slot == 1 ? SerialLink::DefaultAnswerMs : 0;
         testTime.progressAfter = slot < TestTimeCount ? ++progress : -1;
     }
 
-    program.add([this] { return encodeSpecialRecord1(configuration.values()); }, Expectation::Acknowledgement,
+    program.add([sent] { return encodeSpecialRecord1(*sent); }, Expectation::Acknowledgement,
                 QStringLiteral("Programowanie funkcji specjalnych..."))
         .progressAfter = ++progress;
-    program.add([this] { return encodeSpecialRecord2(configuration.values()); }, Expectation::Acknowledgement,
+    program.add([sent] { return encodeSpecialRecord2(*sent); }, Expectation::Acknowledgement,
                 QString())
         .progressAfter = ++progress;
 
     for (int row = 1; row <= ReactionRowCount; ++row) {
         Exchange &reaction = program.add(
-            [this, row]() -> std::optional<QString> {
-                if (!configuration.values().reaction(row).isSent())
+            [sent, row]() -> std::optional<QString> {
+                if (!sent->reaction(row).isSent())
                     return std::nullopt;
-                return encodeReactionRecord(configuration.values(), row);
+                return encodeReactionRecord(*sent, row);
             },
             Expectation::Acknowledgement, QStringLiteral("Programowanie tabeli reakcji..."));
         reaction.startsStep = row == 1;
@@ -460,22 +510,38 @@ Operation ModuleSession::Private::programming()
     }
 
     // Without a new password the last subscriber's answer is the confirmation.
-    const bool changesPassword = !configuration.values().modulePassword.isEmpty();
+    const bool changesPassword = !sent->modulePassword.isEmpty();
     for (int number = 1; number <= SubscriberCount; ++number) {
         const bool last = number == SubscriberCount;
         Exchange &subscriber =
-            program.add([this, number] { return encodeSubscriberRecord(configuration.values(), number); },
+            program.add([sent, number] { return encodeSubscriberRecord(*sent, number); },
                         last && !changesPassword ? Expectation::Confirmation : Expectation::Acknowledgement,
                         QStringLiteral("Programowanie listy abonentów..."));
         subscriber.startsStep = number == 1;
         subscriber.progressAfter = last ? -1 : ++progress;
     }
     if (changesPassword) {
-        program.add([this] { return newPasswordCommand(configuration.values().modulePassword); },
+        program.add([sent] { return newPasswordCommand(sent->modulePassword); },
                     Expectation::Confirmation, QStringLiteral("Programowanie hasła..."))
             .progressAfter = ++progress;
     }
     return program;
+}
+
+Operation ModuleSession::Private::settingsRead(Configuration &target, ModuleSession::ReportTaker taker)
+{
+    Operation read;
+    read.name = QStringLiteral("Odczyt");
+    read.asksPassword = true;
+    read.showsProgress = true;
+    read.takeReport = std::move(taker);
+    read.readTarget = &target;
+    addPasswordExchange(read);
+    // The target is reset and filled only once the answer is there and
+    // neither refuses nor reports an error, so a failed read leaves it alone.
+    read.add(fixedCommand(QStringLiteral("GET")), Expectation::Settings, QStringLiteral("Odczyt ustawień..."));
+    read.whenConfirmed = [&target] { target.markUnmodified(); };
+    return read;
 }
 
 ModuleSession::ModuleSession(Configuration &configuration, UserInterface &ui, QObject *parent)
@@ -529,23 +595,36 @@ SerialLink &ModuleSession::link()
     return d->link;
 }
 
+QString ModuleSession::lastAccessPassword() const
+{
+    return d->accessPassword;
+}
+
 void ModuleSession::readSettings()
 {
-    Operation read;
-    read.name = QStringLiteral("Odczyt");
-    read.asksPassword = true;
-    read.showsProgress = true;
-    d->addPasswordExchange(read);
-    // The configuration is reset and filled only once the answer is there and
-    // neither refuses nor reports an error, so a failed read leaves the settings alone.
-    read.add(fixedCommand(QStringLiteral("GET")), Expectation::Settings, QStringLiteral("Odczyt ustawień..."));
-    read.whenConfirmed = [this] { d->configuration.markUnmodified(); };
+    readSettings({});
+}
+
+void ModuleSession::readSettings(ReportTaker taker)
+{
+    d->start(d->settingsRead(d->configuration, std::move(taker)));
+}
+
+void ModuleSession::readSettingsInto(Configuration &target, std::optional<QString> password, ReportTaker taker)
+{
+    Operation read = d->settingsRead(target, std::move(taker));
+    read.knownPassword = std::move(password);
     d->start(std::move(read));
 }
 
 void ModuleSession::programModule()
 {
-    d->start(d->programming());
+    programModule({});
+}
+
+void ModuleSession::programModule(ReportTaker taker)
+{
+    d->start(d->programming(std::move(taker)));
 }
 
 void ModuleSession::setModuleClock()

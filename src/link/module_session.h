@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace velmaro {
 
@@ -13,12 +15,14 @@ class LinkClock;
 class LinkDevice;
 class SerialLink;
 class UserInterface;
+struct OperationReport;
 
 // The module operations of one window or command, run one at a time over
 // one serial link. Every operation is an event-driven state machine: a call
-// starts it and returns at once; what the user must see goes to the
-// UserInterface; finished() tells when it has ended, however it ended.
-// Only the session ends an operation: it closes the port and tells the user.
+// starts it and returns at once; what the user must see along the way goes
+// to the UserInterface. Only the session ends an operation: it closes the
+// port and hands its OperationReport to whoever started it (by default the
+// interface shows it), then emits finished().
 class ModuleSession : public QObject {
     Q_OBJECT
 public:
@@ -50,8 +54,20 @@ public:
     // The transport, for observing the traffic (commandSent, lineReceived).
     SerialLink &link();
 
+    // Takes the report of the operation it is given to instead of the interface.
+    using ReportTaker = std::function<void(const OperationReport &)>;
+
     void readSettings();
+    void readSettings(ReportTaker taker);
+    // Reads the module's settings into target, leaving the configuration
+    // alone; with a password given, nobody is asked for it.
+    void readSettingsInto(Configuration &target, std::optional<QString> password, ReportTaker taker);
+    // Sends the configuration as it is when called; edits made while it goes
+    // out wait for the next programming.
     void programModule();
+    void programModule(ReportTaker taker);
+    // The access password given last, in memory only: a read-back needs it again.
+    QString lastAccessPassword() const;
     void setModuleClock();
     // Sets the module's clock to the PC time given, taken before the password.
     void setModuleClock(const QDateTime &pcTime);

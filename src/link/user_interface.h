@@ -4,9 +4,9 @@
 #include <functional>
 #include <optional>
 
-namespace velmaro {
+#include "operation_report.h"
 
-enum class MessageIcon { Error, Warning, Information };
+namespace velmaro {
 
 // What a module operation shows the user. The window shows it with widgets,
 // velmaro-cli prints it, tests record it. No call may block or spin an event
@@ -17,6 +17,12 @@ public:
     virtual ~UserInterface() = default;
 
     virtual void showMessage(MessageIcon icon, const QString &title, const QString &text) = 0;
+    // How an operation ended; its closing message unless a front end shows more.
+    virtual void showReport(const OperationReport &report)
+    {
+        if (report.hasMessage())
+            showMessage(report.icon, report.title, report.message);
+    }
     virtual void setStatus(const QString &text) = 0;
     // Green indicator when true, red when false.
     virtual void setPortIndicator(bool open) = 0;
