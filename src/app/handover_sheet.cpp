@@ -86,9 +86,13 @@ QString phoneText(const QString &phoneNumber)
 QString factsSection(const SheetFacts &facts)
 {
     const QString file = facts.fileTitle.isEmpty() ? QStringLiteral("<i>nie zapisano w pliku</i>") : escaped(facts.fileTitle);
-    const QString verified = facts.verifiedAt
-        ? QStringLiteral("sprawdzono %1 – moduł zawiera dokładnie te ustawienia").arg(facts.verifiedAt->toString(DateFormat))
-        : QStringLiteral("<b>nie sprawdzono</b>");
+    QString verified = QStringLiteral("<b>nie sprawdzono</b>");
+    if (facts.verifiedAt && facts.differencesFound == 0)
+        verified = QStringLiteral("sprawdzono %1 – moduł zawiera dokładnie te ustawienia").arg(facts.verifiedAt->toString(DateFormat));
+    else if (facts.verifiedAt)
+        verified = QStringLiteral("<b>niezgodny</b> – sprawdzono %1, różnice: %2")
+                       .arg(facts.verifiedAt->toString(DateFormat))
+                       .arg(facts.differencesFound);
     const auto row = [](const QString &caption, const QString &value) {
         return QStringLiteral("<tr><td><b>") + caption + QStringLiteral("</b></td><td>") + value + QStringLiteral("</td></tr>");
     };

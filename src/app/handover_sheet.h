@@ -19,7 +19,8 @@ struct SheetFacts {
     QDateTime printedAt;
     int portNumber = 0;
     QString fileTitle;                    // the settings file, empty when none
-    std::optional<QDateTime> verifiedAt;  // the module was read back and held these settings
+    std::optional<QDateTime> verifiedAt;  // the module was read back after these settings went out
+    int differencesFound = 0;             // ... and differed from them in so many fields
     bool showSecrets = false;             // the access password and the PIN in clear
 };
 

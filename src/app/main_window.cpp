@@ -32,7 +32,7 @@
 #include "help_tooltips.h"
 #include "link/communication_log.h"
 #include "link/module_session.h"
-#include "link/module_snapshot.h"
+#include "link/module_workflow.h"
 #include "link/stored_fields.h"
 #include "windows/about_window.h"
 #include "windows/history_window.h"
@@ -59,8 +59,6 @@ constexpr int ClientWidth = 13095;
 constexpr int ClientHeight = 8670;
 constexpr int StatusBarHeight = 375;
 constexpr int WindowFontPixels = 11;
-// Ctrl+S with a file title shorter than this asks for a name first.
-constexpr int ShortestFileTitle = 5;
 
 QLabel *addIndicator(QWidget *box, const char *name, const QString &colour)
 {
@@ -92,10 +90,11 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_files(files),
-      m_session(std::make_unique<ModuleSession>(m_configuration, *this))
+      m_session(std::make_unique<ModuleSession>(m_configuration, *this)),
+      m_workflow(std::make_unique<ModuleWorkflow>(*m_session, m_history, *this)),
+      m_document(std::make_unique<SettingsDocument>(m_configuration, m_history))
 {
     setObjectName(QStringLiteral("Form1"));
-    m_title = InitialTitle;
     showTitle();
     // The help is read with the manual or another program in front.
     setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -115,25 +114,16 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
     chooseOpenPath = [this](const PathChosen &chosen) { chooseFile(false, chosen); };
     chooseSavePath = [this](const PathChosen &chosen) { chooseFile(true, chosen); };
     startUp();
-    connect(m_session.get(), &ModuleSession::finished, this, [this](ModuleSession::Outcome outcome) {
-        if (outcome != ModuleSession::Outcome::Busy)
-            keepOperationResult(outcome == ModuleSession::Outcome::Confirmed);
-    });
-    connect(&m_session->log(), &CommunicationLog::appended, this, [this] {
-        if (m_keptOperation && !m_session->log().entries().last().sent)
-            ++m_answerLines;
-    });
     // Made after start-up: the defaults it sets are no step to undo.
     m_editHistory = std::make_unique<EditHistory>(m_configuration, this);
     connect(&m_editHistory->stack(), &QUndoStack::canUndoChanged, m_undoCommand, &QAction::setEnabled);
     connect(&m_editHistory->stack(), &QUndoStack::canRedoChanged, m_redoCommand, &QAction::setEnabled);
     connect(&m_configuration, &Configuration::modifiedChanged, this, &MainWindow::showTitle);
-    connect(m_session.get(), &ModuleSession::finished, this, [this](ModuleSession::Outcome outcome) {
-        if (std::exchange(m_verifyNext, false) && outcome == ModuleSession::Outcome::Confirmed)
-            verifyModule();
+    connect(m_document.get(), &SettingsDocument::pathChanged, this, [this] {
+        if (!m_document->path().isEmpty())
+            m_lastFolder = QFileInfo(m_document->path()).absolutePath();
+        showTitle();
     });
-    // Whatever replaces the settings replaces the file they came from.
-    connect(&m_configuration, &Configuration::restoredDefaults, this, [this] { m_fileDoubts.clear(); });
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
@@ -323,7 +313,7 @@ void MainWindow::askToSaveChanges(const std::function<void()> &proceed)
 
 void MainWindow::newSettings()
 {
-    askToSaveChanges([this] { m_configuration.resetToDefaults(); });
+    askToSaveChanges([this] { recordFileStep([this] { m_document->startUntitled(); }); });
 }
 
 void MainWindow::loadSettings()
@@ -348,17 +338,18 @@ void MainWindow::loadSettings()
 
 void MainWindow::openSettings(const QString &path, const QByteArray &content, const QList<Finding> &doubts)
 {
-    const FileState before = fileState();
-    applySettings(m_configuration, content);
-    m_fileDoubts = doubts;
-    rememberFile(path);
-    showFileTitle();
-    showFirstSubscriber();
-    m_configuration.markUnmodified();
-    // Undone, the load gives back the file it replaced, so Ctrl+S cannot
-    // write the old settings into the new file.
-    m_editHistory->recordStepWith([this, before] { restoreFileState(before); },
-                                  [this, after = fileState()] { restoreFileState(after); });
+    recordFileStep([this, path, content, doubts] {
+        m_document->open(path, content, doubts);
+        showFirstSubscriber();
+    });
+}
+
+void MainWindow::recordFileStep(const std::function<void()> &step)
+{
+    const SettingsDocument::State before = m_document->state();
+    step();
+    m_editHistory->recordStepWith([this, before] { m_document->restore(before); },
+                                  [this, after = m_document->state()] { m_document->restore(after); });
 }
 
 void MainWindow::askToOpenAnyway(const QList<Finding> &doubts, const std::function<void()> &open)
@@ -382,21 +373,8 @@ void MainWindow::askToOpenAnyway(const QList<Finding> &doubts, const std::functi
 
 void MainWindow::programModule()
 {
-    beforeProgramming([this] { startKeptOperation(HistoryKind::Programmed, qOverload<>(&ModuleSession::programModule)); });
+    beforeProgramming([this] { m_workflow->program(); });
 }
-
-namespace {
-
-// Settings as a freshly started program loads them from a file's content.
-ModuleConfig settingsOf(const QByteArray &content)
-{
-    Configuration config;
-    config.resetToDefaults();
-    applySettings(config, content);
-    return config.values();
-}
-
-} // namespace
 
 void MainWindow::openCompare()
 {
@@ -405,20 +383,13 @@ void MainWindow::openCompare()
         {QStringLiteral("Ustawienia na ekranie"), [this](const Loaded &loaded) { loaded(m_configuration.values()); }},
         {QStringLiteral("Plik ustawień..."),
          [this](const Loaded &loaded) {
-             chooseOpenPath([loaded](const QString &path) {
-                 const auto content = readSettingsFile(path);
-                 loaded(content ? std::optional<ModuleConfig>(settingsOf(*content)) : std::nullopt);
-             });
+             chooseOpenPath([loaded](const QString &path) { loaded(readFreshSettings(path)); });
          }},
         {QStringLiteral("Moduł (odczyt)"),
          [this](const Loaded &loaded) {
-             auto *snapshot = new ModuleSnapshot(*this, m_session->portNumber(), std::nullopt, this);
-             connect(snapshot, &ModuleSnapshot::finished, this, [snapshot, loaded](ModuleSession::Outcome outcome) {
-                 snapshot->deleteLater();
-                 const bool read = outcome == ModuleSession::Outcome::Confirmed;
-                 loaded(read ? std::optional<ModuleConfig>(snapshot->settings().values()) : std::nullopt);
+             m_workflow->readAside(std::nullopt, [loaded](const OperationReport &report) {
+                 loaded(report.confirmed() ? report.settings : std::nullopt);
              });
-             snapshot->start();
          }},
     };
     constexpr int OfferedHistoryEntries = 20;
@@ -427,7 +398,7 @@ void MainWindow::openCompare()
                             .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), historyKindName(entry.kind)),
                         [entry](const Loaded &loaded) {
                             const auto content = ModuleHistory::content(entry);
-                            loaded(content ? std::optional<ModuleConfig>(settingsOf(*content)) : std::nullopt);
+                            loaded(content ? std::optional<ModuleConfig>(freshSettings(*content)) : std::nullopt);
                         }});
     }
     (new CompareDialog(this, sources))->open();
@@ -436,34 +407,13 @@ void MainWindow::openCompare()
 void MainWindow::programAndVerify()
 {
     beforeProgramming([this] {
-        m_verifyNext = true;
-        startKeptOperation(HistoryKind::Programmed, qOverload<>(&ModuleSession::programModule));
+        m_workflow->programAndVerify([this](const OperationReport &report) {
+            // The sheet speaks of the settings sent, which are still on screen unless edited since.
+            if (report.verification && report.verification->outcome == ModuleSession::Outcome::Confirmed
+                && report.settings == m_configuration.values())
+                noteVerification(int(report.verification->differences.size()));
+        });
     });
-}
-
-void MainWindow::verifyModule()
-{
-    const ModuleConfig sent = m_configuration.values();
-    // After "Spass" only the new password opens the module.
-    auto *snapshot = new ModuleSnapshot(*this, m_session->portNumber(),
-                                        sent.modulePassword.isEmpty() ? m_accessPassword : sent.modulePassword, this);
-    connect(snapshot, &ModuleSnapshot::finished, this, [this, snapshot, sent](ModuleSession::Outcome outcome) {
-        snapshot->deleteLater();
-        if (outcome != ModuleSession::Outcome::Confirmed)
-            return;  // the read has told why
-        const QList<Difference> found = differences(storedFields(sent), storedFields(snapshot->settings().values()));
-        if (found.isEmpty()) {
-            markModuleVerified();
-            showMessage(MessageIcon::Information, QStringLiteral("Velmaro"), verificationSummary(found));
-            return;
-        }
-        QStringList lines{verificationSummary(found), QString()};
-        for (const Difference &difference : found)
-            lines << QStringLiteral("%1: wysłano „%2”, moduł zawiera „%3”")
-                         .arg(difference.field, difference.before, difference.after);
-        showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), lines.join(u'\n'));
-    });
-    snapshot->start();
 }
 
 void MainWindow::beforeProgramming(const std::function<void()> &program)
@@ -479,7 +429,7 @@ void MainWindow::beforeProgramming(const std::function<void()> &program)
                 program();
         });
     };
-    const QList<Finding> findings = m_fileDoubts + checkConfiguration(m_configuration.values());
+    const QList<Finding> findings = m_document->doubts() + checkConfiguration(m_configuration.values());
     if (findings.isEmpty()) {
         confirmPassword();
         return;
@@ -496,7 +446,7 @@ void MainWindow::saveSettingsAs() { saveAsThen({}); }
 
 void MainWindow::saveThen(const std::function<void()> &saved)
 {
-    if (m_fileTitle.size() < ShortestFileTitle)
+    if (m_document->needsName())
         saveAsThen(saved);
     else
         writeSettingsFile(saved);
@@ -505,7 +455,7 @@ void MainWindow::saveThen(const std::function<void()> &saved)
 void MainWindow::saveAsThen(const std::function<void()> &saved)
 {
     chooseSavePath([this, saved](const QString &path) {
-        rememberFile(path);
+        m_document->setPath(path);
         writeSettingsFile(saved);
     });
 }
@@ -528,7 +478,7 @@ void MainWindow::showHistory()
 
 void MainWindow::readModule()
 {
-    const auto read = [this] { startKeptOperation(HistoryKind::Read, qOverload<>(&ModuleSession::readSettings)); };
+    const auto read = [this] { m_workflow->read(); };
     // A read refused as busy replaces nothing, so there is nothing to ask.
     if (m_session->isBusy())
         read();
@@ -563,8 +513,8 @@ void MainWindow::exportSheetPdf()
             return;
         // Beside the settings file, named after it, when there is one; else
         // among the user's documents (the program's own folder may be read-only).
-        const QFileInfo settingsFile(m_filePath);
-        const QString suggested = m_filePath.isEmpty()
+        const QFileInfo settingsFile(m_document->path());
+        const QString suggested = m_document->path().isEmpty()
             ? QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                   .filePath(QStringLiteral("karta_przekazania.pdf"))
             : settingsFile.dir().filePath(settingsFile.completeBaseName() + QStringLiteral(".pdf"));
@@ -579,10 +529,11 @@ void MainWindow::exportSheetPdf()
     });
 }
 
-void MainWindow::markModuleVerified()
+void MainWindow::noteVerification(int differencesFound)
 {
     m_verifiedValues = m_configuration.values();
     m_verifiedAt = QDateTime::currentDateTime();
+    m_differencesFound = differencesFound;
 }
 
 void MainWindow::endProgram() { close(); }
@@ -593,9 +544,32 @@ void MainWindow::redo() { m_editHistory->redo(); }
 
 void MainWindow::showMessage(MessageIcon icon, const QString &title, const QString &text)
 {
-    if (m_keptOperation)
-        m_answerMessage = text;
     openMessageBox(this, messageBoxIcon(icon), title, text);
+}
+
+void MainWindow::showReport(const OperationReport &report)
+{
+    if (!report.verification) {
+        UserInterface::showReport(report);
+        return;
+    }
+    const OperationReport::Verification &verification = *report.verification;
+    QStringList lines{report.message, QString()};
+    MessageIcon icon = MessageIcon::Information;
+    if (verification.outcome != ModuleSession::Outcome::Confirmed) {
+        lines << QStringLiteral("Nie można sprawdzić modułu: ") + verification.message;
+        icon = verification.icon == MessageIcon::Information ? MessageIcon::Warning : verification.icon;
+    } else {
+        lines << verificationSummary(verification.differences);
+        if (!verification.differences.isEmpty()) {
+            icon = MessageIcon::Warning;
+            lines << QString();
+        }
+        for (const Difference &difference : verification.differences)
+            lines << QStringLiteral("%1: wysłano „%2”, moduł zawiera „%3”")
+                         .arg(difference.field, difference.before, difference.after);
+    }
+    showMessage(icon, report.title, lines.join(u'\n'));
 }
 
 void MainWindow::setStatus(const QString &text) { m_statusLine->setText(text); }
@@ -614,11 +588,7 @@ void MainWindow::setProgressValue(int value) { m_progress->setValue(value); }
 
 void MainWindow::askAccessPassword(std::function<void(std::optional<QString>)> done)
 {
-    PasswordDialog::ask(this, [this, done = std::move(done)](std::optional<QString> password) {
-        if (password)
-            m_accessPassword = *password;
-        done(password);
-    });
+    PasswordDialog::ask(this, std::move(done));
 }
 
 void MainWindow::showFirstSubscriber() { m_subscribers->showFirstSubscriber(); }
@@ -710,13 +680,7 @@ void MainWindow::chooseFile(bool forSaving, const PathChosen &chosen)
 // The folder of the file last loaded or saved; the documents folder before that.
 QString MainWindow::lastFolder() const
 {
-    return m_filePath.isEmpty() ? FileLocations::documentsFolder() : QFileInfo(m_filePath).absolutePath();
-}
-
-void MainWindow::rememberFile(const QString &path)
-{
-    m_filePath = path;
-    m_fileTitle = QFileInfo(path).fileName();
+    return m_lastFolder.isEmpty() ? FileLocations::documentsFolder() : m_lastFolder;
 }
 
 // The file a save replaces goes into the history first, so that it can be
@@ -724,73 +688,37 @@ void MainWindow::rememberFile(const QString &path)
 // the file is written.
 void MainWindow::writeSettingsFile(const std::function<void()> &saved)
 {
-    showFileTitle();
-    const ModuleHistory::Backup backup =
-        m_history.keepBeforeReplacing(settingsFilePath(m_filePath), encodeSettings(m_configuration.values()));
-    if (backup.safe) {
-        saveOverBackup(backup.kept, saved);
-        return;
-    }
-    openYesNoQuestion(this, QStringLiteral("Velmaro"),
-                      QStringLiteral("Nie można zachować poprzedniej wersji pliku w historii!\nZapisać mimo to?"),
-                      [this, saved] { saveOverBackup(std::nullopt, saved); });
+    tellSaveResult(m_document->save(), saved);
 }
 
-void MainWindow::saveOverBackup(const std::optional<HistoryEntry> &backup, const std::function<void()> &saved)
+void MainWindow::writeWithoutBackup(const std::function<void()> &saved)
 {
-    if (saveSettingsFile(m_configuration.values(), m_filePath)) {
-        m_configuration.markUnmodified();
+    tellSaveResult(m_document->save(true), saved);
+}
+
+// When the file a save replaces cannot be kept in the history, the user decides.
+void MainWindow::tellSaveResult(SaveResult result, const std::function<void()> &saved)
+{
+    switch (result) {
+    case SaveResult::Saved:
         if (saved)
             saved();
-        return;
+        break;
+    case SaveResult::BackupFailed:
+        openYesNoQuestion(this, QStringLiteral("Velmaro"),
+                          QStringLiteral("Nie można zachować poprzedniej wersji pliku w historii!\nZapisać mimo to?"),
+                          [this, saved] { writeWithoutBackup(saved); });
+        break;
+    case SaveResult::WriteFailed:
+        showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd zapisu pliku!"));
+        break;
     }
-    // Nothing was replaced, so there is nothing to keep.
-    if (backup)
-        m_history.remove(*backup);
-    showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd zapisu pliku!"));
 }
 
-void MainWindow::showFileTitle()
+void MainWindow::showTitle()
 {
-    m_title = FileTitlePrefix + m_fileTitle;
-    showTitle();
-}
-
-MainWindow::FileState MainWindow::fileState() const
-{
-    return {m_filePath, m_title, m_configuration.unmodifiedValues(), m_fileDoubts};
-}
-
-void MainWindow::restoreFileState(const FileState &state)
-{
-    rememberFile(state.path);
-    m_title = state.title;
-    m_fileDoubts = state.doubts;
-    m_configuration.setUnmodifiedValues(state.values);
-    showTitle();
-}
-
-void MainWindow::showTitle() { setWindowTitle(m_configuration.isModified() ? UnsavedMark + m_title : m_title); }
-
-void MainWindow::startKeptOperation(HistoryKind kind, void (ModuleSession::*operation)())
-{
-    // A refused start (another operation runs) must not claim that one's result.
-    if (!m_session->isBusy()) {
-        m_keptOperation = kind;
-        m_answerLines = 0;
-        m_answerMessage.clear();
-    }
-    (m_session.get()->*operation)();
-}
-
-// The settings the module sent or confirmed; a full disk costs the entry only.
-void MainWindow::keepOperationResult(bool confirmed)
-{
-    const auto kind = std::exchange(m_keptOperation, std::nullopt);
-    if (!kind || !confirmed)
-        return;
-    m_history.keep(*kind, encodeSettings(m_configuration.values()), QStringLiteral("COM%1").arg(m_session->portNumber()),
-                   moduleAnswerSummary(m_answerMessage, m_answerLines));
+    const QString title = m_document->path().isEmpty() ? InitialTitle : FileTitlePrefix + m_document->fileName();
+    setWindowTitle(m_configuration.isModified() ? UnsavedMark + title : title);
 }
 
 void MainWindow::openHistoryEntry(const HistoryEntry &entry)
@@ -809,9 +737,11 @@ SheetFacts MainWindow::sheetFacts(bool showSecrets) const
     SheetFacts facts;
     facts.printedAt = QDateTime::currentDateTime();
     facts.portNumber = m_setup.portNumber;
-    facts.fileTitle = m_fileTitle;
-    if (m_verifiedValues && *m_verifiedValues == m_configuration.values())
+    facts.fileTitle = m_document->fileName();
+    if (m_verifiedValues && *m_verifiedValues == m_configuration.values()) {
         facts.verifiedAt = m_verifiedAt;
+        facts.differencesFound = m_differencesFound;
+    }
     facts.showSecrets = showSecrets;
     return facts;
 }

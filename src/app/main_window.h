@@ -10,6 +10,7 @@
 #include "config/configuration.h"
 #include "config/file_locations.h"
 #include "config/module_history.h"
+#include "config/settings_document.h"
 #include "config/setup_file.h"
 #include "link/user_interface.h"
 
@@ -26,6 +27,8 @@ class HistoryWindow;
 class EditHistory;
 class LogWindow;
 class ModuleSession;
+class ModuleWorkflow;
+class SettingsDocument;
 class SpecialFunctionsEditor;
 class SubscriberEditor;
 class ReactionEditor;
@@ -48,6 +51,8 @@ public:
 
     Configuration &configuration() { return m_configuration; }
     ModuleSession &session() { return *m_session; }
+    ModuleWorkflow &workflow() { return *m_workflow; }
+    SettingsDocument &document() { return *m_document; }
     // Every read, confirmed programming and replaced file, kept per user.
     ModuleHistory &history() { return m_history; }
     // Port number, signal divisor and manual address from "setup.txt".
@@ -65,6 +70,8 @@ public:
     void askToSaveChanges(const std::function<void()> &proceed);
 
     void showMessage(MessageIcon icon, const QString &title, const QString &text) override;
+    // A programming's check shows in the same box as its confirmation.
+    void showReport(const OperationReport &report) override;
     void setStatus(const QString &text) override;
     void setPortIndicator(bool open) override;
     void setProgressVisible(bool visible) override;
@@ -97,9 +104,10 @@ public slots:
     // The handover sheet, on paper or as a PDF file.
     void printSheet();
     void exportSheetPdf();
-    // The module was read back and holds the settings on screen now: the
-    // handover sheet says so for as long as the settings stay the same.
-    void markModuleVerified();
+    // The module was read back after the settings on screen went out and
+    // held them, or differed in so many fields: the handover sheet says so
+    // for as long as the settings stay the same.
+    void noteVerification(int differencesFound = 0);
     // Closes the port and ends, once unsaved changes are saved or given up.
     void endProgram();
     void undo();
@@ -117,31 +125,21 @@ private:
     void runShortcut(int key);
     void chooseFile(bool forSaving, const PathChosen &chosen);
     QString lastFolder() const;
-    void rememberFile(const QString &path);
     // Ctrl+S and "Zapisz ustawienia jako...": saved runs only after a
     // successful save.
     void saveThen(const std::function<void()> &saved);
     void saveAsThen(const std::function<void()> &saved);
     void writeSettingsFile(const std::function<void()> &saved);
-    void saveOverBackup(const std::optional<HistoryEntry> &backup, const std::function<void()> &saved);
+    void writeWithoutBackup(const std::function<void()> &saved);
+    void tellSaveResult(SaveResult result, const std::function<void()> &saved);
     void openSettings(const QString &path, const QByteArray &content, const QList<Finding> &doubts);
     void askToOpenAnyway(const QList<Finding> &doubts, const std::function<void()> &open);
     void beforeProgramming(const std::function<void()> &program);
-    void verifyModule();
-    void showFileTitle();
     void showTitle();
-    // The settings file the window works on, and what it held.
-    struct FileState {
-        QString path;
-        QString title;
-        ModuleConfig values;
-        QList<Finding> doubts;
-    };
-    FileState fileState() const;
-    void restoreFileState(const FileState &state);
+    // Undone, a step gives back the file it replaced too, so Ctrl+S cannot
+    // write the old settings into the new file.
+    void recordFileStep(const std::function<void()> &step);
     void showPortNumber();
-    void startKeptOperation(HistoryKind kind, void (ModuleSession::*operation)());
-    void keepOperationResult(bool confirmed);
     void openHistoryEntry(const HistoryEntry &entry);
     SheetFacts sheetFacts(bool showSecrets) const;
     void writeSheetPdf(const QString &path, bool showSecrets);
@@ -151,26 +149,16 @@ private:
     std::unique_ptr<ModuleSession> m_session;
     SetupValues m_setup{};
     ModuleHistory m_history;
-    // The running read or programming, and what the module answered to it.
-    std::optional<HistoryKind> m_keptOperation;
-    int m_answerLines = 0;
-    QString m_answerMessage;
-    QString m_fileTitle;
-    QString m_filePath;
+    std::unique_ptr<ModuleWorkflow> m_workflow;
+    std::unique_ptr<SettingsDocument> m_document;
+    // Where the file dialogs open: the folder of the file last loaded or saved.
+    QString m_lastFolder;
     std::unique_ptr<QPrinter> m_printer;
     std::optional<ModuleConfig> m_verifiedValues;
     QDateTime m_verifiedAt;
-    // The window title without the mark of unsaved changes.
-    QString m_title;
+    int m_differencesFound = 0;
     bool m_endConfirmed = false;
     std::unique_ptr<EditHistory> m_editHistory;
-    // Why the file on screen may not be a settings file at all; kept until
-    // the settings are replaced.
-    QList<Finding> m_fileDoubts;
-    // The last access password given, in memory only: the read that checks
-    // a programming needs it again.
-    QString m_accessPassword;
-    bool m_verifyNext = false;
 
     BasicSettingsEditor *m_basicSettings = nullptr;
     TestTimesEditor *m_testTimes = nullptr;

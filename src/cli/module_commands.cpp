@@ -3,13 +3,14 @@
 #include "config/configuration.h"
 #include "config/file_locations.h"
 #include "config/module_history.h"
+#include "config/settings_document.h"
 #include "file_commands.h"
 #include "config/settings_file.h"
 #include "config/setup_file.h"
 #include "config/text_files.h"
 #include "link/communication_log.h"
 #include "link/module_session.h"
-#include "link/module_snapshot.h"
+#include "link/module_workflow.h"
 #include "link/stored_fields.h"
 #include "link/port_names.h"
 #include "link/signal_value.h"
@@ -125,9 +126,14 @@ public:
     void showMessage(MessageIcon, const QString &title, const QString &text) override
     {
         writeLine(title + QStringLiteral(": ") + text);
-        m_lastMessage = text;
     }
-    const QString &lastMessage() const { return m_lastMessage; }
+    void showReport(const OperationReport &report) override
+    {
+        m_lastReport = report;
+        UserInterface::showReport(report);
+    }
+    // The report of the operation that ended last.
+    const OperationReport &lastReport() const { return m_lastReport; }
     // Every record of a step repeats the step's status; it is written once.
     void setStatus(const QString &text) override
     {
@@ -171,7 +177,6 @@ public:
     void showFirstSubscriber() override {}
 
 private:
-    QString m_lastMessage;
     // An empty entry is refused as the password dialog refuses it.
     void promptForPassword(std::function<void(std::optional<QString>)> done)
     {
@@ -198,6 +203,7 @@ private:
     }
 
     std::optional<QString> m_password;
+    OperationReport m_lastReport;
     QString m_status;
     const bool m_onTerminal = isTerminal(stderr);
     bool m_progressVisible = false;
@@ -275,7 +281,7 @@ std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &argum
 struct ModuleCommandRun : public QObject {
     explicit ModuleCommandRun(ModuleCommandLine commandLine)
         : QObject(QCoreApplication::instance()), line(std::move(commandLine)), ui(line.password),
-          session(configuration, ui)
+          session(configuration, ui), workflow(session, history, ui)
     {
         session.setPortNumber(line.portNumber);
         connect(&session, &ModuleSession::signalPolled, this, [this](const QString &reply) { signalReply = reply; });
@@ -285,24 +291,10 @@ struct ModuleCommandRun : public QObject {
     Configuration configuration;
     TerminalUserInterface ui;
     ModuleSession session;
+    ModuleHistory history;
+    ModuleWorkflow workflow;
     QString signalReply;
-    std::optional<HistoryKind> keptAs;  // a read or programming the history keeps
-    // What follows a confirmed operation, finishing the command itself.
-    std::function<void(const Finish &)> followUp;
 };
-
-// A confirmed read or programming goes into the user's history, as in the
-// window; a full disk costs the entry only.
-void keepInHistory(ModuleCommandRun &run)
-{
-    if (!run.keptAs)
-        return;
-    const QList<TraceLine> &trace = run.session.log().entries();
-    const auto received = std::count_if(trace.begin(), trace.end(), [](const TraceLine &line) { return !line.sent; });
-    ModuleHistory().keep(*run.keptAs, encodeSettings(run.configuration.values()),
-                         QStringLiteral("COM%1").arg(run.line.portNumber),
-                         moduleAnswerSummary(run.ui.lastMessage(), int(received)));
-}
 
 // The trace as the log window's "Zapisz" writes it, when --trace asks.
 bool writeTrace(ModuleCommandRun &run)
@@ -317,13 +309,28 @@ bool writeTrace(ModuleCommandRun &run)
 
 // Readies the configuration before the operation; false ends the command.
 using Preparation = std::function<bool(ModuleCommandRun &)>;
-// Turns the outcome into the exit code, doing what the command does with a
+// Starts the operation; done follows with its report.
+using Start = std::function<void(ModuleCommandRun &, const ModuleWorkflow::Done &done)>;
+// Turns the report into the exit code, doing what the command does with a
 // confirmed result.
-using Conclusion = std::function<int(ModuleCommandRun &, Outcome)>;
+using Conclusion = std::function<int(ModuleCommandRun &, const OperationReport &)>;
 
-int exitCodeOfOutcome(ModuleCommandRun &, Outcome outcome)
+int exitCodeOfReport(ModuleCommandRun &, const OperationReport &report)
 {
-    return exitCodeOf(outcome);
+    return exitCodeOf(report.outcome);
+}
+
+// An operation the history does not keep, run on the session alone.
+Start sessionOperation(void (ModuleSession::*operation)())
+{
+    return [operation](ModuleCommandRun &run, const ModuleWorkflow::Done &done) {
+        auto *ended = new QObject(&run);
+        QObject::connect(&run.session, &ModuleSession::finished, ended, [&run, ended, done] {
+            delete ended;
+            done(run.ui.lastReport());
+        });
+        (run.session.*operation)();
+    };
 }
 
 void printDifferences(const QList<Difference> &found, const QString &before, const QString &after)
@@ -333,28 +340,30 @@ void printDifferences(const QList<Difference> &found, const QString &before, con
                                                                   difference.after));
 }
 
-// Reads back what the module holds after programming and compares it, as
-// its records carry it, with what was sent. A new module password is the
-// one the read must give.
-void verifyModule(ModuleCommandRun &run, const Finish &finish)
+// The read-back after programming: what the module holds, as its records
+// carry it, against what was sent.
+int verificationExitCode(const OperationReport &report)
 {
-    const QString newPassword = run.configuration.values().modulePassword;
-    auto *snapshot = new ModuleSnapshot(run.ui, run.line.portNumber,
-                                        newPassword.isEmpty() ? run.line.password : newPassword, &run);
-    printError(QStringLiteral("Sprawdzanie: odczyt ustawień z modułu..."));
-    QObject::connect(snapshot, &ModuleSnapshot::finished, &run, [&run, snapshot, finish](Outcome outcome) {
-        if (outcome != Outcome::Confirmed) {
-            printError(QStringLiteral("Nie można sprawdzić modułu: odczyt się nie udał."));
-            finish(ExitModuleFailure);
-            return;
-        }
-        const QList<Difference> found =
-            differences(storedFields(run.configuration.values()), storedFields(snapshot->settings().values()));
-        printDifferences(found, QStringLiteral("wysłano"), QStringLiteral("moduł zawiera"));
-        printLine(verificationSummary(found));
-        finish(found.isEmpty() ? ExitSuccess : ExitModuleFailure);
-    });
-    snapshot->start();
+    if (!report.confirmed() || !report.verification)
+        return exitCodeOf(report.outcome);
+    const OperationReport::Verification &verification = *report.verification;
+    if (verification.outcome != Outcome::Confirmed) {
+        printError(QStringLiteral("Nie można sprawdzić modułu: odczyt się nie udał."));
+        return ExitModuleFailure;
+    }
+    printDifferences(verification.differences, QStringLiteral("wysłano"), QStringLiteral("moduł zawiera"));
+    printLine(verificationSummary(verification.differences));
+    return verification.passed() ? ExitSuccess : ExitModuleFailure;
+}
+
+// What the run's end does for every command: the port closed, the trace written.
+int endRun(ModuleCommandRun &run, int exitCode)
+{
+    // A signal poll leaves the port open for the next one; none follows.
+    run.session.abandon();
+    if (!writeTrace(run) && exitCode == ExitSuccess)
+        return ExitUsageOrFileError;
+    return exitCode;
 }
 
 // The words a module command takes besides the options every one has.
@@ -363,10 +372,8 @@ struct Words {
     QStringList flags;
 };
 
-void runModuleCommand(const QStringList &arguments, const Words &words, const Finish &finish,
-                      void (ModuleSession::*operation)(), const Preparation &prepare = {},
-                      const Conclusion &conclude = exitCodeOfOutcome,
-                      std::optional<HistoryKind> keptAs = std::nullopt)
+void runModuleCommand(const QStringList &arguments, const Words &words, const Finish &finish, const Start &start,
+                      const Preparation &prepare = {}, const Conclusion &conclude = exitCodeOfReport)
 {
     std::optional<ModuleCommandLine> line = parseModuleCommandLine(arguments, words.positionalCount, words.flags);
     if (!line) {
@@ -374,25 +381,13 @@ void runModuleCommand(const QStringList &arguments, const Words &words, const Fi
         return;
     }
     auto *run = new ModuleCommandRun(std::move(*line));
-    run->keptAs = keptAs;
     if (prepare && !prepare(*run)) {
         finish(ExitUsageOrFileError);
         return;
     }
-    QObject::connect(&run->session, &ModuleSession::finished, run, [run, conclude, finish](Outcome outcome) {
-        int exitCode = conclude(*run, outcome);
-        if (outcome == Outcome::Confirmed)
-            keepInHistory(*run);
-        // A signal poll leaves the port open for the next one; none follows.
-        run->session.abandon();
-        if (!writeTrace(*run) && exitCode == ExitSuccess)
-            exitCode = ExitUsageOrFileError;
-        if (run->followUp && exitCode == ExitSuccess)
-            run->followUp(finish);
-        else
-            finish(exitCode);
+    start(*run, [run, conclude, finish](const OperationReport &report) {
+        finish(endRun(*run, conclude(*run, report)));
     });
-    (run->session.*operation)();
 }
 
 } // namespace
@@ -413,18 +408,20 @@ void programModuleFromFile(const QStringList &arguments, const Finish &finish)
                                 "Popraw plik albo użyj --force, aby programować mimo to."));
         return false;
     };
-    const auto loadAndVerify = [load](ModuleCommandRun &run) {
+    const auto program = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) {
         if (run.line.flags.contains(QStringLiteral("verify")))
-            run.followUp = [&run](const Finish &finish) { verifyModule(run, finish); };
-        return load(run);
+            run.workflow.programAndVerify(done);
+        else
+            run.workflow.program(done);
     };
-    runModuleCommand(arguments, {1, {QStringLiteral("force"), QStringLiteral("verify")}}, finish,
-                     qOverload<>(&ModuleSession::programModule), loadAndVerify, exitCodeOfOutcome, HistoryKind::Programmed);
+    runModuleCommand(arguments, {1, {QStringLiteral("force"), QStringLiteral("verify")}}, finish, program, load,
+                     [](ModuleCommandRun &, const OperationReport &report) { return verificationExitCode(report); });
 }
 
 void readModuleIntoFile(const QStringList &arguments, const Finish &finish)
 {
-    const auto save = [](ModuleCommandRun &run, Outcome outcome) {
+    const auto save = [](ModuleCommandRun &run, const OperationReport &report) {
+        const Outcome outcome = report.outcome;
         // A read that lost records would overwrite the file with defaults in their place.
         if (outcome == Outcome::Incomplete && !run.line.flags.contains(QStringLiteral("partial"))) {
             printError(QStringLiteral("Odczyt niepełny - nie zapisano pliku (--partial zapisuje niepełne ustawienia)."));
@@ -435,25 +432,29 @@ void readModuleIntoFile(const QStringList &arguments, const Finish &finish)
         const QString chosenPath = run.line.positional.at(0);
         const QString written = QDir::toNativeSeparators(settingsFilePath(chosenPath));
         // A file the read replaces goes into the history first, as a save in the window does.
-        if (!ModuleHistory().keepBeforeReplacing(settingsFilePath(chosenPath), encodeSettings(run.configuration.values())).safe)
+        switch (saveKeepingOld(run.history, run.configuration.values(), chosenPath)) {
+        case SaveResult::BackupFailed:
             return failWith(QStringLiteral("Nie można zachować poprzedniej wersji pliku w historii - nie zapisano: ") + written);
-        if (!saveSettingsFile(run.configuration.values(), chosenPath))
+        case SaveResult::WriteFailed:
             return failWith(QStringLiteral("Nie można zapisać pliku: ") + written);
+        case SaveResult::Saved:
+            break;
+        }
         printLine(QStringLiteral("Zapisano: ") + written);
         return ExitSuccess;
     };
-    runModuleCommand(arguments, {1, {QStringLiteral("partial")}}, finish, qOverload<>(&ModuleSession::readSettings), {}, save,
-                     HistoryKind::Read);
+    const auto read = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) { run.workflow.read(done); };
+    runModuleCommand(arguments, {1, {QStringLiteral("partial")}}, finish, read, {}, save);
 }
 
 void setModuleClockNow(const QStringList &arguments, const Finish &finish)
 {
-    runModuleCommand(arguments, {0, {}}, finish, qOverload<>(&ModuleSession::setModuleClock));
+    runModuleCommand(arguments, {0, {}}, finish, sessionOperation(qOverload<>(&ModuleSession::setModuleClock)));
 }
 
 void readModuleClockOnce(const QStringList &arguments, const Finish &finish)
 {
-    runModuleCommand(arguments, {0, {}}, finish, &ModuleSession::readModuleClock);
+    runModuleCommand(arguments, {0, {}}, finish, sessionOperation(&ModuleSession::readModuleClock));
 }
 
 void sendSimPin(const QStringList &arguments, const Finish &finish)
@@ -462,14 +463,14 @@ void sendSimPin(const QStringList &arguments, const Finish &finish)
         run.configuration.edit([&](ModuleConfig &values) { values.simPin = run.line.positional.at(0); });
         return true;
     };
-    runModuleCommand(arguments, {1, {}}, finish, &ModuleSession::sendPin, takePin);
+    runModuleCommand(arguments, {1, {}}, finish, sessionOperation(&ModuleSession::sendPin), takePin);
 }
 
 void pollSignalOnce(const QStringList &arguments, const Finish &finish)
 {
-    const auto print = [](ModuleCommandRun &run, Outcome outcome) {
-        if (outcome != Outcome::Confirmed)
-            return exitCodeOf(outcome);
+    const auto print = [](ModuleCommandRun &run, const OperationReport &report) {
+        if (!report.confirmed())
+            return exitCodeOf(report.outcome);
         if (run.signalReply.isEmpty()) {
             printError(QStringLiteral("Moduł nie podał siły sygnału."));
             return ExitModuleFailure;
@@ -486,29 +487,23 @@ void pollSignalOnce(const QStringList &arguments, const Finish &finish)
         printLine(formatSignalValue(run.signalReply, scale));
         return ExitSuccess;
     };
-    runModuleCommand(arguments, {0, {}}, finish, &ModuleSession::pollSignal, {}, print);
+    runModuleCommand(arguments, {0, {}}, finish, sessionOperation(&ModuleSession::pollSignal), {}, print);
 }
 
 // One side of a comparison: a settings file as a freshly started program
 // loads it, or the module read on demand.
-void loadSide(ModuleCommandRun &run, const QString &side, const std::function<void(const Configuration *)> &loaded)
+void loadSide(ModuleCommandRun &run, const QString &side, const std::function<void(std::optional<ModuleConfig>)> &loaded)
 {
     if (side != u"module") {
-        auto *config = new Configuration(&run);
-        config->resetToDefaults();
-        if (!loadSettingsFile(*config, side)) {
+        const std::optional<ModuleConfig> settings = readFreshSettings(side);
+        if (!settings)
             failWith(QStringLiteral("Nie można odczytać pliku: ") + QDir::toNativeSeparators(side));
-            loaded(nullptr);
-            return;
-        }
-        loaded(config);
+        loaded(settings);
         return;
     }
-    auto *snapshot = new ModuleSnapshot(run.ui, run.line.portNumber, run.line.password, &run);
-    QObject::connect(snapshot, &ModuleSnapshot::finished, &run, [snapshot, loaded](Outcome outcome) {
-        loaded(outcome == Outcome::Confirmed ? &snapshot->settings() : nullptr);
+    run.workflow.readAside(run.line.password, [loaded](const OperationReport &report) {
+        loaded(report.confirmed() ? report.settings : std::nullopt);
     });
-    snapshot->start();
 }
 
 void compareSettings(const QStringList &arguments, const Finish &finish)
@@ -524,21 +519,21 @@ void compareSettings(const QStringList &arguments, const Finish &finish)
         return;
     }
     auto *run = new ModuleCommandRun(std::move(*line));
-    loadSide(*run, run->line.positional.at(0), [run, finish](const Configuration *before) {
+    loadSide(*run, run->line.positional.at(0), [run, finish](std::optional<ModuleConfig> before) {
         if (!before) {
-            finish(ExitUsageOrFileError);
+            finish(endRun(*run, ExitUsageOrFileError));
             return;
         }
-        loadSide(*run, run->line.positional.at(1), [before, finish](const Configuration *after) {
+        loadSide(*run, run->line.positional.at(1), [run, before, finish](std::optional<ModuleConfig> after) {
             if (!after) {
-                finish(ExitUsageOrFileError);
+                finish(endRun(*run, ExitUsageOrFileError));
                 return;
             }
-            const QList<Difference> found = differences(readableFields(before->values()), readableFields(after->values()));
+            const QList<Difference> found = differences(readableFields(*before), readableFields(*after));
             printDifferences(found, QStringLiteral("A"), QStringLiteral("B"));
             printLine(found.isEmpty() ? QStringLiteral("Ustawienia są takie same")
                                       : QStringLiteral("Różnice: %1").arg(found.size()));
-            finish(found.isEmpty() ? ExitSuccess : ExitModuleFailure);
+            finish(endRun(*run, found.isEmpty() ? ExitSuccess : ExitModuleFailure));
         });
     });
 }

@@ -37,11 +37,12 @@ QList<SavedLine> parseTrace(const QByteArray &file)
     return lines;
 }
 
-QStringList sentTexts(const QList<SavedLine> &lines, const QString &operation)
+// The commands of one operation, or of all when none is named.
+QStringList sentTexts(const QList<SavedLine> &lines, const QString &operation = {})
 {
     QStringList sent;
     for (const SavedLine &line : lines) {
-        if (line.sent && line.operation == operation)
+        if (line.sent && (operation.isNull() || line.operation == operation))
             sent << line.text;
     }
     return sent;
@@ -66,6 +67,7 @@ class TraceTest : public QObject {
 private slots:
     void windowTraceShowsWhatTheModuleGot();
     void cliTraceIsTheSame();
+    void cliTraceHoldsTheReadBackOfAVerify();
 };
 
 void TraceTest::windowTraceShowsWhatTheModuleGot()
@@ -142,6 +144,33 @@ void TraceTest::cliTraceIsTheSame()
     QVERIFY(!lines.isEmpty());
     QCOMPARE(sentTexts(lines, QStringLiteral("Odczyt")), shownCommands(module.receivedCommands()));
     QCOMPARE(lines.size(), 1 + 1 + 1 + 81 + 1 + 1);  // pass, OK, GET, records, PIN, OK
+}
+
+void TraceTest::cliTraceHoldsTheReadBackOfAVerify()
+{
+    PortsFolder ports;
+    QTemporaryDir folder;
+    Configuration sample;
+    fillSample(sample);
+    const QString settings = folder.filePath(QStringLiteral("klient.ust"));
+    QVERIFY(saveSettingsFile(sample.values(), settings));
+    Emulator module(Port);
+    QVERIFY(module.start());
+    const QString trace = folder.filePath(QStringLiteral("programowanie.txt"));
+    QProcess cli;
+    cli.setWorkingDirectory(folder.path());
+    cli.start(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"),
+              {"program", settings, "--verify", "--port", QString::number(Port), "--password", "1234", "--trace", trace});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 0);
+    module.stop();
+
+    const QList<SavedLine> lines = parseTrace(readFileBytes(trace));
+    const QList<QByteArray> received = module.receivedCommands();
+    QCOMPARE(sentTexts(lines), shownCommands(received));
+    QCOMPARE(sentTexts(lines, QStringLiteral("Odczyt")), (QStringList{"pass 1234<CR>", "GET<CR>"}));
+    QCOMPARE(sentTexts(lines, QStringLiteral("Programowanie")).size(), received.size() - 2);
+    QCOMPARE(lines.last().text, QStringLiteral("OK<CR>"));
 }
 
 FAULTS_TEST_MAIN(TraceTest)

@@ -1,20 +1,32 @@
 #include "window_faults.h"
 
+#include "link/communication_log.h"
+
+#include <algorithm>
+
 using namespace velmaro;
 using namespace velmaro::faults;
 
 namespace {
 
 constexpr int RunMs = 30000;
+const QString Confirmed = QStringLiteral("Moduł potwierdził przyjęcie ustawień");
 
-// The message box with the verification's result, once it shows.
-QMessageBox *resultBox(const WindowFixture &f)
+// Ctrl+Shift+W as the user presses it, the checks passed and the access password given.
+void startProgramAndVerify(WindowFixture &f)
 {
-    for (QMessageBox *box : f.messageBoxes()) {
-        if (box->text().startsWith(QStringLiteral("Moduł zawiera")))
-            return box;
-    }
-    return nullptr;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    f.passTheChecksBeforeProgramming();
+    PasswordDialog *dialog = f.window->findChild<PasswordDialog *>();
+    QVERIFY(dialog);
+    QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("Text1")), AccessPassword);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+}
+
+bool readingBack(MainWindow &window)
+{
+    const QList<TraceLine> &trace = window.session().log().entries();
+    return window.session().isBusy() && !trace.isEmpty() && trace.last().operation == u"Odczyt";
 }
 
 } // namespace
@@ -27,6 +39,7 @@ class WindowVerifyTest : public QObject {
 private slots:
     void readBackTellsWhatTheModuleHolds_data();
     void readBackTellsWhatTheModuleHolds();
+    void readBackKeepsTheWindowBusy();
 };
 
 void WindowVerifyTest::readBackTellsWhatTheModuleHolds_data()
@@ -60,23 +73,57 @@ void WindowVerifyTest::readBackTellsWhatTheModuleHolds()
     Emulator emulator(Port, emulatorArguments);
     QVERIFY(emulator.start());
 
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
-    f.passTheChecksBeforeProgramming();
-    PasswordDialog *dialog = f.window->findChild<PasswordDialog *>();
-    QVERIFY(dialog);
-    QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("Text1")), AccessPassword);
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    startProgramAndVerify(f);
 
-    QTRY_VERIFY_WITH_TIMEOUT(resultBox(f), RunMs);
-    QCOMPARE(resultBox(f)->text(), result);
-    QCOMPARE(resultBox(f)->icon(), icon);
-    QVERIFY(!f.window->session().isBusy());
+    // One box: the confirmation and the check together.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window->session().isBusy() && !f.messageBoxes().isEmpty(), RunMs);
+    QCOMPARE(f.messageBoxes().size(), 1);
+    QCOMPARE(f.messageBoxes().first()->text(), Confirmed + QStringLiteral("\n\n") + result);
+    QCOMPARE(f.messageBoxes().first()->icon(), icon);
     emulator.stop();
     // Programmed with the access password, read back with the new one.
     const Commands received = emulator.receivedCommands();
     QCOMPARE(received.first(), QByteArray("pass 1234"));
     QCOMPARE(received.count("pass 9876"), 1);
     QCOMPARE(received.last(), QByteArray("GET"));
+}
+
+void WindowVerifyTest::readBackKeepsTheWindowBusy()
+{
+    PortsFolder ports;
+    WindowFixture f;
+    f.window->setSetup({Port, 0, QString()});
+    Emulator emulator(Port);
+    QVERIFY(emulator.start());
+
+    startProgramAndVerify(f);
+    QTRY_VERIFY_WITH_TIMEOUT(readingBack(*f.window), RunMs);
+    QTest::mouseClick(f.control<QPushButton>(QStringLiteral("Command4")), Qt::LeftButton);
+    QCOMPARE(f.control<QLabel>(QStringLiteral("Label25"))->text(),
+             QStringLiteral("Trwa inna operacja z modułem - poczekaj na jej zakończenie!"));
+    QVERIFY(f.messageBoxes().isEmpty());
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.control(QStringLiteral("Text5"))->setFocus();
+    f.control<QLabel>(QStringLiteral("Label25"))->clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(f.control<QLabel>(QStringLiteral("Label25"))->text(),
+             QStringLiteral("Trwa inna operacja z modułem - poczekaj na jej zakończenie!"));
+    QVERIFY(f.messageBoxes().isEmpty());
+    QVERIFY(readingBack(*f.window));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window->session().isBusy(), RunMs);
+    QTRY_COMPARE(f.messageBoxes().size(), 1);
+    QCOMPARE(f.messageBoxes().first()->text(), Confirmed + QStringLiteral("\n\nModuł zawiera dokładnie te ustawienia"));
+    emulator.stop();
+    // Neither the clock nor a second read went out.
+    const Commands received = emulator.receivedCommands();
+    QCOMPARE(received.count("U"), 0);
+    QCOMPARE(received.count("GET"), 1);
+    // The read-back is in the window's trace, under the same port's log.
+    const QList<TraceLine> &trace = f.window->session().log().entries();
+    QVERIFY(std::any_of(trace.begin(), trace.end(),
+                        [](const TraceLine &line) { return line.sent && line.text == u"GET\r"; }));
 }
 
 FAULTS_TEST_MAIN(WindowVerifyTest)

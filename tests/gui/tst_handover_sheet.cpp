@@ -190,6 +190,7 @@ private slots:
     void reactionRowsInWords();
     void secretsAreMaskedUnlessAsked_data();
     void secretsAreMaskedUnlessAsked();
+    void verificationIsStated_data();
     void verificationIsStated();
     void typedMarkupStaysText();
     void unwritablePathFails();
@@ -313,16 +314,29 @@ void HandoverSheetTest::secretsAreMaskedUnlessAsked()
     QCOMPARE(pdf.text.count(QStringLiteral("******** (ukryte)")), showSecrets ? 0 : 2);
 }
 
+void HandoverSheetTest::verificationIsStated_data()
+{
+    QTest::addColumn<int>("differencesFound");
+    QTest::addColumn<QString>("stated");
+
+    QTest::newRow("module holds the settings")
+        << 0 << "Sprawdzenie modułu: sprawdzono 13.12.2026 05:31 – moduł zawiera dokładnie te ustawienia";
+    QTest::newRow("module differs") << 2 << "Sprawdzenie modułu: niezgodny – sprawdzono 13.12.2026 05:31, różnice: 2";
+}
+
 void HandoverSheetTest::verificationIsStated()
 {
+    QFETCH(int, differencesFound);
+    QFETCH(QString, stated);
     SheetFacts facts = someFacts();
     facts.verifiedAt = QDateTime(QDate(2026, 12, 13), QTime(5, 31));
+    facts.differencesFound = differencesFound;
 
     const PdfText pdf = render(fullConfiguration(), facts);
 
-    QVERIFY(pdf.text.contains(
-        QStringLiteral("Sprawdzenie modułu: sprawdzono 13.12.2026 05:31 – moduł zawiera dokładnie te ustawienia")));
+    QVERIFY2(pdf.text.contains(stated), qPrintable(pdf.text));
     QVERIFY(!pdf.text.contains(QStringLiteral("nie sprawdzono")));
+    QCOMPARE(pdf.text.contains(QStringLiteral("dokładnie te ustawienia")), differencesFound == 0);
 }
 
 void HandoverSheetTest::typedMarkupStaysText()
@@ -397,7 +411,7 @@ void HandoverSheetTest::verifiedOnlyWhileTheSettingsStayTheSame()
 {
     WindowFixture fixture;
     fixture.typeInto("Text6", QStringLiteral("1"));
-    fixture.window->markModuleVerified();
+    fixture.window->noteVerification();
     const QString first = fixture.folder.filePath(QStringLiteral("sprawdzona.pdf"));
     fixture.exportThroughMenu(first, false);
     QTRY_VERIFY(QFile::exists(first));

@@ -103,6 +103,18 @@ struct Fixture {
 
     QAction *command(const char *name) const { return control<QAction>(QLatin1String(name)); }
 
+    // The menu opened with Alt and its letter, then the command clicked.
+    void chooseMenuCommand(const char *menuName, const char *commandName)
+    {
+        auto *menu = control<QMenu>(QLatin1String(menuName));
+        const QString title = menu->title();
+        const QChar letter = title.at(title.indexOf(u'&') + 1);
+        QTest::keyClick(window.get(), Qt::Key(letter.toUpper().unicode()), Qt::AltModifier);
+        QVERIFY(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(command(commandName)).center());
+        QVERIFY(QTest::qWaitFor([menu] { return !menu->isVisible(); }));
+    }
+
     // A key as the user presses it: to the control that has the focus.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
     {
@@ -240,6 +252,7 @@ private slots:
     void saveAsWritesChosenNameAndShortTitleAsksAgain();
     void saveWritesCurrentFileWithoutAsking();
     void loadShowsFileTitleAndFirstSubscriber();
+    void newSettingsStartAnUntitledDocument();
     void cancelledDialogsChangeNothing();
     void failedSaveIsReported();
     void fileThatCannotBeOpenedIsReported();
@@ -505,12 +518,36 @@ void MainWindowTest::loadShowsFileTitleAndFirstSubscriber()
     QCOMPARE(fixture.control<QLineEdit>(QStringLiteral("Text1"))->text(), QStringLiteral("+48123456789"));
     QCOMPARE(fixture.window->configuration().grid().cell(1, ReactionGrid::AddresseeColumn),
              QStringLiteral("Ab1:+48123456789"));
+}
 
-    fixture.command("noweust")->trigger();
-    // The defaults are not what the file holds.
-    QCOMPARE(fixture.window->windowTitle(), QStringLiteral("*") + FileTitle + QStringLiteral("alarm.ust"));
+void MainWindowTest::newSettingsStartAnUntitledDocument()
+{
+    Fixture fixture;
+    const QString path = fixture.folder.filePath(QStringLiteral("alarm.ust"));
+    fixture.prepareFile(QStringLiteral("alarm.ust"), [](Configuration &config) {
+        config.editPhoneNumber(1, QStringLiteral("+48123456789"));
+    });
+    const QByteArray customerFile = fixture.fileContent(QStringLiteral("alarm.ust"));
+    fixture.openAnswer = path;
+    fixture.press(Qt::Key_O);
+    QCOMPARE(fixture.window->windowTitle(), FileTitle + QStringLiteral("alarm.ust"));
+
+    fixture.chooseMenuCommand("plik", "noweust");
     QCOMPARE(fixture.control<QLineEdit>(QStringLiteral("Text1"))->text(), QStringLiteral("+48"));
     QCOMPARE(fixture.window->configuration().grid().cell(1, ReactionGrid::AddresseeColumn), QString());
+    // No file and nothing unsaved: a read asks nothing, a save asks for a name.
+    QCOMPARE(fixture.window->windowTitle(), InitialTitle);
+    fixture.press(Qt::Key_R);
+    QVERIFY(fixture.passwordDialog());
+    fixture.passwordDialog()->reject();
+    fixture.press(Qt::Key_S);
+    QCOMPARE(fixture.saveAsked, 1);
+    QCOMPARE(fixture.fileContent(QStringLiteral("alarm.ust")), customerFile);
+
+    // Undone, the customer's file is back, and so is its name.
+    fixture.press(Qt::Key_Z);
+    QCOMPARE(fixture.window->windowTitle(), FileTitle + QStringLiteral("alarm.ust"));
+    QCOMPARE(fixture.control<QLineEdit>(QStringLiteral("Text1"))->text(), QStringLiteral("+48123456789"));
 }
 
 void MainWindowTest::cancelledDialogsChangeNothing()

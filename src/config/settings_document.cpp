@@ -1,0 +1,110 @@
+#include "settings_document.h"
+
+#include "configuration.h"
+#include "module_history.h"
+#include "settings_file.h"
+
+#include <QFileInfo>
+
+namespace velmaro {
+
+namespace {
+
+// Shorter than "a.ust": no name the user chose.
+constexpr int ShortestFileName = 5;
+
+} // namespace
+
+ModuleConfig freshSettings(const QByteArray &content)
+{
+    Configuration config;
+    applySettings(config, content);
+    return config.values();
+}
+
+std::optional<ModuleConfig> readFreshSettings(const QString &path)
+{
+    const std::optional<QByteArray> content = readSettingsFile(path);
+    if (!content)
+        return std::nullopt;
+    return freshSettings(*content);
+}
+
+SaveResult saveKeepingOld(ModuleHistory &history, const ModuleConfig &values, const QString &chosenPath,
+                          bool withoutBackup)
+{
+    ModuleHistory::Backup backup;
+    if (!withoutBackup) {
+        backup = history.keepBeforeReplacing(settingsFilePath(chosenPath), encodeSettings(values));
+        if (!backup.safe)
+            return SaveResult::BackupFailed;
+    }
+    if (saveSettingsFile(values, chosenPath))
+        return SaveResult::Saved;
+    // Nothing was replaced, so there is nothing to keep.
+    if (backup.kept)
+        history.remove(*backup.kept);
+    return SaveResult::WriteFailed;
+}
+
+SettingsDocument::SettingsDocument(Configuration &configuration, ModuleHistory &history, QObject *parent)
+    : QObject(parent), m_configuration(configuration), m_history(history)
+{
+    // Whatever replaces the settings replaces the file they came from.
+    connect(&m_configuration, &Configuration::restoredDefaults, this, [this] { m_doubts.clear(); });
+}
+
+QString SettingsDocument::fileName() const
+{
+    return QFileInfo(m_path).fileName();
+}
+
+bool SettingsDocument::needsName() const
+{
+    return fileName().size() < ShortestFileName;
+}
+
+void SettingsDocument::startUntitled()
+{
+    m_configuration.resetToDefaults();
+    m_configuration.markUnmodified();
+    setPath(QString());
+}
+
+void SettingsDocument::open(const QString &path, const QByteArray &content, const QList<Finding> &doubts)
+{
+    applySettings(m_configuration, content);
+    m_doubts = doubts;
+    m_configuration.markUnmodified();
+    setPath(path);
+}
+
+void SettingsDocument::setPath(const QString &path)
+{
+    if (path == m_path)
+        return;
+    m_path = path;
+    emit pathChanged();
+}
+
+SaveResult SettingsDocument::save(bool withoutBackup)
+{
+    const SaveResult result = saveKeepingOld(m_history, m_configuration.values(), m_path, withoutBackup);
+    if (result == SaveResult::Saved)
+        m_configuration.markUnmodified();
+    return result;
+}
+
+SettingsDocument::State SettingsDocument::state() const
+{
+    return {m_path, m_configuration.unmodifiedValues(), m_doubts};
+}
+
+void SettingsDocument::restore(const State &state)
+{
+    m_doubts = state.doubts;
+    m_configuration.setUnmodifiedValues(state.baseline);
+    setPath(state.path);
+}
+
+} // namespace velmaro

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+#include "config_check.h"
+#include "module_config.h"
+
+namespace velmaro {
+
+class Configuration;
+class ModuleHistory;
+
+// Settings as a freshly started program loads them from a file's content:
+// the defaults, then the file line by line. Opening a file, a history entry,
+// a comparison and velmaro-cli all load this way.
+ModuleConfig freshSettings(const QByteArray &content);
+// The same from a file; nullopt when it cannot be read.
+std::optional<ModuleConfig> readFreshSettings(const QString &path);
+
+enum class SaveResult {
+    Saved,
+    BackupFailed,  // the file it would replace could not be kept: nothing written
+    WriteFailed,   // the file stands as it was, and no copy of it stays in the history
+};
+// Writes values to settingsFilePath(chosenPath), the file it replaces kept
+// in the history first unless the user chose to save without that copy.
+SaveResult saveKeepingOld(ModuleHistory &history, const ModuleConfig &values, const QString &chosenPath,
+                          bool withoutBackup = false);
+
+// The settings file a window works on: its name, what it held when loaded
+// or saved (the configuration's unmodified values) and why it may not be a
+// settings file at all. Untitled until opened or saved under a name.
+class SettingsDocument : public QObject {
+    Q_OBJECT
+public:
+    SettingsDocument(Configuration &configuration, ModuleHistory &history, QObject *parent = nullptr);
+
+    // Empty while untitled.
+    const QString &path() const { return m_path; }
+    QString fileName() const;
+    // A save asks for a name first.
+    bool needsName() const;
+    // Kept until the settings are replaced.
+    const QList<Finding> &doubts() const { return m_doubts; }
+
+    // "Nowe ustawienia": the defaults, no file; nothing is unsaved.
+    void startUntitled();
+    // content loaded from path as a freshly started program loads it.
+    void open(const QString &path, const QByteArray &content, const QList<Finding> &doubts);
+    // Where the next save writes.
+    void setPath(const QString &path);
+    SaveResult save(bool withoutBackup = false);
+
+    // What undoing an open or a new document brings back.
+    struct State {
+        QString path;
+        ModuleConfig baseline;
+        QList<Finding> doubts;
+    };
+    State state() const;
+    void restore(const State &state);
+
+signals:
+    void pathChanged();
+
+private:
+    Configuration &m_configuration;
+    ModuleHistory &m_history;
+    QString m_path;
+    QList<Finding> m_doubts;
+};
+
+} // namespace velmaro
