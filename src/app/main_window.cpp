@@ -1,25 +1,15 @@
 #include "main_window.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QStatusBar>
-#include <QTextDocument>
-#include <utility>
 
 #include "config/help_texts.h"
-#include "config/settings_file.h"
 #include "edit_history.h"
 #include "editors/basic_settings_editor.h"
 #include "editors/control_factory.h"
@@ -29,7 +19,12 @@
 #include "editors/subscriber_editor.h"
 #include "editors/test_times_editor.h"
 #include "handover_sheet.h"
+#include "before_programming.h"
+#include "compare_sources.h"
 #include "help_tooltips.h"
+#include "sheet_output.h"
+#include "window_files.h"
+#include "window_shortcuts.h"
 #include "link/communication_log.h"
 #include "link/module_session.h"
 #include "link/module_workflow.h"
@@ -37,13 +32,10 @@
 #include "windows/about_window.h"
 #include "windows/history_window.h"
 #include "windows/compare_dialog.h"
-#include "windows/findings_dialog.h"
 #include "windows/log_window.h"
 #include "windows/message_box.h"
-#include "windows/new_password_dialog.h"
 #include "windows/password_dialog.h"
 #include "windows/port_settings_dialog.h"
-#include "windows/sheet_options_dialog.h"
 #include "windows/signal_window.h"
 
 namespace velmaro {
@@ -53,8 +45,6 @@ namespace {
 const QString InitialTitle = QStringLiteral("Velmaro  mini");
 const QString FileTitlePrefix = QStringLiteral("VELMARO   |plik: ");
 const QString UnsavedMark = QStringLiteral("*");
-const QString SettingsFileFilter = QStringLiteral("Plik ustawień (*.ust)");
-const QString PdfFileFilter = QStringLiteral("Dokument PDF (*.pdf)");
 constexpr int ClientWidth = 13095;
 constexpr int ClientHeight = 8670;
 constexpr int StatusBarHeight = 375;
@@ -108,30 +98,27 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
     client->setFixedSize(pixels(ClientWidth), pixels(ClientHeight));
     setCentralWidget(client);
 
+    m_fileCommands = new WindowFiles(*this, *m_document, m_configuration, *this);
+    m_sheetOutput = new SheetOutput(*this, m_configuration, *this, [this](bool showSecrets) { return sheetFacts(showSecrets); });
     createFrames();
     createStatusArea();
     createMenus();
-    chooseOpenPath = [this](const PathChosen &chosen) { chooseFile(false, chosen); };
-    chooseSavePath = [this](const PathChosen &chosen) { chooseFile(true, chosen); };
     startUp();
     // Made after start-up: the defaults it sets are no step to undo.
     m_editHistory = std::make_unique<EditHistory>(m_configuration, this);
+    m_fileCommands->setEditHistory(m_editHistory.get());
     connect(&m_editHistory->stack(), &QUndoStack::canUndoChanged, m_undoCommand, &QAction::setEnabled);
     connect(&m_editHistory->stack(), &QUndoStack::canRedoChanged, m_redoCommand, &QAction::setEnabled);
     connect(&m_configuration, &Configuration::modifiedChanged, this, &MainWindow::showTitle);
-    connect(m_document.get(), &SettingsDocument::pathChanged, this, [this] {
-        if (!m_document->path().isEmpty())
-            m_lastFolder = QFileInfo(m_document->path()).absolutePath();
-        showTitle();
-    });
+    connect(m_document.get(), &SettingsDocument::pathChanged, this, &MainWindow::showTitle);
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     move(screen()->availableGeometry().center() - rect().center());
-    qApp->installEventFilter(this);
+    createShortcuts();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { m_shortcuts.reset(); }
 
 void MainWindow::setSetup(const SetupValues &values)
 {
@@ -206,19 +193,20 @@ void MainWindow::createMenus()
     // The key names in the captions are plain text: the keys are handled by
     // the window itself, wherever the focus is.
     QMenu *file = addMenu("plik", QStringLiteral("&Plik"));
-    connect(addCommand(file, "noweust", QStringLiteral("Nowe ustawienia")), &QAction::triggered, this,
-            &MainWindow::newSettings);
+    connect(addCommand(file, "noweust", QStringLiteral("Nowe ustawienia")), &QAction::triggered, m_fileCommands,
+            &WindowFiles::newSettings);
     connect(addCommand(file, "odczytust", QStringLiteral("Odczytaj ustawienia    Ctrl+O")), &QAction::triggered, this,
             &MainWindow::loadSettings);
     connect(addCommand(file, "zapiszust", QStringLiteral("Zapisz ustawienia        Ctrl+S")), &QAction::triggered,
-            this, &MainWindow::saveSettings);
-    connect(addCommand(file, "zapiszustjako", QStringLiteral("Zapisz ustawienia jako...")), &QAction::triggered, this,
-            &MainWindow::saveSettingsAs);
+            m_fileCommands, &WindowFiles::save);
+    connect(addCommand(file, "zapiszustjako", QStringLiteral("Zapisz ustawienia jako...")), &QAction::triggered,
+            m_fileCommands, &WindowFiles::saveAs);
     connect(addCommand(file, "historia", QStringLiteral("Historia")), &QAction::triggered, this,
             &MainWindow::showHistory);
-    connect(addCommand(file, "drukuj", QStringLiteral("Drukuj")), &QAction::triggered, this, &MainWindow::printSheet);
+    connect(addCommand(file, "drukuj", QStringLiteral("Drukuj")), &QAction::triggered, m_sheetOutput,
+            &SheetOutput::print);
     connect(addCommand(file, "eksportpdf", QStringLiteral("Eksportuj do PDF")), &QAction::triggered, this,
-            &MainWindow::exportSheetPdf);
+            [this] { m_sheetOutput->exportPdf(m_document->path()); });
     connect(addCommand(file, "ustawienia", QStringLiteral("Ustawienia portu")), &QAction::triggered, this,
             &MainWindow::openPortSettings);
     connect(addCommand(file, "zakoncz", QStringLiteral("Zakończ                       Ctrl+Q")), &QAction::triggered,
@@ -251,6 +239,26 @@ void MainWindow::createMenus()
     QMenu *help = addMenu("pomoc", QStringLiteral("P&omoc"));
     connect(addCommand(help, "oprogramie", QStringLiteral("O programie")), &QAction::triggered, this,
             &MainWindow::openAbout);
+}
+
+// The key names in the menu captions are plain text: these act wherever the focus is.
+void MainWindow::createShortcuts()
+{
+    const auto command = [](int key, std::function<void()> run) {
+        return WindowShortcuts::Shortcut{Qt::ControlModifier, key, std::move(run)};
+    };
+    m_shortcuts = std::make_unique<WindowShortcuts>(
+        *this, QList<WindowShortcuts::Shortcut>{
+                   {Qt::ControlModifier, Qt::Key_Z, [this] { undo(); }, true},
+                   {Qt::ControlModifier, Qt::Key_Y, [this] { redo(); }, true},
+                   command(Qt::Key_L, [this] { showLog(); }),
+                   command(Qt::Key_O, [this] { loadSettings(); }),
+                   command(Qt::Key_Q, [this] { endProgram(); }),
+                   command(Qt::Key_R, [this] { readModule(); }),
+                   command(Qt::Key_S, [this] { m_fileCommands->save(); }),
+                   command(Qt::Key_W, [this] { programModule(); }),
+                   {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_W, [this] { programAndVerify(); }},
+               });
 }
 
 void MainWindow::startUp()
@@ -287,89 +295,7 @@ void MainWindow::openAbout()
     window->open();
 }
 
-void MainWindow::askToSaveChanges(const std::function<void()> &proceed)
-{
-    if (!m_configuration.isModified()) {
-        proceed();
-        return;
-    }
-    auto *question = new QMessageBox(QMessageBox::Question, QStringLiteral("Velmaro"), QStringLiteral("Zapisać zmiany?"),
-                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-    question->setAttribute(Qt::WA_DeleteOnClose);
-    question->button(QMessageBox::Yes)->setText(QStringLiteral("Tak"));
-    question->button(QMessageBox::No)->setText(QStringLiteral("Nie"));
-    question->button(QMessageBox::Cancel)->setText(QStringLiteral("Anuluj"));
-    question->setDefaultButton(QMessageBox::Yes);
-    question->setEscapeButton(QMessageBox::Cancel);
-    connect(question, &QMessageBox::finished, this, [this, question, proceed] {
-        const QMessageBox::StandardButton answer = question->standardButton(question->clickedButton());
-        if (answer == QMessageBox::Yes)
-            saveThen(proceed);
-        else if (answer == QMessageBox::No)
-            proceed();
-    });
-    question->open();
-}
-
-void MainWindow::newSettings()
-{
-    askToSaveChanges([this] { recordFileStep([this] { m_document->startUntitled(); }); });
-}
-
-void MainWindow::loadSettings()
-{
-    askToSaveChanges([this] {
-        chooseOpenPath([this](const QString &path) {
-            const auto content = readSettingsFile(path);
-            if (!content) {
-                showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"),
-                            QStringLiteral("Błąd przy otwieraniu pliku!"));
-                return;
-            }
-            const QList<Finding> doubts = sniffSettingsFile(*content);
-            const auto open = [this, path, content = *content, doubts] { openSettings(path, content, doubts); };
-            if (doubts.isEmpty())
-                open();
-            else
-                askToOpenAnyway(doubts, open);
-        });
-    });
-}
-
-void MainWindow::openSettings(const QString &path, const QByteArray &content, const QList<Finding> &doubts)
-{
-    recordFileStep([this, path, content, doubts] {
-        m_document->open(path, content, doubts);
-        showFirstSubscriber();
-    });
-}
-
-void MainWindow::recordFileStep(const std::function<void()> &step)
-{
-    const SettingsDocument::State before = m_document->state();
-    step();
-    m_editHistory->recordStepWith([this, before] { m_document->restore(before); },
-                                  [this, after = m_document->state()] { m_document->restore(after); });
-}
-
-void MainWindow::askToOpenAnyway(const QList<Finding> &doubts, const std::function<void()> &open)
-{
-    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Velmaro"),
-                                QStringLiteral("Plik nie wygląda na plik ustawień. Otworzyć mimo to?"),
-                                QMessageBox::NoButton, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QStringList reasons;
-    for (const Finding &doubt : doubts)
-        reasons << doubt.explanation;
-    box->setInformativeText(reasons.join(u'\n'));
-    QPushButton *yes = box->addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
-    box->setDefaultButton(box->addButton(QStringLiteral("Nie"), QMessageBox::NoRole));
-    connect(box, &QMessageBox::finished, this, [box, yes, open] {
-        if (box->clickedButton() == yes)
-            open();
-    });
-    box->open();
-}
+void MainWindow::loadSettings() { m_fileCommands->open(); }
 
 void MainWindow::programModule()
 {
@@ -378,30 +304,7 @@ void MainWindow::programModule()
 
 void MainWindow::openCompare()
 {
-    using Loaded = CompareDialog::Loaded;
-    QList<CompareDialog::Source> sources{
-        {QStringLiteral("Ustawienia na ekranie"), [this](const Loaded &loaded) { loaded(m_configuration.values()); }},
-        {QStringLiteral("Plik ustawień..."),
-         [this](const Loaded &loaded) {
-             chooseOpenPath([loaded](const QString &path) { loaded(readFreshSettings(path)); });
-         }},
-        {QStringLiteral("Moduł (odczyt)"),
-         [this](const Loaded &loaded) {
-             m_workflow->readAside(std::nullopt, [loaded](const OperationReport &report) {
-                 loaded(report.confirmed() ? report.settings : std::nullopt);
-             });
-         }},
-    };
-    constexpr int OfferedHistoryEntries = 20;
-    for (const HistoryEntry &entry : m_history.entries().mid(0, OfferedHistoryEntries)) {
-        sources.append({QStringLiteral("Historia: %1 – %2")
-                            .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), historyKindName(entry.kind)),
-                        [entry](const Loaded &loaded) {
-                            const auto content = ModuleHistory::content(entry);
-                            loaded(content ? std::optional<ModuleConfig>(freshSettings(*content)) : std::nullopt);
-                        }});
-    }
-    (new CompareDialog(this, sources))->open();
+    (new CompareDialog(this, compareSources(m_configuration, *m_fileCommands, *m_workflow, m_history)))->open();
 }
 
 void MainWindow::programAndVerify()
@@ -418,46 +321,8 @@ void MainWindow::programAndVerify()
 
 void MainWindow::beforeProgramming(const std::function<void()> &program)
 {
-    const auto confirmPassword = [this, program] {
-        const QString newPassword = m_configuration.values().modulePassword;
-        if (newPassword.isEmpty()) {
-            program();
-            return;
-        }
-        NewPasswordDialog::ask(this, newPassword, [program](bool confirmed) {
-            if (confirmed)
-                program();
-        });
-    };
-    const QList<Finding> findings = m_document->doubts() + checkConfiguration(m_configuration.values());
-    if (findings.isEmpty()) {
-        confirmPassword();
-        return;
-    }
-    FindingsDialog::ask(this, findings, [confirmPassword](bool goOn) {
-        if (goOn)
-            confirmPassword();
-    });
-}
-
-void MainWindow::saveSettings() { saveThen({}); }
-
-void MainWindow::saveSettingsAs() { saveAsThen({}); }
-
-void MainWindow::saveThen(const std::function<void()> &saved)
-{
-    if (m_document->needsName())
-        saveAsThen(saved);
-    else
-        writeSettingsFile(saved);
-}
-
-void MainWindow::saveAsThen(const std::function<void()> &saved)
-{
-    chooseSavePath([this, saved](const QString &path) {
-        m_document->setPath(path);
-        writeSettingsFile(saved);
-    });
+    askBeforeProgramming(this, m_document->doubts() + checkConfiguration(m_configuration.values()),
+                         m_configuration.values().modulePassword, program);
 }
 
 void MainWindow::showLog()
@@ -471,7 +336,7 @@ void MainWindow::showHistory()
 {
     if (!m_historyWindow) {
         m_historyWindow = new HistoryWindow(m_history, this);
-        connect(m_historyWindow, &HistoryWindow::openRequested, this, &MainWindow::openHistoryEntry);
+        connect(m_historyWindow, &HistoryWindow::openRequested, m_fileCommands, &WindowFiles::openHistoryEntry);
     }
     m_historyWindow->bringForward();
 }
@@ -483,51 +348,9 @@ void MainWindow::readModule()
     if (m_session->isBusy())
         read();
     else
-        askToSaveChanges(read);
+        m_fileCommands->askToSaveChanges(read);
 }
 
-
-void MainWindow::printSheet()
-{
-    SheetOptionsDialog::ask(this, [this](std::optional<bool> showSecrets) {
-        if (!showSecrets)
-            return;
-        if (!m_printer) {
-            m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            m_printer->setPageLayout(handoverSheetPageLayout());
-        }
-        auto *dialog = new QPrintDialog(m_printer.get(), this);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(dialog, &QDialog::accepted, this, [this, secrets = *showSecrets] {
-            const std::unique_ptr<QTextDocument> sheet = handoverSheetDocument(m_configuration.values(), sheetFacts(secrets));
-            printHandoverSheet(*sheet, *m_printer);
-        });
-        dialog->open();
-    });
-}
-
-void MainWindow::exportSheetPdf()
-{
-    SheetOptionsDialog::ask(this, [this](std::optional<bool> showSecrets) {
-        if (!showSecrets)
-            return;
-        // Beside the settings file, named after it, when there is one; else
-        // among the user's documents (the program's own folder may be read-only).
-        const QFileInfo settingsFile(m_document->path());
-        const QString suggested = m_document->path().isEmpty()
-            ? QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                  .filePath(QStringLiteral("karta_przekazania.pdf"))
-            : settingsFile.dir().filePath(settingsFile.completeBaseName() + QStringLiteral(".pdf"));
-        auto *dialog = new QFileDialog(this, QStringLiteral("Eksportuj do PDF"), suggested, PdfFileFilter);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setFileMode(QFileDialog::AnyFile);
-        dialog->setDefaultSuffix(QStringLiteral("pdf"));
-        connect(dialog, &QFileDialog::fileSelected, this,
-                [this, secrets = *showSecrets](const QString &path) { writeSheetPdf(path, secrets); });
-        dialog->open();
-    });
-}
 
 void MainWindow::noteVerification(int differencesFound)
 {
@@ -593,41 +416,11 @@ void MainWindow::askAccessPassword(std::function<void(std::optional<QString>)> d
 
 void MainWindow::showFirstSubscriber() { m_subscribers->showFirstSubscriber(); }
 
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    // A key press is offered to the focused control first and then to its
-    // parents; acting on its first delivery acts once per press.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        auto *widget = static_cast<QWidget *>(watched);
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const QWidget *focused = QApplication::focusWidget();
-        const bool firstDelivery = focused ? widget == focused : widget == this;
-        const Qt::KeyboardModifiers held = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
-        const bool shortcut = firstDelivery && widget->window() == this && held == Qt::ControlModifier;
-        // A text field's own undo would fight the window's: these two are the window's alone.
-        if (shortcut && (key->key() == Qt::Key_Z || key->key() == Qt::Key_Y)) {
-            if (key->key() == Qt::Key_Z)
-                undo();
-            else
-                redo();
-            return true;
-        }
-        if (shortcut && !key->isAutoRepeat())
-            runShortcut(key->key());
-        const bool withShift = firstDelivery && widget->window() == this
-            && held == (Qt::ControlModifier | Qt::ShiftModifier) && !key->isAutoRepeat();
-        if (withShift && key->key() == Qt::Key_W)
-            programAndVerify();
-    }
-    // Never consumed: the focused control still gets the key.
-    return false;
-}
-
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (!m_endConfirmed && m_configuration.isModified()) {
         event->ignore();
-        askToSaveChanges([this] {
+        m_fileCommands->askToSaveChanges([this] {
             m_endConfirmed = true;
             close();
         });
@@ -639,97 +432,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void MainWindow::runShortcut(int key)
-{
-    switch (key) {
-    case Qt::Key_L:
-        showLog();
-        break;
-    case Qt::Key_O:
-        loadSettings();
-        break;
-    case Qt::Key_Q:
-        endProgram();
-        break;
-    case Qt::Key_R:
-        readModule();
-        break;
-    case Qt::Key_S:
-        saveSettings();
-        break;
-    case Qt::Key_W:
-        programModule();
-        break;
-    default:
-        break;
-    }
-}
-
-void MainWindow::chooseFile(bool forSaving, const PathChosen &chosen)
-{
-    auto *dialog = new QFileDialog(this, forSaving ? QStringLiteral("Zapisz ustawienia jako") : QStringLiteral("Odczytaj ustawienia"),
-                                   lastFolder(), SettingsFileFilter);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog->setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog->setOption(QFileDialog::DontConfirmOverwrite);
-    connect(dialog, &QFileDialog::fileSelected, this, chosen);
-    dialog->open();
-}
-
-// The folder of the file last loaded or saved; the documents folder before that.
-QString MainWindow::lastFolder() const
-{
-    return m_lastFolder.isEmpty() ? FileLocations::documentsFolder() : m_lastFolder;
-}
-
-// The file a save replaces goes into the history first, so that it can be
-// brought back; when that cannot be done, the user decides. saved runs once
-// the file is written.
-void MainWindow::writeSettingsFile(const std::function<void()> &saved)
-{
-    tellSaveResult(m_document->save(), saved);
-}
-
-void MainWindow::writeWithoutBackup(const std::function<void()> &saved)
-{
-    tellSaveResult(m_document->save(true), saved);
-}
-
-// When the file a save replaces cannot be kept in the history, the user decides.
-void MainWindow::tellSaveResult(SaveResult result, const std::function<void()> &saved)
-{
-    switch (result) {
-    case SaveResult::Saved:
-        if (saved)
-            saved();
-        break;
-    case SaveResult::BackupFailed:
-        openYesNoQuestion(this, QStringLiteral("Velmaro"),
-                          QStringLiteral("Nie można zachować poprzedniej wersji pliku w historii!\nZapisać mimo to?"),
-                          [this, saved] { writeWithoutBackup(saved); });
-        break;
-    case SaveResult::WriteFailed:
-        showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd zapisu pliku!"));
-        break;
-    }
-}
-
 void MainWindow::showTitle()
 {
     const QString title = m_document->path().isEmpty() ? InitialTitle : FileTitlePrefix + m_document->fileName();
     setWindowTitle(m_configuration.isModified() ? UnsavedMark + title : title);
-}
-
-void MainWindow::openHistoryEntry(const HistoryEntry &entry)
-{
-    askToSaveChanges([this, entry] {
-        if (!ModuleHistory::load(entry, m_configuration)) {
-            showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd przy otwieraniu pliku!"));
-            return;
-        }
-        showFirstSubscriber();
-    });
 }
 
 SheetFacts MainWindow::sheetFacts(bool showSecrets) const
@@ -744,15 +450,6 @@ SheetFacts MainWindow::sheetFacts(bool showSecrets) const
     }
     facts.showSecrets = showSecrets;
     return facts;
-}
-
-void MainWindow::writeSheetPdf(const QString &path, bool showSecrets)
-{
-    const std::unique_ptr<QTextDocument> sheet = handoverSheetDocument(m_configuration.values(), sheetFacts(showSecrets));
-    if (writeHandoverSheetPdf(*sheet, path))
-        setStatus(QStringLiteral("Zapisano kartę przekazania: ") + QFileInfo(path).fileName());
-    else
-        showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd zapisu pliku PDF!"));
 }
 
 void MainWindow::showPortNumber() { m_statusBar->showMessage(QStringLiteral("Port COM: %1").arg(m_setup.portNumber)); }

@@ -16,7 +16,6 @@
 
 class QAction;
 class QLabel;
-class QPrinter;
 class QProgressBar;
 class QStatusBar;
 
@@ -29,22 +28,21 @@ class LogWindow;
 class ModuleSession;
 class ModuleWorkflow;
 class SettingsDocument;
+class SheetOutput;
+class WindowFiles;
+class WindowShortcuts;
 class SpecialFunctionsEditor;
 class SubscriberEditor;
 class ReactionEditor;
 class TestTimesEditor;
 struct SheetFacts;
 
-// Form1: the one window of the program. It owns the configuration and the
-// module session, holds the editors, and starts every command.
+// Form1: the one window of the program. It owns the configuration, the
+// module session and the settings document, builds the editors, menus and
+// keys, starts every command and shows how the module operations ended.
 class MainWindow : public QMainWindow, public UserInterface {
     Q_OBJECT
 public:
-    // The file dialogs: the chooser calls back with the chosen path, or not
-    // at all when the user cancels. Tests replace them.
-    using PathChosen = std::function<void(const QString &path)>;
-    using PathChooser = std::function<void(const PathChosen &chosen)>;
-
     // files: where setup.txt, the help texts and the manual are found.
     explicit MainWindow(const FileLocations &files = FileLocations::ofThisProgram(), QWidget *parent = nullptr);
     ~MainWindow() override;
@@ -53,21 +51,14 @@ public:
     ModuleSession &session() { return *m_session; }
     ModuleWorkflow &workflow() { return *m_workflow; }
     SettingsDocument &document() { return *m_document; }
+    // The "Plik" commands; tests answer its file dialogs.
+    WindowFiles &files() { return *m_fileCommands; }
     // Every read, confirmed programming and replaced file, kept per user.
     ModuleHistory &history() { return m_history; }
     // Port number, signal divisor and manual address from "setup.txt".
     const SetupValues &setup() const { return m_setup; }
     // The port dialog's choice: the session and the status bar follow.
     void setSetup(const SetupValues &values);
-
-    PathChooser chooseOpenPath;
-    PathChooser chooseSavePath;
-
-    // Runs proceed once nothing typed can be lost: at once when the settings
-    // are as last loaded, saved, read or programmed; otherwise after
-    // "Zapisać zmiany?" is answered Nie, or Tak and the save succeeded.
-    // Anuluj, or a save that is cancelled or fails, runs nothing.
-    void askToSaveChanges(const std::function<void()> &proceed);
 
     void showMessage(MessageIcon icon, const QString &title, const QString &text) override;
     // A programming's check shows in the same box as its confirmation.
@@ -85,10 +76,7 @@ public slots:
     void openSignalWindow();
     void openAbout();
 
-    void newSettings();
     void loadSettings();
-    void saveSettings();
-    void saveSettingsAs();
     void showLog();
     void showHistory();
     // Ctrl+R and Ctrl+W: the module operations whose result the history keeps.
@@ -101,9 +89,6 @@ public slots:
     void programAndVerify();
     // "Porównaj...": screen, a file, a history entry or the module, any two.
     void openCompare();
-    // The handover sheet, on paper or as a PDF file.
-    void printSheet();
-    void exportSheetPdf();
     // The module was read back after the settings on screen went out and
     // held them, or differed in so many fields: the handover sheet says so
     // for as long as the settings stay the same.
@@ -114,35 +99,18 @@ public slots:
     void redo();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void createFrames();
     void createStatusArea();
     void createMenus();
+    void createShortcuts();
     void startUp();
-    void runShortcut(int key);
-    void chooseFile(bool forSaving, const PathChosen &chosen);
-    QString lastFolder() const;
-    // Ctrl+S and "Zapisz ustawienia jako...": saved runs only after a
-    // successful save.
-    void saveThen(const std::function<void()> &saved);
-    void saveAsThen(const std::function<void()> &saved);
-    void writeSettingsFile(const std::function<void()> &saved);
-    void writeWithoutBackup(const std::function<void()> &saved);
-    void tellSaveResult(SaveResult result, const std::function<void()> &saved);
-    void openSettings(const QString &path, const QByteArray &content, const QList<Finding> &doubts);
-    void askToOpenAnyway(const QList<Finding> &doubts, const std::function<void()> &open);
     void beforeProgramming(const std::function<void()> &program);
     void showTitle();
-    // Undone, a step gives back the file it replaced too, so Ctrl+S cannot
-    // write the old settings into the new file.
-    void recordFileStep(const std::function<void()> &step);
     void showPortNumber();
-    void openHistoryEntry(const HistoryEntry &entry);
     SheetFacts sheetFacts(bool showSecrets) const;
-    void writeSheetPdf(const QString &path, bool showSecrets);
 
     FileLocations m_files;
     Configuration m_configuration;
@@ -151,9 +119,10 @@ private:
     ModuleHistory m_history;
     std::unique_ptr<ModuleWorkflow> m_workflow;
     std::unique_ptr<SettingsDocument> m_document;
-    // Where the file dialogs open: the folder of the file last loaded or saved.
-    QString m_lastFolder;
-    std::unique_ptr<QPrinter> m_printer;
+    WindowFiles *m_fileCommands = nullptr;
+    SheetOutput *m_sheetOutput = nullptr;
+    // Removed first when the window goes: no key reaches a half-destroyed window.
+    std::unique_ptr<WindowShortcuts> m_shortcuts;
     std::optional<ModuleConfig> m_verifiedValues;
     QDateTime m_verifiedAt;
     int m_differencesFound = 0;

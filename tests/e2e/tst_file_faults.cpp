@@ -1,3 +1,4 @@
+#include "app/window_files.h"
 #include "disk_faults.h"
 #include "window_faults.h"
 
@@ -95,7 +96,7 @@ void FileFaultsTest::truncatedSettingsFileKeepsDefaultsAfterTheCut()
     for (const QByteArray &line : full.mid(0, wholeLines))
         cut += line + "\r\n";
     QVERIFY(writeFileBytes(path, cut + rest));
-    f.window->chooseOpenPath = [path](const MainWindow::PathChosen &chosen) { chosen(path); };
+    f.window->files().chooseOpenPath = [path](const WindowFiles::PathChosen &chosen) { chosen(path); };
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
     f.answerOpenAnyway(true);
@@ -135,8 +136,8 @@ void FileFaultsTest::anyBytesLoadAndSaveWhole()
     WindowFixture f;
     const QString path = f.folder.filePath(QStringLiteral("odd.ust"));
     QVERIFY(writeFileBytes(path, content));
-    f.window->chooseOpenPath = [path](const MainWindow::PathChosen &chosen) { chosen(path); };
-    f.window->chooseSavePath = [path](const MainWindow::PathChosen &chosen) { chosen(path); };
+    f.window->files().chooseOpenPath = [path](const WindowFiles::PathChosen &chosen) { chosen(path); };
+    f.window->files().chooseSavePath = [path](const WindowFiles::PathChosen &chosen) { chosen(path); };
     const QString before = f.settingsOnScreen();
     const QString title = f.window->windowTitle();
 
@@ -169,7 +170,7 @@ void FileFaultsTest::hugeFileIsNotReadWhole()
         QVERIFY(image.open(QIODevice::WriteOnly));
         QVERIFY(image.resize(Size));  // zeros without a line end, taking no room
     }
-    f.window->chooseOpenPath = [path](const MainWindow::PathChosen &chosen) { chosen(path); };
+    f.window->files().chooseOpenPath = [path](const WindowFiles::PathChosen &chosen) { chosen(path); };
     QElapsedTimer clock;
     clock.start();
 
@@ -232,10 +233,10 @@ void FileFaultsTest::failedSaveKeepsTheOldFileAndTheSettings()
     QTemporaryDir location;
     const QString path = location.filePath(QStringLiteral("klient.ust"));
     QVERIFY(writeFileBytes(path, OldFile));
-    f.window->chooseSavePath = [path](const MainWindow::PathChosen &chosen) { chosen(path); };
+    f.window->files().chooseSavePath = [path](const WindowFiles::PathChosen &chosen) { chosen(path); };
     if (!saveAs) {
         // The file is the current one: loading it resets what it lacks.
-        f.window->chooseOpenPath = [path](const MainWindow::PathChosen &chosen) { chosen(path); };
+        f.window->files().chooseOpenPath = [path](const WindowFiles::PathChosen &chosen) { chosen(path); };
         f.window->loadSettings();
         f.answerOpenAnyway(true);
         fillSample(f.window->configuration());

@@ -1,3 +1,4 @@
+#include "app/window_files.h"
 #include "disk_faults.h"
 #include "window_faults.h"
 
@@ -217,7 +218,7 @@ void HistoryTest::saveKeepsTheReplacedFileForRestoring()
     // saving would not bring it back, the history must.
     const QByteArray original = encodeSettings(f.values()) + "notatka instalatora\r\n";
     QVERIFY(writeFileBytes(path, original));
-    f.window->chooseOpenPath = [path](const MainWindow::PathChosen &chosen) { chosen(path); };
+    f.window->files().chooseOpenPath = [path](const WindowFiles::PathChosen &chosen) { chosen(path); };
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
     QTest::keyClicks(f.control(QStringLiteral("Text6")), QStringLiteral("99"));
 
@@ -264,7 +265,7 @@ void HistoryTest::saveAsksWhenTheOldFileCannotBeKept()
     const QString path = location.filePath(QStringLiteral("klient.ust"));
     const QByteArray old = "the settings saved last week\r\n";
     QVERIFY(writeFileBytes(path, old));
-    f.window->chooseSavePath = [path](const MainWindow::PathChosen &chosen) { chosen(path); };
+    f.window->files().chooseSavePath = [path](const WindowFiles::PathChosen &chosen) { chosen(path); };
     const QString historyFolder = f.window->history().folder();
     QVERIFY(QDir().mkpath(historyFolder));
 

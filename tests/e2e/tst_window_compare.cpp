@@ -1,3 +1,4 @@
+#include "app/window_files.h"
 #include "window_faults.h"
 
 #include "support/user_input.h"
@@ -39,7 +40,7 @@ void WindowCompareTest::screenFileAndModule()
     f.window->setSetup({Port, 0, QString()});
     const QString path = f.folder.filePath(QStringLiteral("klient.ust"));
     QVERIFY(saveSettingsFile(f.values(), path));
-    f.window->chooseOpenPath = [path](const MainWindow::PathChosen &chosen) { chosen(path); };
+    f.window->files().chooseOpenPath = [path](const WindowFiles::PathChosen &chosen) { chosen(path); };
     QTest::keyClicks(f.control(QStringLiteral("Text6")), QStringLiteral("9"));
 
     f.window->findChild<QAction *>(QStringLiteral("porownaj"))->trigger();

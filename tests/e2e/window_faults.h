@@ -10,6 +10,7 @@
 #include "link/module_session.h"
 #include "support/core_texts.h"
 #include "support/emulator.h"
+#include "support/main_window_fixture.h"
 #include "support/ports_folder.h"
 #include "windows/findings_dialog.h"
 #include "windows/new_password_dialog.h"
@@ -226,35 +227,16 @@ inline int descriptorsOn(const QString &device)
 // The main window of a program in a folder of its own with the "setup.txt" and
 // "pomoc_mini.txt" given (none when null), holding a small configuration:
 // reaction rows 3 and 10 and a new module password.
-struct WindowFixture {
-    QTemporaryDir folder;
-    std::unique_ptr<MainWindow> window;
-
+struct WindowFixture : MainWindowFixture {
     explicit WindowFixture(const QByteArray &setupFile = {}, const QByteArray &helpFile = {})
+        : MainWindowFixture(programFiles(setupFile, helpFile))
     {
-        if (!setupFile.isNull())
-            QVERIFY(writeFileBytes(folder.filePath(QStringLiteral("setup.txt")), setupFile));
-        if (!helpFile.isNull())
-            QVERIFY(writeFileBytes(folder.filePath(QStringLiteral("pomoc_mini.txt")), helpFile));
-        // The history of this window alone, away from the user's own.
-        qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("dane"))));
-        window = std::make_unique<MainWindow>(FileLocations(folder.path()));
         fillSample(window->configuration());
         window->configuration().edit([](ModuleConfig &values) { values.modulePassword = QStringLiteral("9876"); });
         // As if it came from a file: commands that replace it need not ask first.
         window->configuration().markUnmodified();
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        show();
         control<QLineEdit>(QStringLiteral("Text5"))->setFocus();
-    }
-
-    template <typename T = QWidget> T *control(const QString &name) const
-    {
-        T *found = window->findChild<T *>(name);
-        if (!found)
-            qFatal("no control %s", qPrintable(name));
-        return found;
     }
 
     const ModuleConfig &values() const { return window->configuration().values(); }
@@ -267,16 +249,6 @@ struct WindowFixture {
         for (int row = 1; row <= ReactionRowCount; ++row)
             shown << reactionCellsText(window->configuration(), row);
         return shown.join(u'\n');
-    }
-
-    QList<QMessageBox *> messageBoxes() const
-    {
-        QList<QMessageBox *> shown;
-        for (QMessageBox *box : window->findChildren<QMessageBox *>()) {
-            if (box->isVisible())
-                shown << box;
-        }
-        return shown;
     }
 
     // The question a file that does not look like a settings file raises,

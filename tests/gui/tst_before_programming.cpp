@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "app/main_window.h"
+#include "support/main_window_fixture.h"
 #include "link/module_session.h"
 #include "windows/findings_dialog.h"
 #include "windows/new_password_dialog.h"
@@ -23,40 +24,14 @@ namespace {
 
 // The main window in a folder of its own, with subscriber 1 and one SMS
 // reaction to it: settings the check has nothing to say about.
-struct Fixture {
-    QTemporaryDir folder;
-    std::unique_ptr<MainWindow> window;
-
+struct Fixture : MainWindowFixture {
     Fixture()
     {
-        const QString started = QDir::currentPath();
-        QDir::setCurrent(folder.path());
-        window = std::make_unique<MainWindow>();
-        QDir::setCurrent(started);
         window->configuration().edit([](ModuleConfig &values) {
             values.subscriber(1).phoneNumber = QStringLiteral("+48601234567");
             values.reaction(1) = {QStringLiteral("21"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("Alarm")};
         });
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    }
-
-    template <typename T = QWidget> T *control(const QString &name) const
-    {
-        T *found = window->findChild<T *>(name);
-        if (!found)
-            qFatal("no control %s", qPrintable(name));
-        return found;
-    }
-
-    template <typename T> T *shown() const
-    {
-        for (T *dialog : window->findChildren<T *>()) {
-            if (dialog->isVisible())
-                return dialog;
-        }
-        return nullptr;
+        show();
     }
 
     void typeInto(const QString &name, const QString &text)

@@ -21,6 +21,7 @@
 
 #include "app/handover_sheet.h"
 #include "app/main_window.h"
+#include "support/main_window_fixture.h"
 #include "config/code_tables.h"
 #include "windows/sheet_options_dialog.h"
 
@@ -90,29 +91,11 @@ SheetFacts someFacts()
 }
 
 // The main window of a program in a folder of its own, with "setup.txt" naming port 5.
-struct WindowFixture {
-    QTemporaryDir folder;
-    std::unique_ptr<MainWindow> window;
-
+struct WindowFixture : MainWindowFixture {
     WindowFixture()
+        : MainWindowFixture({{QStringLiteral("setup.txt"), QByteArray("5\r\n31\r\n\"http://127.0.0.1:8080\"\r\n")}})
     {
-        QFile setup(folder.filePath(QStringLiteral("setup.txt")));
-        if (!setup.open(QIODevice::WriteOnly) || setup.write("5\r\n31\r\n\"http://127.0.0.1:8080\"\r\n") < 0)
-            qFatal("cannot write setup.txt");
-        setup.close();
-        window = std::make_unique<MainWindow>(FileLocations(folder.path()));
-        window->show();
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window.get()))
-            qFatal("the window did not become active");
-    }
-
-    template <typename T = QWidget> T *control(const QString &name) const
-    {
-        T *found = window->findChild<T *>(name);
-        if (!found)
-            qFatal("no control %s", qPrintable(name));
-        return found;
+        show();
     }
 
     // Types at the end of a field, as after a click into it.
@@ -124,32 +107,11 @@ struct WindowFixture {
         QTest::keyClicks(field, text);
     }
 
-    // Opens "Plik" on the menu bar and clicks the command, with the mouse.
-    void chooseFromFileMenu(const char *command) const
-    {
-        QMenuBar *bar = window->menuBar();
-        auto *file = control<QMenu>(QStringLiteral("plik"));
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
-        QVERIFY(QTest::qWaitForWindowExposed(file));
-        QAction *action = control<QAction>(QLatin1String(command));
-        QVERIFY(action->isEnabled());
-        QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(action).center());
-    }
-
-    template <typename T> T *visibleDialog() const
-    {
-        for (T *dialog : window->findChildren<T *>()) {
-            if (dialog->isVisible())
-                return dialog;
-        }
-        return nullptr;
-    }
-
     // The options dialog: the box ticked or not, then OK, with the mouse.
     void answerOptions(bool showSecrets) const
     {
         SheetOptionsDialog *options = nullptr;
-        QTRY_VERIFY((options = visibleDialog<SheetOptionsDialog>()));
+        QTRY_VERIFY((options = shown<SheetOptionsDialog>()));
         auto *box = options->findChild<QCheckBox *>(QStringLiteral("showSecrets"));
         QVERIFY(!box->isChecked());
         if (showSecrets)
@@ -161,10 +123,10 @@ struct WindowFixture {
     // "Eksportuj do PDF" from the menu; the file dialog is answered by typing.
     void exportThroughMenu(const QString &typedName, bool showSecrets) const
     {
-        chooseFromFileMenu("eksportpdf");
+        chooseFromMenu("plik", "eksportpdf");
         answerOptions(showSecrets);
         QFileDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = visibleDialog<QFileDialog>()));
+        QTRY_VERIFY((dialog = shown<QFileDialog>()));
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
         // A new window is not made active by this platform on its own.
         dialog->activateWindow();
@@ -434,17 +396,17 @@ void HandoverSheetTest::verifiedOnlyWhileTheSettingsStayTheSame()
 void HandoverSheetTest::cancellingEitherDialogWritesNothing()
 {
     WindowFixture fixture;
-    fixture.chooseFromFileMenu("eksportpdf");
+    fixture.chooseFromMenu("plik", "eksportpdf");
     SheetOptionsDialog *options = nullptr;
-    QTRY_VERIFY((options = fixture.visibleDialog<SheetOptionsDialog>()));
+    QTRY_VERIFY((options = fixture.shown<SheetOptionsDialog>()));
     QTest::mouseClick(options->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
-    QTRY_VERIFY(!fixture.visibleDialog<SheetOptionsDialog>());
-    QVERIFY(!fixture.visibleDialog<QFileDialog>());
+    QTRY_VERIFY(!fixture.shown<SheetOptionsDialog>());
+    QVERIFY(!fixture.shown<QFileDialog>());
 
-    fixture.chooseFromFileMenu("eksportpdf");
+    fixture.chooseFromMenu("plik", "eksportpdf");
     fixture.answerOptions(false);
     QFileDialog *dialog = nullptr;
-    QTRY_VERIFY((dialog = fixture.visibleDialog<QFileDialog>()));
+    QTRY_VERIFY((dialog = fixture.shown<QFileDialog>()));
     dialog->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(dialog));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -458,10 +420,10 @@ void HandoverSheetTest::printPutsTheSameSheetOnPaper()
 {
     WindowFixture fixture;
     fixture.typeInto("Text5", Password);
-    fixture.chooseFromFileMenu("drukuj");
+    fixture.chooseFromMenu("plik", "drukuj");
     fixture.answerOptions(false);
     QPrintDialog *dialog = nullptr;
-    QTRY_VERIFY((dialog = fixture.visibleDialog<QPrintDialog>()));
+    QTRY_VERIFY((dialog = fixture.shown<QPrintDialog>()));
     dialog->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(dialog));
 

@@ -20,12 +20,14 @@
 #include <QToolTip>
 #include <functional>
 
+#include "app/window_files.h"
 #include "app/help_tooltips.h"
 #include "app/main_window.h"
 #include "config/settings_file.h"
 #include "link/communication_log.h"
 #include "link/module_session.h"
 #include "support/emulator.h"
+#include "support/main_window_fixture.h"
 #include "support/ports_folder.h"
 #include "support/user_input.h"
 #include "windows/log_window.h"
@@ -54,72 +56,30 @@ protected:
 
 // The main window of a program in a folder of its own (with the help file
 // and "setup.txt" given), its file dialogs answered by the test.
-struct Fixture {
-    QTemporaryDir folder;
-    std::unique_ptr<MainWindow> window;
+struct Fixture : MainWindowFixture {
     QString openAnswer;  // empty: the dialog is cancelled
     QString saveAnswer;
     int openAsked = 0;
     int saveAsked = 0;
 
     explicit Fixture(const QByteArray &helpFile = {}, const QByteArray &setupFile = {})
+        : MainWindowFixture(programFiles(setupFile, helpFile))
     {
-        writeFile(QStringLiteral("pomoc_mini.txt"), helpFile);
-        writeFile(QStringLiteral("setup.txt"), setupFile);
-        window = std::make_unique<MainWindow>(FileLocations(folder.path()));
-
-        window->chooseOpenPath = [this](const MainWindow::PathChosen &chosen) {
+        window->files().chooseOpenPath = [this](const WindowFiles::PathChosen &chosen) {
             ++openAsked;
             if (!openAnswer.isEmpty())
                 chosen(openAnswer);
         };
-        window->chooseSavePath = [this](const MainWindow::PathChosen &chosen) {
+        window->files().chooseSavePath = [this](const WindowFiles::PathChosen &chosen) {
             ++saveAsked;
             if (!saveAnswer.isEmpty())
                 chosen(saveAnswer);
         };
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        show();
         control<QLineEdit>(QStringLiteral("Text5"))->setFocus();
     }
 
-    void writeFile(const QString &name, const QByteArray &content) const
-    {
-        if (content.isNull())
-            return;
-        QFile file(folder.filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-
-    template <typename T = QWidget> T *control(const QString &name) const
-    {
-        T *found = window->findChild<T *>(name);
-        if (!found)
-            qFatal("no control %s", qPrintable(name));
-        return found;
-    }
-
     QAction *command(const char *name) const { return control<QAction>(QLatin1String(name)); }
-
-    // The menu opened with Alt and its letter, then the command clicked.
-    void chooseMenuCommand(const char *menuName, const char *commandName)
-    {
-        auto *menu = control<QMenu>(QLatin1String(menuName));
-        const QString title = menu->title();
-        const QChar letter = title.at(title.indexOf(u'&') + 1);
-        QTest::keyClick(window.get(), Qt::Key(letter.toUpper().unicode()), Qt::AltModifier);
-        QVERIFY(QTest::qWaitFor([menu] { return menu->isVisible(); }));
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(command(commandName)).center());
-        QVERIFY(QTest::qWaitFor([menu] { return !menu->isVisible(); }));
-    }
-
-    // A key as the user presses it: to the control that has the focus.
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
-    {
-        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
-    }
 
     QMessageBox *messageBox() const
     {
@@ -532,7 +492,7 @@ void MainWindowTest::newSettingsStartAnUntitledDocument()
     fixture.press(Qt::Key_O);
     QCOMPARE(fixture.window->windowTitle(), FileTitle + QStringLiteral("alarm.ust"));
 
-    fixture.chooseMenuCommand("plik", "noweust");
+    fixture.chooseFromMenu("plik", "noweust");
     QCOMPARE(fixture.control<QLineEdit>(QStringLiteral("Text1"))->text(), QStringLiteral("+48"));
     QCOMPARE(fixture.window->configuration().grid().cell(1, ReactionGrid::AddresseeColumn), QString());
     // No file and nothing unsaved: a read asks nothing, a save asks for a name.

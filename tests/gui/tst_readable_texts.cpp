@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "app/main_window.h"
+#include "support/main_window_fixture.h"
 #include "config/code_tables.h"
 #include "config/configuration.h"
 #include "support/user_input.h"
@@ -83,13 +84,9 @@ QStringList clippedTexts(const QWidget *window)
 
 // The main window with the longest texts its controls can come to hold:
 // every event and reaction in the grid, every subscriber with 15 digits.
-struct FullMainWindow {
-    QTemporaryDir folder;
-    std::unique_ptr<MainWindow> window;
-
+struct FullMainWindow : MainWindowFixture {
     FullMainWindow()
     {
-        window = std::make_unique<MainWindow>(FileLocations(folder.path()));
         Configuration &config = window->configuration();
         for (int n = 1; n <= SubscriberCount; ++n)
             config.editPhoneNumber(n, LongestPhoneNumber);
@@ -98,9 +95,7 @@ struct FullMainWindow {
             config.chooseReaction(row, row % ReactionList::Count);
             config.chooseAddressee(row, row % SubscriberCount, config.addresseeList().at(row % SubscriberCount));
         }
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        show();
         // The row editors take a row, and the addressee list fills as the user opens it.
         auto *grid = window->findChild<QTableView *>(QStringLiteral("Grid1"));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(6, 1)).center());

@@ -1,0 +1,40 @@
+#include "compare_sources.h"
+
+#include "config/configuration.h"
+#include "config/module_history.h"
+#include "config/settings_document.h"
+#include "link/module_workflow.h"
+#include "window_files.h"
+
+namespace velmaro {
+
+QList<CompareDialog::Source> compareSources(const Configuration &onScreen, WindowFiles &files,
+                                            ModuleWorkflow &workflow, const ModuleHistory &history)
+{
+    using Loaded = CompareDialog::Loaded;
+    QList<CompareDialog::Source> sources{
+        {QStringLiteral("Ustawienia na ekranie"), [&onScreen](const Loaded &loaded) { loaded(onScreen.values()); }},
+        {QStringLiteral("Plik ustawień..."),
+         [&files](const Loaded &loaded) {
+             files.chooseOpenPath([loaded](const QString &path) { loaded(readFreshSettings(path)); });
+         }},
+        {QStringLiteral("Moduł (odczyt)"),
+         [&workflow](const Loaded &loaded) {
+             workflow.readAside(std::nullopt, [loaded](const OperationReport &report) {
+                 loaded(report.confirmed() ? report.settings : std::nullopt);
+             });
+         }},
+    };
+    constexpr int OfferedHistoryEntries = 20;
+    for (const HistoryEntry &entry : history.entries().mid(0, OfferedHistoryEntries)) {
+        sources.append({QStringLiteral("Historia: %1 – %2")
+                            .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), historyKindName(entry.kind)),
+                        [entry](const Loaded &loaded) {
+                            const auto content = ModuleHistory::content(entry);
+                            loaded(content ? std::optional<ModuleConfig>(freshSettings(*content)) : std::nullopt);
+                        }});
+    }
+    return sources;
+}
+
+} // namespace velmaro

@@ -1,0 +1,179 @@
+#include "window_files.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "config/configuration.h"
+#include "config/file_locations.h"
+#include "config/module_history.h"
+#include "config/settings_file.h"
+#include "edit_history.h"
+#include "link/user_interface.h"
+#include "windows/message_box.h"
+
+namespace velmaro {
+
+WindowFiles::WindowFiles(QWidget &window, SettingsDocument &document, Configuration &configuration, UserInterface &ui)
+    : QObject(&window), m_window(window), m_document(document), m_configuration(configuration), m_ui(ui)
+{
+    chooseOpenPath = [this](const PathChosen &chosen) { chooseFile(false, chosen); };
+    chooseSavePath = [this](const PathChosen &chosen) { chooseFile(true, chosen); };
+    connect(&m_document, &SettingsDocument::pathChanged, this, [this] {
+        if (!m_document.path().isEmpty())
+            m_lastFolder = QFileInfo(m_document.path()).absolutePath();
+    });
+}
+
+void WindowFiles::askToSaveChanges(const std::function<void()> &proceed)
+{
+    if (!m_configuration.isModified()) {
+        proceed();
+        return;
+    }
+    auto *question = new QMessageBox(QMessageBox::Question, QStringLiteral("Velmaro"), QStringLiteral("Zapisać zmiany?"),
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, &m_window);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->button(QMessageBox::Yes)->setText(QStringLiteral("Tak"));
+    question->button(QMessageBox::No)->setText(QStringLiteral("Nie"));
+    question->button(QMessageBox::Cancel)->setText(QStringLiteral("Anuluj"));
+    question->setDefaultButton(QMessageBox::Yes);
+    question->setEscapeButton(QMessageBox::Cancel);
+    connect(question, &QMessageBox::finished, this, [this, question, proceed] {
+        const QMessageBox::StandardButton answer = question->standardButton(question->clickedButton());
+        if (answer == QMessageBox::Yes)
+            saveThen(proceed);
+        else if (answer == QMessageBox::No)
+            proceed();
+    });
+    question->open();
+}
+
+void WindowFiles::newSettings()
+{
+    askToSaveChanges([this] { recordFileStep([this] { m_document.startUntitled(); }); });
+}
+
+void WindowFiles::open()
+{
+    askToSaveChanges([this] {
+        chooseOpenPath([this](const QString &path) {
+            const auto content = readSettingsFile(path);
+            if (!content) {
+                m_ui.showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"),
+                                 QStringLiteral("Błąd przy otwieraniu pliku!"));
+                return;
+            }
+            const QList<Finding> doubts = sniffSettingsFile(*content);
+            const auto open = [this, path, content = *content, doubts] { openContent(path, content, doubts); };
+            if (doubts.isEmpty())
+                open();
+            else
+                askToOpenAnyway(doubts, open);
+        });
+    });
+}
+
+void WindowFiles::openHistoryEntry(const HistoryEntry &entry)
+{
+    askToSaveChanges([this, entry] {
+        if (!ModuleHistory::load(entry, m_configuration)) {
+            m_ui.showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd przy otwieraniu pliku!"));
+            return;
+        }
+        m_ui.showFirstSubscriber();
+    });
+}
+
+void WindowFiles::saveThen(const std::function<void()> &saved)
+{
+    if (m_document.needsName())
+        saveAsThen(saved);
+    else
+        write(saved);
+}
+
+void WindowFiles::saveAsThen(const std::function<void()> &saved)
+{
+    chooseSavePath([this, saved](const QString &path) {
+        m_document.setPath(path);
+        write(saved);
+    });
+}
+
+// When the file a save replaces cannot be kept in the history, the user decides.
+void WindowFiles::write(const std::function<void()> &saved, bool withoutBackup)
+{
+    switch (m_document.save(withoutBackup)) {
+    case SaveResult::Saved:
+        if (saved)
+            saved();
+        break;
+    case SaveResult::BackupFailed:
+        openYesNoQuestion(&m_window, QStringLiteral("Velmaro"),
+                          QStringLiteral("Nie można zachować poprzedniej wersji pliku w historii!\nZapisać mimo to?"),
+                          [this, saved] { write(saved, true); });
+        break;
+    case SaveResult::WriteFailed:
+        m_ui.showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd zapisu pliku!"));
+        break;
+    }
+}
+
+void WindowFiles::openContent(const QString &path, const QByteArray &content, const QList<Finding> &doubts)
+{
+    recordFileStep([this, path, content, doubts] {
+        m_document.open(path, content, doubts);
+        m_ui.showFirstSubscriber();
+    });
+}
+
+void WindowFiles::recordFileStep(const std::function<void()> &step)
+{
+    const SettingsDocument::State before = m_document.state();
+    step();
+    if (m_editHistory)
+        m_editHistory->recordStepWith([this, before] { m_document.restore(before); },
+                                      [this, after = m_document.state()] { m_document.restore(after); });
+}
+
+void WindowFiles::askToOpenAnyway(const QList<Finding> &doubts, const std::function<void()> &open)
+{
+    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Velmaro"),
+                                QStringLiteral("Plik nie wygląda na plik ustawień. Otworzyć mimo to?"),
+                                QMessageBox::NoButton, &m_window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QStringList reasons;
+    for (const Finding &doubt : doubts)
+        reasons << doubt.explanation;
+    box->setInformativeText(reasons.join(u'\n'));
+    QPushButton *yes = box->addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
+    box->setDefaultButton(box->addButton(QStringLiteral("Nie"), QMessageBox::NoRole));
+    connect(box, &QMessageBox::finished, this, [box, yes, open] {
+        if (box->clickedButton() == yes)
+            open();
+    });
+    box->open();
+}
+
+void WindowFiles::chooseFile(bool forSaving, const PathChosen &chosen)
+{
+    auto *dialog = new QFileDialog(&m_window,
+                                   forSaving ? QStringLiteral("Zapisz ustawienia jako") : QStringLiteral("Odczytaj ustawienia"),
+                                   lastFolder(), QStringLiteral("Plik ustawień (*.ust)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    connect(dialog, &QFileDialog::fileSelected, this, chosen);
+    dialog->open();
+}
+
+// The documents folder before any file was loaded or saved.
+QString WindowFiles::lastFolder() const
+{
+    return m_lastFolder.isEmpty() ? FileLocations::documentsFolder() : m_lastFolder;
+}
+
+} // namespace velmaro
