@@ -1,0 +1,43 @@
+#pragma once
+
+#include "link/user_interface.h"
+
+#include <optional>
+
+namespace velmaro {
+
+// What the window would show, written to standard error. The progress is
+// redrawn in place on a terminal and written at every tenth otherwise. The
+// access password is the one given, or read from standard input.
+class TerminalUserInterface : public UserInterface {
+public:
+    explicit TerminalUserInterface(std::optional<QString> password);
+
+    void showMessage(MessageIcon icon, const QString &title, const QString &text) override;
+    void showReport(const OperationReport &report) override;
+    // The report of the operation that ended last.
+    const OperationReport &lastReport() const { return m_lastReport; }
+    // Every record of a step repeats the step's status; it is written once.
+    void setStatus(const QString &text) override;
+    void setPortIndicator(bool) override {}
+    void setProgressVisible(bool visible) override { m_progressVisible = visible; }
+    void setProgressMaximum(int maximum) override;
+    void setProgressValue(int value) override;
+    void askAccessPassword(std::function<void(std::optional<QString>)> done) override;
+    void showFirstSubscriber() override {}
+
+private:
+    void promptForPassword(std::function<void(std::optional<QString>)> done);
+    void writeLine(const QString &text);
+
+    std::optional<QString> m_password;
+    OperationReport m_lastReport;
+    QString m_status;
+    const bool m_onTerminal;
+    bool m_progressVisible = false;
+    bool m_progressInPlace = false;
+    int m_progressMaximum = 100;
+    int m_progressTenth = 0;
+};
+
+} // namespace velmaro
