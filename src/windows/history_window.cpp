@@ -33,12 +33,12 @@ QString entryDetails(const HistoryEntry &entry)
 
 HistoryWindow::HistoryWindow(ModuleHistory &history, QWidget *parent) : QWidget(parent, Qt::Window), m_history(history)
 {
-    setObjectName(QStringLiteral("frmHistoria"));
+    setObjectName(QStringLiteral("historyWindow"));
     setWindowTitle(QStringLiteral("Historia"));
     resize(720, 400);
 
     m_list = new QTreeWidget(this);
-    m_list->setObjectName(QStringLiteral("listaHistorii"));
+    m_list->setObjectName(QStringLiteral("entries"));
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setHeaderLabels({QStringLiteral("Data i czas"), QStringLiteral("Operacja"), QStringLiteral("Port"),
@@ -46,11 +46,11 @@ HistoryWindow::HistoryWindow(ModuleHistory &history, QWidget *parent) : QWidget(
     m_list->header()->setStretchLastSection(true);
 
     auto *buttons = new QHBoxLayout;
-    m_open = addButton(buttons, "otworzWpis", QStringLiteral("Otwórz"));
-    m_restore = addButton(buttons, "przywrocPlik", QStringLiteral("Przywróć plik"));
-    m_remove = addButton(buttons, "usunWpis", QStringLiteral("Usuń"));
+    m_open = addButton(buttons, "open", QStringLiteral("Otwórz"));
+    m_restore = addButton(buttons, "restore", QStringLiteral("Przywróć plik"));
+    m_remove = addButton(buttons, "remove", QStringLiteral("Usuń"));
     buttons->addStretch();
-    QPushButton *close = addButton(buttons, "zamknijHistorie", QStringLiteral("Zamknij"));
+    QPushButton *close = addButton(buttons, "close", QStringLiteral("Zamknij"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_list);

@@ -17,7 +17,7 @@ SheetOptionsDialog *SheetOptionsDialog::ask(QWidget *parent, Answer answer)
 
 SheetOptionsDialog::SheetOptionsDialog(QWidget *parent, Answer answer) : QDialog(parent), m_answer(std::move(answer))
 {
-    setObjectName(QStringLiteral("sheetOptions"));
+    setObjectName(QStringLiteral("sheetOptionsDialog"));
     setWindowTitle(QStringLiteral("Karta przekazania"));
     setAttribute(Qt::WA_DeleteOnClose);
 

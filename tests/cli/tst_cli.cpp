@@ -24,7 +24,7 @@ QString fixture(const QString &name)
 
 } // namespace
 
-class TestCli : public QObject {
+class CliTest : public QObject {
     Q_OBJECT
 private slots:
     void help();
@@ -42,7 +42,7 @@ private:
     QTemporaryDir m_folder;
 };
 
-Run TestCli::run(const QStringList &arguments)
+Run CliTest::run(const QStringList &arguments)
 {
     QProcess process;
     process.setWorkingDirectory(m_folder.path());
@@ -56,7 +56,7 @@ Run TestCli::run(const QStringList &arguments)
     return result;
 }
 
-void TestCli::help()
+void CliTest::help()
 {
     const Run result = run({QStringLiteral("--help")});
     QCOMPARE(result.exitCode, 0);
@@ -65,7 +65,7 @@ void TestCli::help()
     QCOMPARE(result.err, QString());
 }
 
-void TestCli::usageErrors_data()
+void CliTest::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("no command") << QStringList();
@@ -75,7 +75,7 @@ void TestCli::usageErrors_data()
     QTest::newRow("resave with one file") << QStringList{"resave", "a"};
 }
 
-void TestCli::usageErrors()
+void CliTest::usageErrors()
 {
     QFETCH(QStringList, arguments);
     const Run result = run(arguments);
@@ -86,7 +86,7 @@ void TestCli::usageErrors()
     QCOMPARE(QDir(m_folder.path()).entryList(QDir::Files), QStringList());
 }
 
-void TestCli::newWritesTheDefaultFile()
+void CliTest::newWritesTheDefaultFile()
 {
     const Run result = run({QStringLiteral("new"), QStringLiteral("Nowy.UST")});
     QCOMPARE(result.exitCode, 0);
@@ -94,7 +94,7 @@ void TestCli::newWritesTheDefaultFile()
     QVERIFY(!QFile::exists(m_folder.filePath(QStringLiteral("Nowy.UST"))));
 }
 
-void TestCli::resaveAppliesTheLoaderRules()
+void CliTest::resaveAppliesTheLoaderRules()
 {
     // Polish texts, odd codes, values the controls do not take, numbers the
     // editors cut and a telephone number too short to keep.
@@ -105,7 +105,7 @@ void TestCli::resaveAppliesTheLoaderRules()
              readFileBytes(fixture(QStringLiteral("odd-resaved.ust"))));
 }
 
-void TestCli::fileErrors()
+void CliTest::fileErrors()
 {
     const Run missing = run({QStringLiteral("resave"), QStringLiteral("brak.ust"), QStringLiteral("wynik")});
     QCOMPARE(missing.exitCode, 2);
@@ -121,7 +121,7 @@ void TestCli::fileErrors()
     QCOMPARE(readFileBytes(m_folder.filePath(kept)), QByteArray("old\r\n"));
 }
 
-void TestCli::checkListsFindings_data()
+void CliTest::checkListsFindings_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("exitCode");
@@ -152,7 +152,7 @@ void TestCli::checkListsFindings_data()
                        "Błędy: 2, ostrzeżenia: 3"};
 }
 
-void TestCli::checkListsFindings()
+void CliTest::checkListsFindings()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, exitCode);
@@ -168,7 +168,7 @@ void TestCli::checkListsFindings()
     QCOMPARE(readFileBytes(path), content);
 }
 
-void TestCli::diffListsDifferingFields()
+void CliTest::diffListsDifferingFields()
 {
     const QByteArray fresh = readFileBytes(fixture(QStringLiteral("new.ust")));
     QStringList lines = QString::fromLatin1(fresh).split(QStringLiteral("\r\n"));
@@ -200,5 +200,5 @@ void TestCli::diffListsDifferingFields()
     QCOMPARE(missing.err, QStringLiteral("Nie można odczytać pliku: brak.ust\n"));
 }
 
-QTEST_GUILESS_MAIN(TestCli)
+QTEST_GUILESS_MAIN(CliTest)
 #include "tst_cli.moc"

@@ -7,7 +7,7 @@
 using namespace velmaro;
 
 // The program's own Windows-1250 table against ICU's, where Qt has ICU.
-class TestCodePage : public QObject {
+class CodePageTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -17,13 +17,13 @@ private slots:
     void texts();
 };
 
-void TestCodePage::init()
+void CodePageTest::init()
 {
     if (!QStringDecoder("windows-1250").isValid())
         QSKIP("This Qt has no ICU to compare with");
 }
 
-void TestCodePage::everyByteReadsAsIcuReadsIt()
+void CodePageTest::everyByteReadsAsIcuReadsIt()
 {
     QByteArray everyByte;
     for (int byte = 0; byte < 256; ++byte)
@@ -35,7 +35,7 @@ void TestCodePage::everyByteReadsAsIcuReadsIt()
     QCOMPARE(toWindows1250(fromWindows1250(everyByte)), everyByte);
 }
 
-void TestCodePage::everyCharacterWritesAsIcuWritesIt()
+void CodePageTest::everyCharacterWritesAsIcuWritesIt()
 {
     for (char32_t code = 0; code < 0x10000; ++code) {
         if (QChar::isSurrogate(code))
@@ -49,7 +49,7 @@ void TestCodePage::everyCharacterWritesAsIcuWritesIt()
     }
 }
 
-void TestCodePage::texts_data()
+void CodePageTest::texts_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
@@ -61,12 +61,12 @@ void TestCodePage::texts_data()
     QTest::newRow("letters of other code pages") << QString::fromUtf8("āΩж€") << QByteArray("???\x80");
 }
 
-void TestCodePage::texts()
+void CodePageTest::texts()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(toWindows1250(text), bytes);
 }
 
-QTEST_GUILESS_MAIN(TestCodePage)
+QTEST_GUILESS_MAIN(CodePageTest)
 #include "tst_code_page.moc"

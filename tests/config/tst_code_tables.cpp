@@ -4,7 +4,7 @@
 
 using namespace velmaro;
 
-class TestCodeTables : public QObject {
+class CodeTablesTest : public QObject {
     Q_OBJECT
 private slots:
     void eventCodes_data();
@@ -15,7 +15,7 @@ private slots:
     void reactionCaptions();
 };
 
-void TestCodeTables::eventCodes_data()
+void CodeTablesTest::eventCodes_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("code");
@@ -29,7 +29,7 @@ void TestCodeTables::eventCodes_data()
     QTest::newRow("test H") << "Test o godz. H" << 48;
 }
 
-void TestCodeTables::eventCodes()
+void CodeTablesTest::eventCodes()
 {
     QFETCH(QString, caption);
     QFETCH(int, code);
@@ -40,7 +40,7 @@ void TestCodeTables::eventCodes()
     QCOMPARE(EventList::captionInAllSlots(code), caption);
 }
 
-void TestCodeTables::eventListOrder()
+void CodeTablesTest::eventListOrder()
 {
     const QStringList captions = EventList::captions();
     QCOMPARE(captions.size(), 24);
@@ -53,7 +53,7 @@ void TestCodeTables::eventListOrder()
     }
 }
 
-void TestCodeTables::codeZeroDiffersBetweenLookups()
+void CodeTablesTest::codeZeroDiffersBetweenLookups()
 {
     // The two spare slots hold code 0 with an empty caption.
     QCOMPARE(EventList::positionOfCode(0), std::nullopt);
@@ -63,7 +63,7 @@ void TestCodeTables::codeZeroDiffersBetweenLookups()
     QCOMPARE(EventList::positionOfCode(21.5), std::nullopt);
 }
 
-void TestCodeTables::reactionCaptions_data()
+void CodeTablesTest::reactionCaptions_data()
 {
     QTest::addColumn<double>("code");
     QTest::addColumn<QString>("caption");
@@ -81,7 +81,7 @@ void TestCodeTables::reactionCaptions_data()
     QTest::newRow("huge none") << 1e300 << "" << false;
 }
 
-void TestCodeTables::reactionCaptions()
+void CodeTablesTest::reactionCaptions()
 {
     QFETCH(double, code);
     QFETCH(QString, caption);
@@ -92,5 +92,5 @@ void TestCodeTables::reactionCaptions()
         QCOMPARE(*found, caption);
 }
 
-QTEST_GUILESS_MAIN(TestCodeTables)
+QTEST_GUILESS_MAIN(CodeTablesTest)
 #include "tst_code_tables.moc"

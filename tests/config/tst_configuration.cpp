@@ -52,7 +52,7 @@ const QString EmptyCells = QStringLiteral("|||");
 
 } // namespace
 
-class TestConfiguration : public QObject {
+class ConfigurationTest : public QObject {
     Q_OBJECT
 private slots:
     void resetToDefaultsKeepsPasswordAndIn5();
@@ -73,7 +73,7 @@ private slots:
     void restoreBringsBackCellsAndSpinners();
 };
 
-void TestConfiguration::resetToDefaultsKeepsPasswordAndIn5()
+void ConfigurationTest::resetToDefaultsKeepsPasswordAndIn5()
 {
     Configuration config;
     config.edit([](ModuleConfig &values) {
@@ -120,7 +120,7 @@ void TestConfiguration::resetToDefaultsKeepsPasswordAndIn5()
     QCOMPARE(restored.count(), 1);
 }
 
-void TestConfiguration::partialResets()
+void ConfigurationTest::partialResets()
 {
     Configuration config;
     givePhones(config);
@@ -137,7 +137,7 @@ void TestConfiguration::partialResets()
     QCOMPARE(reactionEntryText(config.values().reaction(1)), QStringLiteral("21|1|2|Alarm"));
 }
 
-void TestConfiguration::renderReactionRow_data()
+void ConfigurationTest::renderReactionRow_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("cells");
@@ -152,7 +152,7 @@ void TestConfiguration::renderReactionRow_data()
     QTest::newRow("empty phone kept empty") << "62|4|3|" << "Rozbrojenie -IN8|CLIP+SMS|Ab3:|";
 }
 
-void TestConfiguration::renderReactionRow()
+void ConfigurationTest::renderReactionRow()
 {
     QFETCH(QString, entry);
     Configuration config;
@@ -163,7 +163,7 @@ void TestConfiguration::renderReactionRow()
     QTEST(reactionCellsText(config, 5), "cells");
 }
 
-void TestConfiguration::deleteReactionRow_data()
+void ConfigurationTest::deleteReactionRow_data()
 {
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<int>("deleted");
@@ -204,7 +204,7 @@ void TestConfiguration::deleteReactionRow_data()
     QTest::newRow("row 64 of a full table") << full << 64 << full.mid(0, 63) << fullCells;
 }
 
-void TestConfiguration::deleteReactionRow()
+void ConfigurationTest::deleteReactionRow()
 {
     QFETCH(QStringList, rows);
     QFETCH(int, deleted);
@@ -222,7 +222,7 @@ void TestConfiguration::deleteReactionRow()
     }
 }
 
-void TestConfiguration::editorChoicesWriteCellAndEntry()
+void ConfigurationTest::editorChoicesWriteCellAndEntry()
 {
     Configuration config;
     givePhones(config);
@@ -241,7 +241,7 @@ void TestConfiguration::editorChoicesWriteCellAndEntry()
     QCOMPARE(reactionEntryText(config.values().reaction(7)), QStringLiteral("25|3|2|Zanik 230V"));
 }
 
-void TestConfiguration::phoneNumberRefreshesAddresseeCells()
+void ConfigurationTest::phoneNumberRefreshesAddresseeCells()
 {
     Configuration config;
     givePhones(config);
@@ -259,7 +259,7 @@ void TestConfiguration::phoneNumberRefreshesAddresseeCells()
     QCOMPARE(config.addresseeList().at(7), "Ab8:" + LongPhone8);
 }
 
-void TestConfiguration::showSubscriberStores_data()
+void ConfigurationTest::showSubscriberStores_data()
 {
     QTest::addColumn<QString>("phone");
     QTest::addColumn<QString>("clip");
@@ -276,7 +276,7 @@ void TestConfiguration::showSubscriberStores_data()
     QTest::newRow("below the spinner") << "1" << "-5" << "0" << "1" << "-5" << "0";
 }
 
-void TestConfiguration::showSubscriberStores()
+void ConfigurationTest::showSubscriberStores()
 {
     QFETCH(QString, phone);
     QFETCH(QString, clip);
@@ -299,7 +299,7 @@ void TestConfiguration::showSubscriberStores()
     QCOMPARE(config.grid().cell(1, ReactionGrid::AddresseeColumn), "Ab4:" + shown.phoneNumber);
 }
 
-void TestConfiguration::switchingTabsCopiesNothing()
+void ConfigurationTest::switchingTabsCopiesNothing()
 {
     Configuration config;
     config.edit([](ModuleConfig &values) {
@@ -321,7 +321,7 @@ void TestConfiguration::switchingTabsCopiesNothing()
     QCOMPARE(config.subscriberNumber(5, Configuration::SubscriberNumber::RepeatCount).spinner, 12);
 }
 
-void TestConfiguration::controlBoxRewritesOptionsOnlyWhenItChanges()
+void ConfigurationTest::controlBoxRewritesOptionsOnlyWhenItChanges()
 {
     Configuration config;
     config.showSubscriber(5);
@@ -342,7 +342,7 @@ void TestConfiguration::controlBoxRewritesOptionsOnlyWhenItChanges()
     QCOMPARE(config.values().subscriber(8).options, QStringLiteral("abc"));
 }
 
-void TestConfiguration::specialNumbersFollowTheirSpinners()
+void ConfigurationTest::specialNumbersFollowTheirSpinners()
 {
     using Field = Configuration::SpecialNumber;
     Configuration config;
@@ -359,7 +359,7 @@ void TestConfiguration::specialNumbersFollowTheirSpinners()
     QCOMPARE(config.values().special.out2Time, QStringLiteral("20"));
 }
 
-void TestConfiguration::modifiedComparesWithTheLastUnmodifiedValues_data()
+void ConfigurationTest::modifiedComparesWithTheLastUnmodifiedValues_data()
 {
     using Change = std::function<void(Configuration &)>;
     QTest::addColumn<Change>("change");
@@ -390,7 +390,7 @@ void TestConfiguration::modifiedComparesWithTheLastUnmodifiedValues_data()
     }) << false;
 }
 
-void TestConfiguration::modifiedComparesWithTheLastUnmodifiedValues()
+void ConfigurationTest::modifiedComparesWithTheLastUnmodifiedValues()
 {
     QFETCH(std::function<void(Configuration &)>, change);
     QFETCH(bool, modified);
@@ -408,7 +408,7 @@ void TestConfiguration::modifiedComparesWithTheLastUnmodifiedValues()
     QCOMPARE(flips.size() % 2 == 1, modified);
 }
 
-void TestConfiguration::restoreBringsBackCellsAndSpinners()
+void ConfigurationTest::restoreBringsBackCellsAndSpinners()
 {
     using Field = Configuration::SpecialNumber;
     Configuration config;
@@ -431,5 +431,5 @@ void TestConfiguration::restoreBringsBackCellsAndSpinners()
     QVERIFY(config.snapshot() == before);
 }
 
-QTEST_GUILESS_MAIN(TestConfiguration)
+QTEST_GUILESS_MAIN(ConfigurationTest)
 #include "tst_configuration.moc"

@@ -31,7 +31,7 @@ using EnvironmentGuard = decltype(environmentSetTo("", {}));
 // Every layout lives under one temporary root: the program's folder, an
 // installed tree's data folder and the user's configuration and data
 // folders (XDG_CONFIG_HOME=root/config, XDG_DATA_HOME=root/data).
-class TestFileLocations : public QObject {
+class FileLocationsTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -52,7 +52,7 @@ private:
     std::optional<EnvironmentGuard> m_dataHome;
 };
 
-void TestFileLocations::init()
+void FileLocationsTest::init()
 {
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
@@ -60,7 +60,7 @@ void TestFileLocations::init()
     m_dataHome.emplace(environmentSetTo("XDG_DATA_HOME", path(QStringLiteral("data"))));
 }
 
-void TestFileLocations::cleanup()
+void FileLocationsTest::cleanup()
 {
     m_configHome.reset();
     m_dataHome.reset();
@@ -68,7 +68,7 @@ void TestFileLocations::cleanup()
 }
 
 // A name ending in "(read-only)" is made without write permission.
-void TestFileLocations::createFiles(const QStringList &relativePaths) const
+void FileLocationsTest::createFiles(const QStringList &relativePaths) const
 {
     for (QString relative : relativePaths) {
         const bool readOnly = relative.endsWith(QStringLiteral(" (read-only)"));
@@ -80,7 +80,7 @@ void TestFileLocations::createFiles(const QStringList &relativePaths) const
     }
 }
 
-void TestFileLocations::filesOfEachLayout_data()
+void FileLocationsTest::filesOfEachLayout_data()
 {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("program");
@@ -117,7 +117,7 @@ void TestFileLocations::filesOfEachLayout_data()
                                      << "data/velmaro/historia";
 }
 
-void TestFileLocations::filesOfEachLayout()
+void FileLocationsTest::filesOfEachLayout()
 {
     QFETCH(QStringList, files);
     QFETCH(QString, program);
@@ -141,7 +141,7 @@ void TestFileLocations::filesOfEachLayout()
     QCOMPARE(locations.historyFolder(), path(history));
 }
 
-void TestFileLocations::firstStartSeedsTheUsersSetup()
+void FileLocationsTest::firstStartSeedsTheUsersSetup()
 {
     createFiles({"usr/share/velmaro/setup.txt (read-only)", "usr/bin/velmaro"});
     const FileLocations locations(path(QStringLiteral("usr/bin")));
@@ -153,7 +153,7 @@ void TestFileLocations::firstStartSeedsTheUsersSetup()
     QCOMPARE(locations.setupFileToRead(), own);
 }
 
-void TestFileLocations::seedingKeepsTheUsersOwnSetup()
+void FileLocationsTest::seedingKeepsTheUsersOwnSetup()
 {
     createFiles({"usr/share/velmaro/setup.txt", "usr/bin/velmaro"});
     const QString own = path(QStringLiteral("config/velmaro/setup.txt"));
@@ -165,7 +165,7 @@ void TestFileLocations::seedingKeepsTheUsersOwnSetup()
 }
 
 // The port dialog can then still store the user's choice.
-void TestFileLocations::withNothingShippedTheUsersFolderIsStillMade()
+void FileLocationsTest::withNothingShippedTheUsersFolderIsStillMade()
 {
     QVERIFY(QDir().mkpath(path(QStringLiteral("bin"))));
     const FileLocations locations(path(QStringLiteral("bin")));
@@ -175,7 +175,7 @@ void TestFileLocations::withNothingShippedTheUsersFolderIsStillMade()
     QVERIFY(!QFile::exists(locations.setupFile()));
 }
 
-void TestFileLocations::dialogsStartInDocuments()
+void FileLocationsTest::dialogsStartInDocuments()
 {
     const auto home = environmentSetTo("HOME", path(QStringLiteral("home")));
     QVERIFY(QDir().mkpath(path(QStringLiteral("home"))));
@@ -184,5 +184,5 @@ void TestFileLocations::dialogsStartInDocuments()
     QCOMPARE(FileLocations::documentsFolder(), path(QStringLiteral("home/Documents")));
 }
 
-QTEST_GUILESS_MAIN(TestFileLocations)
+QTEST_GUILESS_MAIN(FileLocationsTest)
 #include "tst_file_locations.moc"

@@ -7,7 +7,7 @@
 
 using namespace velmaro;
 
-class TestHelpTexts : public QObject {
+class HelpTextsTest : public QObject {
     Q_OBJECT
 private slots:
     void entry_data();
@@ -16,7 +16,7 @@ private slots:
     void readFromFile();
 };
 
-void TestHelpTexts::entry_data()
+void HelpTextsTest::entry_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("text");
@@ -29,7 +29,7 @@ void TestHelpTexts::entry_data()
     QTest::newRow("Windows-1250") << QByteArray("x=Has\xb3o \xb9\xea") << QString::fromUtf8("Hasło ąę");
 }
 
-void TestHelpTexts::entry()
+void HelpTextsTest::entry()
 {
     QFETCH(QByteArray, line);
     const QByteArray content = line + "\r\nText6=PIN\r\n";
@@ -38,7 +38,7 @@ void TestHelpTexts::entry()
     QCOMPARE(texts[1], QStringLiteral("PIN"));
 }
 
-void TestHelpTexts::linesAndEntries()
+void HelpTextsTest::linesAndEntries()
 {
     QByteArray content;
     for (int k = 1; k <= 27; ++k)
@@ -53,7 +53,7 @@ void TestHelpTexts::linesAndEntries()
     QCOMPARE(few[2], QString());
 }
 
-void TestHelpTexts::readFromFile()
+void HelpTextsTest::readFromFile()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("pomoc_mini.txt"));
@@ -73,5 +73,5 @@ void TestHelpTexts::readFromFile()
     QVERIFY(std::all_of(missing.begin(), missing.end(), [](const QString &text) { return text.isEmpty(); }));
 }
 
-QTEST_GUILESS_MAIN(TestHelpTexts)
+QTEST_GUILESS_MAIN(HelpTextsTest)
 #include "tst_help_texts.moc"

@@ -74,7 +74,7 @@ QString fieldText(const Configuration &config, const QString &name)
 
 } // namespace
 
-class TestSettingsFile : public QObject {
+class SettingsFileTest : public QObject {
     Q_OBJECT
 private slots:
     void defaultFileByteForByte();
@@ -95,7 +95,7 @@ private:
     QTemporaryDir m_folder;
 };
 
-void TestSettingsFile::defaultFileByteForByte()
+void SettingsFileTest::defaultFileByteForByte()
 {
     Configuration config;
     config.resetToDefaults();
@@ -107,7 +107,7 @@ void TestSettingsFile::defaultFileByteForByte()
     QCOMPARE(readFileBytes(chosen + ".ust"), expected);
 }
 
-void TestSettingsFile::roundTrip()
+void SettingsFileTest::roundTrip()
 {
     Configuration original;
     original.edit([](ModuleConfig &v) {
@@ -148,7 +148,7 @@ void TestSettingsFile::roundTrip()
     QVERIFY(readFileBytes(m_folder.filePath(QStringLiteral("klient.ust"))).startsWith("Has\xb3o \xb9\xea\x9f\r\n1234\r\n"));
 }
 
-void TestSettingsFile::anyLineEndReadsAlike_data()
+void SettingsFileTest::anyLineEndReadsAlike_data()
 {
     QTest::addColumn<QByteArray>("lineEnd");
     QTest::newRow("LF, as edited on Linux") << QByteArray("\n");
@@ -156,7 +156,7 @@ void TestSettingsFile::anyLineEndReadsAlike_data()
     QTest::newRow("CR LF") << QByteArray("\r\n");
 }
 
-void TestSettingsFile::anyLineEndReadsAlike()
+void SettingsFileTest::anyLineEndReadsAlike()
 {
     QFETCH(QByteArray, lineEnd);
     Configuration original;
@@ -177,7 +177,7 @@ void TestSettingsFile::anyLineEndReadsAlike()
     QCOMPARE(encodeSettings(loaded.values()), written);
 }
 
-void TestSettingsFile::lineApplied_data()
+void SettingsFileTest::lineApplied_data()
 {
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("text");
@@ -226,7 +226,7 @@ void TestSettingsFile::lineApplied_data()
     QTest::newRow("SMS text as it stands") << 70 << " a, \"b\" " << "row 1" << "0|0|0| a, \"b\" ";
 }
 
-void TestSettingsFile::lineApplied()
+void SettingsFileTest::lineApplied()
 {
     QFETCH(int, line);
     QFETCH(QString, text);
@@ -238,7 +238,7 @@ void TestSettingsFile::lineApplied()
     QTEST(fieldText(config, field), "expected");
 }
 
-void TestSettingsFile::shortPhoneNumbersSavedAsPrefix()
+void SettingsFileTest::shortPhoneNumbersSavedAsPrefix()
 {
     Configuration config;
     config.edit([](ModuleConfig &v) {
@@ -254,7 +254,7 @@ void TestSettingsFile::shortPhoneNumbersSavedAsPrefix()
     QCOMPARE(lines[41], QStringLiteral("+48"));
 }
 
-void TestSettingsFile::fileName_data()
+void SettingsFileTest::fileName_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
@@ -266,14 +266,14 @@ void TestSettingsFile::fileName_data()
     QTest::newRow("folder kept") << "dir.ust/plik" << "dir.ust/plik.ust";
 }
 
-void TestSettingsFile::fileName()
+void SettingsFileTest::fileName()
 {
     QFETCH(QString, chosen);
     QFETCH(QString, written);
     QCOMPARE(settingsFilePath(chosen), written);
 }
 
-void TestSettingsFile::failedSaveKeepsOldFile()
+void SettingsFileTest::failedSaveKeepsOldFile()
 {
     Configuration config;
     // A name that leaves no room for the temporary file beside it: the save
@@ -291,7 +291,7 @@ void TestSettingsFile::failedSaveKeepsOldFile()
     QCOMPARE(readFileBytes(notAFolder), QByteArray("x"));
 }
 
-void TestSettingsFile::unreadableFileChangesNothing()
+void SettingsFileTest::unreadableFileChangesNothing()
 {
     Configuration config;
     config.edit([](ModuleConfig &v) {
@@ -308,7 +308,7 @@ void TestSettingsFile::unreadableFileChangesNothing()
     QCOMPARE(stateText(config), before);
 }
 
-void TestSettingsFile::missingLinesKeepDefaults()
+void SettingsFileTest::missingLinesKeepDefaults()
 {
     QStringList lines = defaultLines().mid(0, 31);
     lines[1] = QStringLiteral("1234");
@@ -329,7 +329,7 @@ void TestSettingsFile::missingLinesKeepDefaults()
     QCOMPARE(encodeSettings(config.values()), fileBytes(expected));
 }
 
-void TestSettingsFile::anyBytesAreSurvived()
+void SettingsFileTest::anyBytesAreSurvived()
 {
     QRandomGenerator random(4242);
     const QByteArray valid = fileBytes(defaultLines());
@@ -343,5 +343,5 @@ void TestSettingsFile::anyBytesAreSurvived()
     }
 }
 
-QTEST_GUILESS_MAIN(TestSettingsFile)
+QTEST_GUILESS_MAIN(SettingsFileTest)
 #include "tst_settings_file.moc"

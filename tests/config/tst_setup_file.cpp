@@ -12,7 +12,7 @@ const SetupValues Current{7, 9, QStringLiteral("old")};
 
 } // namespace
 
-class TestSetupFile : public QObject {
+class SetupFileTest : public QObject {
     Q_OBJECT
 private slots:
     void parse_data();
@@ -25,7 +25,7 @@ private:
     QTemporaryDir m_folder;
 };
 
-void TestSetupFile::parse_data()
+void SetupFileTest::parse_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("port");
@@ -53,7 +53,7 @@ void TestSetupFile::parse_data()
                                     << QString::fromUtf8("http://x/ą");
 }
 
-void TestSetupFile::parse()
+void SetupFileTest::parse()
 {
     QFETCH(QByteArray, content);
     const SetupValues values = parseSetup(content, Current);
@@ -62,7 +62,7 @@ void TestSetupFile::parse()
     QTEST(values.manualBaseAddress, "address");
 }
 
-void TestSetupFile::encodeAndReadBack()
+void SetupFileTest::encodeAndReadBack()
 {
     const SetupValues values{3, 31, QString::fromUtf8("http://127.0.0.1:8080/ą,b")};
     QCOMPARE(encodeSetup(values), QByteArray("3\r\n31\r\n\"http://127.0.0.1:8080/\xb9,b\"\r\n"));
@@ -75,7 +75,7 @@ void TestSetupFile::encodeAndReadBack()
     QCOMPARE(read.manualBaseAddress, values.manualBaseAddress);
 }
 
-void TestSetupFile::missingFileKeepsValues()
+void SetupFileTest::missingFileKeepsValues()
 {
     const SetupValues values = readSetupFile(m_folder.filePath(QStringLiteral("brak.txt")), Current);
     QCOMPARE(values.portNumber, Current.portNumber);
@@ -83,7 +83,7 @@ void TestSetupFile::missingFileKeepsValues()
     QCOMPARE(values.manualBaseAddress, Current.manualBaseAddress);
 }
 
-void TestSetupFile::failedWriteKeepsOldFile()
+void SetupFileTest::failedWriteKeepsOldFile()
 {
     // No room for the temporary file beside this name, for root too.
     const QString path = m_folder.filePath(QString(251, u's') + ".txt");
@@ -92,5 +92,5 @@ void TestSetupFile::failedWriteKeepsOldFile()
     QCOMPARE(readFileBytes(path), QByteArray("1\r\n"));
 }
 
-QTEST_GUILESS_MAIN(TestSetupFile)
+QTEST_GUILESS_MAIN(SetupFileTest)
 #include "tst_setup_file.moc"

@@ -5,7 +5,7 @@
 
 using namespace velmaro;
 
-class TestValues : public QObject {
+class ValuesTest : public QObject {
     Q_OBJECT
 private slots:
     void leadingNumberOfText_data();
@@ -23,7 +23,7 @@ private slots:
     void timeOfDay();
 };
 
-void TestValues::leadingNumberOfText_data()
+void ValuesTest::leadingNumberOfText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("expected");
@@ -45,14 +45,14 @@ void TestValues::leadingNumberOfText_data()
     QTest::newRow("long run of zeros") << QString(100000, u'0') + u'3' << 3.0;
 }
 
-void TestValues::leadingNumberOfText()
+void ValuesTest::leadingNumberOfText()
 {
     QFETCH(QString, text);
     QFETCH(double, expected);
     QCOMPARE(leadingNumber(text), expected);
 }
 
-void TestValues::scannerFollowsEveryPrefix_data()
+void ValuesTest::scannerFollowsEveryPrefix_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("padded decimal") << "  -012.50x9";
@@ -61,7 +61,7 @@ void TestValues::scannerFollowsEveryPrefix_data()
     QTest::newRow("overflowing") << QString(330, u'7') + ".5";
 }
 
-void TestValues::scannerFollowsEveryPrefix()
+void ValuesTest::scannerFollowsEveryPrefix()
 {
     QFETCH(QString, text);
     LeadingNumberScanner scanner;
@@ -71,7 +71,7 @@ void TestValues::scannerFollowsEveryPrefix()
     }
 }
 
-void TestValues::plainDecimalForm_data()
+void ValuesTest::plainDecimalForm_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
@@ -85,14 +85,14 @@ void TestValues::plainDecimalForm_data()
     QTest::newRow("large") << "123456789012" << "123456789012";
 }
 
-void TestValues::plainDecimalForm()
+void ValuesTest::plainDecimalForm()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(plainDecimal(text), expected);
 }
 
-void TestValues::wholeNumberWithinRange_data()
+void ValuesTest::wholeNumberWithinRange_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<int>("expected");  // -99: none
@@ -105,14 +105,14 @@ void TestValues::wholeNumberWithinRange_data()
     QTest::newRow("huge") << 1e300 << -99;
 }
 
-void TestValues::wholeNumberWithinRange()
+void ValuesTest::wholeNumberWithinRange()
 {
     QFETCH(double, value);
     QFETCH(int, expected);
     QCOMPARE(wholeNumberWithin(value, 0, 8).value_or(-99), expected);
 }
 
-void TestValues::linkedNumberTyped_data()
+void ValuesTest::linkedNumberTyped_data()
 {
     QTest::addColumn<int>("cutAbove");
     QTest::addColumn<int>("spinMin");
@@ -135,7 +135,7 @@ void TestValues::linkedNumberTyped_data()
     QTest::newRow("decimal rounds to even") << 255 << 1 << 20 << "2.5" << "2" << 2;
 }
 
-void TestValues::linkedNumberTyped()
+void ValuesTest::linkedNumberTyped()
 {
     QFETCH(int, cutAbove);
     QFETCH(int, spinMin);
@@ -147,7 +147,7 @@ void TestValues::linkedNumberTyped()
     QTEST(number.spinner, "spinnerAfter");
 }
 
-void TestValues::linkedNumberKeystrokes()
+void ValuesTest::linkedNumberKeystrokes()
 {
     // "0" in "Ilość razy" stays until the spinner's next step overwrites it.
     LinkedNumber repeat{RepeatCountRule, QStringLiteral("3"), 3};
@@ -164,7 +164,7 @@ void TestValues::linkedNumberKeystrokes()
     QCOMPARE(clip.text, QStringLiteral("60"));
 }
 
-void TestValues::timeOfDay_data()
+void ValuesTest::timeOfDay_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");  // empty: not a time
@@ -177,7 +177,7 @@ void TestValues::timeOfDay_data()
     QTest::newRow("empty") << "" << "";
 }
 
-void TestValues::timeOfDay()
+void ValuesTest::timeOfDay()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
@@ -185,5 +185,5 @@ void TestValues::timeOfDay()
     QCOMPARE(time ? formatTimeOfDay(*time) : QString(), expected);
 }
 
-QTEST_GUILESS_MAIN(TestValues)
+QTEST_GUILESS_MAIN(ValuesTest)
 #include "tst_values.moc"

@@ -68,7 +68,7 @@ HistoryWindow *openHistoryWindow(WindowFixture &f)
 
 QTreeWidget *historyList(HistoryWindow *window)
 {
-    return window->findChild<QTreeWidget *>(QStringLiteral("listaHistorii"));
+    return window->findChild<QTreeWidget *>(QStringLiteral("entries"));
 }
 
 void clickRow(HistoryWindow *window, int row)
@@ -180,7 +180,7 @@ void HistoryTest::windowListsOpensAndRemoves()
 
     // Opening puts the kept settings into the editor, the grid included.
     clickRow(window, 0);
-    clickButton(window, "otworzWpis");
+    clickButton(window, "open");
     // The defaults on screen are unsaved: the window asks first.
     auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     QVERIFY(question && question->text() == QStringLiteral("Zapisać zmiany?"));
@@ -192,7 +192,7 @@ void HistoryTest::windowListsOpensAndRemoves()
     const QString removed = history.entries().first().filePath;
     for (const char *answer : {"Nie", "Tak"}) {
         clickRow(window, 0);
-        clickButton(window, "usunWpis");
+        clickButton(window, "remove");
         QMessageBox *question = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (question = window->findChild<QMessageBox *>()) && question->isVisible(); }));
         QCOMPARE(question->text(), QStringLiteral("Usunąć wybrany wpis z historii?"));
@@ -238,7 +238,7 @@ void HistoryTest::saveKeepsTheReplacedFileForRestoring()
     QVERIFY(window);
     QCOMPARE(rowTexts(window, 0), (QStringList{"Zastąpiony plik", "", QDir::toNativeSeparators(kept[0].originalPath)}));
     clickRow(window, 0);
-    clickButton(window, "przywrocPlik");
+    clickButton(window, "restore");
     QCOMPARE(readFileBytes(path), original);
     QMessageBox *done = window->findChild<QMessageBox *>();
     QVERIFY(done);

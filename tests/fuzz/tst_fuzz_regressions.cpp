@@ -5,14 +5,14 @@
 #include <QTest>
 
 // Replays every seed and every input a fuzzer once crashed on.
-class TestFuzzRegressions : public QObject {
+class FuzzRegressionsTest : public QObject {
     Q_OBJECT
 private slots:
     void replay_data();
     void replay();
 };
 
-void TestFuzzRegressions::replay_data()
+void FuzzRegressionsTest::replay_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("path");
@@ -24,7 +24,7 @@ void TestFuzzRegressions::replay_data()
     }
 }
 
-void TestFuzzRegressions::replay()
+void FuzzRegressionsTest::replay()
 {
     QFETCH(QString, target);
     QFETCH(QString, path);
@@ -43,5 +43,5 @@ void TestFuzzRegressions::replay()
         QFAIL("no entry point for this corpus folder");
 }
 
-QTEST_GUILESS_MAIN(TestFuzzRegressions)
+QTEST_GUILESS_MAIN(FuzzRegressionsTest)
 #include "tst_fuzz_regressions.moc"

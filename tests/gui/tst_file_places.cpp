@@ -17,7 +17,7 @@ using namespace velmaro;
 // The main window of an installed program, started from another folder by a
 // user whose home folder is still empty (HOME and the XDG folders point into
 // a temporary root).
-class TestFilePlaces : public QObject {
+class FilePlacesTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -35,14 +35,14 @@ private:
     QString m_previousFolder;
 };
 
-void TestFilePlaces::setEnvironment(const char *name, const QString &relative)
+void FilePlacesTest::setEnvironment(const char *name, const QString &relative)
 {
     m_previousEnvironment.append({name, qgetenv(name)});
     QVERIFY(QDir().mkpath(path(relative)));
     qputenv(name, path(relative).toLocal8Bit());
 }
 
-void TestFilePlaces::init()
+void FilePlacesTest::init()
 {
     m_root = std::make_unique<QTemporaryDir>();
     for (const char *folder : {"usr/bin", "usr/share/velmaro"})
@@ -56,7 +56,7 @@ void TestFilePlaces::init()
     QVERIFY(QDir::setCurrent(QStringLiteral("/")));
 }
 
-void TestFilePlaces::cleanup()
+void FilePlacesTest::cleanup()
 {
     QDir::setCurrent(m_previousFolder);
     for (const auto &[name, value] : m_previousEnvironment)
@@ -65,7 +65,7 @@ void TestFilePlaces::cleanup()
     m_root.reset();
 }
 
-void TestFilePlaces::firstStartFindsShippedFilesAndSeedsTheUsersSetup()
+void FilePlacesTest::firstStartFindsShippedFilesAndSeedsTheUsersSetup()
 {
     MainWindow window{FileLocations(path(QStringLiteral("usr/bin")))};
 
@@ -77,7 +77,7 @@ void TestFilePlaces::firstStartFindsShippedFilesAndSeedsTheUsersSetup()
     QVERIFY(!QFile::exists(QStringLiteral("/setup.txt")));
 }
 
-QFileDialog *TestFilePlaces::openDialogWithCtrlO(MainWindow &window)
+QFileDialog *FilePlacesTest::openDialogWithCtrlO(MainWindow &window)
 {
     QWidget *focused = QApplication::focusWidget();
     QTest::keyClick(focused ? focused : &window, Qt::Key_O, Qt::ControlModifier);
@@ -85,7 +85,7 @@ QFileDialog *TestFilePlaces::openDialogWithCtrlO(MainWindow &window)
     return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
-void TestFilePlaces::fileDialogsStartInDocumentsThenInTheLastFolder()
+void FilePlacesTest::fileDialogsStartInDocumentsThenInTheLastFolder()
 {
     QVERIFY(QDir().mkpath(path(QStringLiteral("home/Documents"))));
     QVERIFY(QDir().mkpath(path(QStringLiteral("customers"))));
@@ -110,5 +110,5 @@ void TestFilePlaces::fileDialogsStartInDocumentsThenInTheLastFolder()
     dialog->reject();
 }
 
-QTEST_MAIN(TestFilePlaces)
+QTEST_MAIN(FilePlacesTest)
 #include "tst_file_places.moc"

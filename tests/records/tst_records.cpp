@@ -44,7 +44,7 @@ QStringList allRecords(const ModuleConfig &config)
 
 } // namespace
 
-class TestRecords : public QObject {
+class RecordsTest : public QObject {
     Q_OBJECT
 private slots:
     void encodeRecords_data();
@@ -66,7 +66,7 @@ private slots:
     void anyLineIsSurvived();
 };
 
-void TestRecords::encodeRecords_data()
+void RecordsTest::encodeRecords_data()
 {
     QTest::addColumn<QString>("record");
     QTest::addColumn<QString>("expected");
@@ -103,13 +103,13 @@ void TestRecords::encodeRecords_data()
     QTest::newRow("no subscriber 0") << encodeSubscriberRecord(config, 0) << "";
 }
 
-void TestRecords::encodeRecords()
+void RecordsTest::encodeRecords()
 {
     QFETCH(QString, record);
     QTEST(record, "expected");
 }
 
-void TestRecords::commands_data()
+void RecordsTest::commands_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("expected");
@@ -122,13 +122,13 @@ void TestRecords::commands_data()
         << clockCommand(QDate(2010, 12, 31), QTime(23, 59, 5)) << "D 2010/12/31 23:59:5";
 }
 
-void TestRecords::commands()
+void RecordsTest::commands()
 {
     QFETCH(QString, command);
     QTEST(command, "expected");
 }
 
-void TestRecords::wireText()
+void RecordsTest::wireText()
 {
     const QString polish = QString::fromUtf8("Zażółć gęślą jaźń €");
     const QByteArray bytes = encodeWireText(polish);
@@ -138,7 +138,7 @@ void TestRecords::wireText()
     QCOMPARE(encodeWireText(QString::fromUtf8("a😀ß€b")), QByteArray("a?\xdf\x80" "b"));
 }
 
-void TestRecords::decodeTestTime_data()
+void RecordsTest::decodeTestTime_data()
 {
     QTest::addColumn<int>("enabled");
     QTest::addColumn<QString>("line");
@@ -151,7 +151,7 @@ void TestRecords::decodeTestTime_data()
     QTest::newRow("tag only: ticked") << 0 << "T05" << 1 << "08:00:00";
 }
 
-void TestRecords::decodeTestTime()
+void RecordsTest::decodeTestTime()
 {
     QFETCH(int, enabled);
     QFETCH(QString, line);
@@ -162,7 +162,7 @@ void TestRecords::decodeTestTime()
     QTEST(config.values().testTimes[4].time, "timeAfter");
 }
 
-void TestRecords::decodeSpecial_data()
+void RecordsTest::decodeSpecial_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("expected");  // in specialText order; in5AllDay was 1
@@ -178,7 +178,7 @@ void TestRecords::decodeSpecial_data()
     QTest::newRow("later fields dropped") << "O01\t1\t1\t1\t1\t1\t1\t1\t1\t1\t2" << "1|1|1|1|1|1|1|1|1";
 }
 
-void TestRecords::decodeSpecial()
+void RecordsTest::decodeSpecial()
 {
     QFETCH(QString, line);
     Configuration config;
@@ -187,7 +187,7 @@ void TestRecords::decodeSpecial()
     QTEST(specialText(config.values().special), "expected");
 }
 
-void TestRecords::decodeReaction_data()
+void RecordsTest::decodeReaction_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("entry");
@@ -211,7 +211,7 @@ void TestRecords::decodeReaction_data()
     QTest::newRow("short line empties the entry only") << "E07" << "|||" << "e|r|s|t";
 }
 
-void TestRecords::decodeReaction()
+void RecordsTest::decodeReaction()
 {
     QFETCH(QString, line);
     Configuration config;
@@ -229,7 +229,7 @@ void TestRecords::decodeReaction()
     QTEST(reactionCellsText(config, 7), "cells");
 }
 
-void TestRecords::decodeSubscriber_data()
+void RecordsTest::decodeSubscriber_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("expected");
@@ -239,7 +239,7 @@ void TestRecords::decodeSubscriber_data()
     QTest::newRow("short line empties all") << "A03" << "||||";
 }
 
-void TestRecords::decodeSubscriber()
+void RecordsTest::decodeSubscriber()
 {
     QFETCH(QString, line);
     Configuration config;
@@ -254,7 +254,7 @@ void TestRecords::decodeSubscriber()
     QCOMPARE(config.grid().cell(1, ReactionGrid::AddresseeColumn), QStringLiteral("Ab3:+48"));
 }
 
-void TestRecords::decodePinAndErrorCode()
+void RecordsTest::decodePinAndErrorCode()
 {
     Configuration config;
     const QList<QPair<QString, QString>> pins{
@@ -268,7 +268,7 @@ void TestRecords::decodePinAndErrorCode()
     QCOMPARE(moduleErrorCode(QStringLiteral("ERR")), QString());
 }
 
-void TestRecords::numbersOutsideTheirRangeChangeNothing()
+void RecordsTest::numbersOutsideTheirRangeChangeNothing()
 {
     Configuration config;
     const QStringList before = allRecords(config.values());
@@ -283,7 +283,7 @@ void TestRecords::numbersOutsideTheirRangeChangeNothing()
         QCOMPARE(reactionCellsText(config, row), QStringLiteral("|||"));
 }
 
-void TestRecords::longNumbersFollowedExactly()
+void RecordsTest::longNumbersFollowedExactly()
 {
     // A million zeros and then the digit: every prefix counts, the whole
     // field decides, and the walk stays linear.
@@ -300,7 +300,7 @@ void TestRecords::longNumbersFollowedExactly()
     QCOMPARE(config.values().special.maxEventsPerHour, zeros);
 }
 
-void TestRecords::anyLineIsSurvived()
+void RecordsTest::anyLineIsSurvived()
 {
     QRandomGenerator random(20240601);
     const QString alphabet = QStringLiteral("0123456789\t\t\t -+.:?XE\r\n\x01\xff") + QChar(0) + QString::fromUtf8("ąż€");
@@ -323,5 +323,5 @@ void TestRecords::anyLineIsSurvived()
         QVERIFY(encodeReactionRecord(config.values(), row).startsWith(QStringLiteral("E")));
 }
 
-QTEST_GUILESS_MAIN(TestRecords)
+QTEST_GUILESS_MAIN(RecordsTest)
 #include "tst_records.moc"

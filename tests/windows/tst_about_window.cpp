@@ -95,7 +95,7 @@ private:
 
 } // namespace
 
-class TestAboutWindow : public QObject {
+class AboutWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -129,7 +129,7 @@ private:
     AboutWindow *m_window = nullptr;
 };
 
-void TestAboutWindow::init()
+void AboutWindowTest::init()
 {
     m_previousFolder = QDir::currentPath();
     m_folder = std::make_unique<QTemporaryDir>();
@@ -141,13 +141,13 @@ void TestAboutWindow::init()
     m_openerSucceeds = true;
 }
 
-void TestAboutWindow::cleanup()
+void AboutWindowTest::cleanup()
 {
     QDir::setCurrent(m_previousFolder);
     m_folder.reset();
 }
 
-std::unique_ptr<AboutWindow> TestAboutWindow::makeWindow(const QString &baseAddress, Opener opener,
+std::unique_ptr<AboutWindow> AboutWindowTest::makeWindow(const QString &baseAddress, Opener opener,
                                                          const QString &programFolder)
 {
     const FileLocations files(programFolder.isEmpty() ? m_folder->path() : programFolder);
@@ -163,12 +163,12 @@ std::unique_ptr<AboutWindow> TestAboutWindow::makeWindow(const QString &baseAddr
     return window;
 }
 
-QMessageBox *TestAboutWindow::messageBox() const
+QMessageBox *AboutWindowTest::messageBox() const
 {
     return m_window->findChild<QMessageBox *>();
 }
 
-void TestAboutWindow::downloadReplacesManualAndOpensIt()
+void AboutWindowTest::downloadReplacesManualAndOpensIt()
 {
     ManualServer server;
     server.setAnswer(ManualServer::Answer::File, "%PDF-1.4 new manual");
@@ -192,7 +192,7 @@ void TestAboutWindow::downloadReplacesManualAndOpensIt()
     QVERIFY(!messageBox());
 }
 
-void TestAboutWindow::failedDownloadKeepsOldManual_data()
+void AboutWindowTest::failedDownloadKeepsOldManual_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::newRow("not found") << QStringLiteral("404");
@@ -201,7 +201,7 @@ void TestAboutWindow::failedDownloadKeepsOldManual_data()
     QTest::newRow("no address") << QStringLiteral("empty");
 }
 
-void TestAboutWindow::failedDownloadKeepsOldManual()
+void AboutWindowTest::failedDownloadKeepsOldManual()
 {
     QFETCH(QString, failure);
     ManualServer server;
@@ -230,7 +230,7 @@ void TestAboutWindow::failedDownloadKeepsOldManual()
 
 // The whole file arrives, but the folder of the manual has become
 // read-only meanwhile: the new manual cannot take the old one's place.
-void TestAboutWindow::manualThatCannotBeReplacedIsKept()
+void AboutWindowTest::manualThatCannotBeReplacedIsKept()
 {
     ManualServer server;
     server.setAnswer(ManualServer::Answer::File, "%PDF-1.4 new manual");
@@ -251,7 +251,7 @@ void TestAboutWindow::manualThatCannotBeReplacedIsKept()
     QVERIFY(window->findChild<QLabel *>(QStringLiteral("Label5"))->text().isEmpty());
 }
 
-void TestAboutWindow::closingDuringDownloadLeavesNoTemporaryFile()
+void AboutWindowTest::closingDuringDownloadLeavesNoTemporaryFile()
 {
     ManualServer server;
     server.holdAnswers();
@@ -265,7 +265,7 @@ void TestAboutWindow::closingDuringDownloadLeavesNoTemporaryFile()
     QCOMPARE(readFileBytes(QLatin1String(AboutWindow::ManualFileName)), QByteArray("old manual"));
 }
 
-void TestAboutWindow::openFailureIsReported_data()
+void AboutWindowTest::openFailureIsReported_data()
 {
     QTest::addColumn<bool>("desktopOpener");
     QTest::addColumn<bool>("manualPresent");
@@ -273,7 +273,7 @@ void TestAboutWindow::openFailureIsReported_data()
     QTest::newRow("viewer fails") << false << true;
 }
 
-void TestAboutWindow::openFailureIsReported()
+void AboutWindowTest::openFailureIsReported()
 {
     QFETCH(bool, desktopOpener);
     QFETCH(bool, manualPresent);
@@ -290,7 +290,7 @@ void TestAboutWindow::openFailureIsReported()
     QVERIFY(window->isVisible());
 }
 
-void TestAboutWindow::closesOnClickOrTypedCharacter_data()
+void AboutWindowTest::closesOnClickOrTypedCharacter_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("closes");
@@ -304,7 +304,7 @@ void TestAboutWindow::closesOnClickOrTypedCharacter_data()
     QTest::newRow("click on the address") << QStringLiteral("click:Label2") << false;
 }
 
-void TestAboutWindow::closesOnClickOrTypedCharacter()
+void AboutWindowTest::closesOnClickOrTypedCharacter()
 {
     QFETCH(QString, action);
     QFETCH(bool, closes);
@@ -323,7 +323,7 @@ void TestAboutWindow::closesOnClickOrTypedCharacter()
     QCOMPARE(window->isVisible(), !closes);
 }
 
-void TestAboutWindow::hasNoTitleBar()
+void AboutWindowTest::hasNoTitleBar()
 {
     auto window = makeWindow(QString());
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -335,7 +335,7 @@ void TestAboutWindow::hasNoTitleBar()
 // An installed program cannot write beside itself: the shipped manual stays
 // as it is, the download goes to the user's data folder and is opened from
 // then on.
-void TestAboutWindow::installedProgramKeepsTheDownloadForTheUser()
+void AboutWindowTest::installedProgramKeepsTheDownloadForTheUser()
 {
     const QDir root(m_folder->path());
     QVERIFY(root.mkpath(QStringLiteral("usr/bin")) && root.mkpath(QStringLiteral("usr/share/velmaro")));
@@ -365,5 +365,5 @@ void TestAboutWindow::installedProgramKeepsTheDownloadForTheUser()
     QVERIFY(!messageBox());
 }
 
-QTEST_MAIN(TestAboutWindow)
+QTEST_MAIN(AboutWindowTest)
 #include "tst_about_window.moc"

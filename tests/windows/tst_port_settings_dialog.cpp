@@ -73,7 +73,7 @@ QStringList listedPorts(const QComboBox *list)
 
 } // namespace
 
-class TestPortSettingsDialog : public QObject {
+class PortSettingsDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -104,7 +104,7 @@ private:
     std::unique_ptr<PortSettingsDialog> m_dialog;
 };
 
-void TestPortSettingsDialog::init()
+void PortSettingsDialogTest::init()
 {
     // A writable setup.txt beside the program is the one the main window uses.
     m_folder = std::make_unique<QTemporaryDir>();
@@ -112,13 +112,13 @@ void TestPortSettingsDialog::init()
     QVERIFY(writeFileBytes(m_setupPath, OldSetup));
 }
 
-void TestPortSettingsDialog::cleanup()
+void PortSettingsDialogTest::cleanup()
 {
     m_dialog.reset();
     m_folder.reset();
 }
 
-void TestPortSettingsDialog::openDialog(const QString &setupPath)
+void PortSettingsDialogTest::openDialog(const QString &setupPath)
 {
     m_dialog = std::make_unique<PortSettingsDialog>(m_current, setupPath);
     QSignalSpy scanned(m_dialog.get(), &PortSettingsDialog::scanFinished);
@@ -126,13 +126,13 @@ void TestPortSettingsDialog::openDialog(const QString &setupPath)
     QVERIFY(scanned.wait());
 }
 
-void TestPortSettingsDialog::choose(const QString &text)
+void PortSettingsDialogTest::choose(const QString &text)
 {
     portList()->setEditText(text);
     m_dialog->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
 }
 
-void TestPortSettingsDialog::scanListsPortsThatOpen_data()
+void PortSettingsDialogTest::scanListsPortsThatOpen_data()
 {
     QTest::addColumn<QList<int>>("present");
     QTest::addColumn<QStringList>("listed");
@@ -141,7 +141,7 @@ void TestPortSettingsDialog::scanListsPortsThatOpen_data()
     QTest::newRow("none") << QList<int>{} << QStringList{};
 }
 
-void TestPortSettingsDialog::scanListsPortsThatOpen()
+void PortSettingsDialogTest::scanListsPortsThatOpen()
 {
     QFETCH(QList<int>, present);
     QFETCH(QStringList, listed);
@@ -161,7 +161,7 @@ void TestPortSettingsDialog::scanListsPortsThatOpen()
     QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("Command1"))->isEnabled());
 }
 
-void TestPortSettingsDialog::okTestsPortAndWritesSetupFile()
+void PortSettingsDialogTest::okTestsPortAndWritesSetupFile()
 {
     PresentPorts ports({1, 3});
     openDialog(m_setupPath);
@@ -179,7 +179,7 @@ void TestPortSettingsDialog::okTestsPortAndWritesSetupFile()
     QVERIFY(!messageBox());
 }
 
-void TestPortSettingsDialog::failedTestChangesNothing_data()
+void PortSettingsDialogTest::failedTestChangesNothing_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<bool>("holdPort");
@@ -190,7 +190,7 @@ void TestPortSettingsDialog::failedTestChangesNothing_data()
     QTest::newRow("above 255") << QStringLiteral("259") << false;
 }
 
-void TestPortSettingsDialog::failedTestChangesNothing()
+void PortSettingsDialogTest::failedTestChangesNothing()
 {
     QFETCH(QString, chosen);
     QFETCH(bool, holdPort);
@@ -211,7 +211,7 @@ void TestPortSettingsDialog::failedTestChangesNothing()
     QCOMPARE(readFileBytes(m_setupPath), OldSetup);
 }
 
-void TestPortSettingsDialog::unwritableSetupFileKeepsDialogOpen()
+void PortSettingsDialogTest::unwritableSetupFileKeepsDialogOpen()
 {
     PresentPorts ports({3});
     openDialog(m_folder->filePath(QStringLiteral("no such folder/setup.txt")));
@@ -225,7 +225,7 @@ void TestPortSettingsDialog::unwritableSetupFileKeepsDialogOpen()
     QCOMPARE(chosen.size(), 1);
 }
 
-void TestPortSettingsDialog::mainWindowUsesTheChosenPort_data()
+void PortSettingsDialogTest::mainWindowUsesTheChosenPort_data()
 {
     QTest::addColumn<QByteArray>("lineEnd");
     QTest::newRow("CR LF") << QByteArray("\r\n");
@@ -235,7 +235,7 @@ void TestPortSettingsDialog::mainWindowUsesTheChosenPort_data()
 
 // The port picked from the list with the mouse; what "setup.txt" held
 // besides the port number is written back whatever its line ends were.
-void TestPortSettingsDialog::mainWindowUsesTheChosenPort()
+void PortSettingsDialogTest::mainWindowUsesTheChosenPort()
 {
     QFETCH(QByteArray, lineEnd);
     QVERIFY(writeFileBytes(m_setupPath, QByteArray(OldSetup).replace("\r\n", lineEnd)));
@@ -258,7 +258,7 @@ void TestPortSettingsDialog::mainWindowUsesTheChosenPort()
     QCOMPARE(readFileBytes(m_setupPath), QByteArray("3\r\n31\r\n\"http://127.0.0.1:8080\"\r\n"));
 }
 
-void TestPortSettingsDialog::describesTheChosenDevice()
+void PortSettingsDialogTest::describesTheChosenDevice()
 {
     PresentPorts ports({3});
     openDialog(m_setupPath);
@@ -273,7 +273,7 @@ void TestPortSettingsDialog::describesTheChosenDevice()
     QCOMPARE(info->text(), QStringLiteral("Wybierz port od 1 do 16."));
 }
 
-void TestPortSettingsDialog::namesTheGroupOfADeniedDevice()
+void PortSettingsDialogTest::namesTheGroupOfADeniedDevice()
 {
     if (::geteuid() == 0)
         QSKIP("root may open every device");
@@ -294,5 +294,5 @@ void TestPortSettingsDialog::namesTheGroupOfADeniedDevice()
     QVERIFY(m_dialog->findChild<QLabel *>(QStringLiteral("accessNote"))->text().contains(QStringLiteral("4")));
 }
 
-QTEST_MAIN(TestPortSettingsDialog)
+QTEST_MAIN(PortSettingsDialogTest)
 #include "tst_port_settings_dialog.moc"

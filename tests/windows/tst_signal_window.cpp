@@ -44,7 +44,7 @@ QString shownValue(const SignalWindow &window)
 
 } // namespace
 
-class TestSignalWindow : public QObject {
+class SignalWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -70,14 +70,14 @@ private:
     std::unique_ptr<MainWindow> m_main;
 };
 
-void TestSignalWindow::init()
+void SignalWindowTest::init()
 {
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(writeFileBytes(m_folder->filePath(QStringLiteral("setup.txt")), "1\r\n31\r\n\"\"\r\n"));
     m_ports = std::make_unique<PortsFolder>();
 }
 
-void TestSignalWindow::cleanup()
+void SignalWindowTest::cleanup()
 {
     m_main.reset();
     m_emulator.reset();
@@ -85,13 +85,13 @@ void TestSignalWindow::cleanup()
     m_folder.reset();
 }
 
-void TestSignalWindow::startEmulator(const QStringList &arguments)
+void SignalWindowTest::startEmulator(const QStringList &arguments)
 {
     m_emulator = std::make_unique<Emulator>(Port, arguments);
     QVERIFY(m_emulator->start());
 }
 
-SignalWindow *TestSignalWindow::openWindow()
+SignalWindow *SignalWindowTest::openWindow()
 {
     m_main = std::make_unique<MainWindow>(FileLocations(m_folder->path()));
     m_main->show();
@@ -102,7 +102,7 @@ SignalWindow *TestSignalWindow::openWindow()
     return window;
 }
 
-void TestSignalWindow::showsReadingAgainstScale_data()
+void SignalWindowTest::showsReadingAgainstScale_data()
 {
     QTest::addColumn<int>("scale");
     QTest::addColumn<QString>("reply");
@@ -117,7 +117,7 @@ void TestSignalWindow::showsReadingAgainstScale_data()
     QTest::newRow("no reply") << 31 << "" << "0" << 0.0;
 }
 
-void TestSignalWindow::showsReadingAgainstScale()
+void SignalWindowTest::showsReadingAgainstScale()
 {
     QFETCH(int, scale);
     QFETCH(QString, reply);
@@ -142,7 +142,7 @@ void TestSignalWindow::showsReadingAgainstScale()
     QVERIFY(value->sizeHint().width() <= value->width());
 }
 
-void TestSignalWindow::pollsTheModuleEveryTwoSeconds()
+void SignalWindowTest::pollsTheModuleEveryTwoSeconds()
 {
     // A reading of 20 begins like the module's clock line: it is still a reading.
     startEmulator({QStringLiteral("--signal"), QStringLiteral("20")});
@@ -168,7 +168,7 @@ void TestSignalWindow::pollsTheModuleEveryTwoSeconds()
              qPrintable(QStringLiteral("%1 us").arg(nextPollUs - answeredUs)));
 }
 
-void TestSignalWindow::giveUpShowsOneMessageAndPollingWaitsForIt()
+void SignalWindowTest::giveUpShowsOneMessageAndPollingWaitsForIt()
 {
     // The first poll is answered; the three sends of the second are lost.
     startEmulator({QStringLiteral("--lose"), QStringLiteral("2"), QStringLiteral("--lose"), QStringLiteral("3"),
@@ -196,7 +196,7 @@ void TestSignalWindow::giveUpShowsOneMessageAndPollingWaitsForIt()
     QCOMPARE(m_emulator->receivedCommands().size(), 5);
 }
 
-void TestSignalWindow::closingEndsRunningPoll()
+void SignalWindowTest::closingEndsRunningPoll()
 {
     startEmulator({QStringLiteral("--silent")});
     SignalWindow *window = openWindow();
@@ -215,7 +215,7 @@ void TestSignalWindow::closingEndsRunningPoll()
     QCOMPARE(m_emulator->receivedCommands().size(), 1);
 }
 
-void TestSignalWindow::portFailureStopsPolling()
+void SignalWindowTest::portFailureStopsPolling()
 {
     QVERIFY(QFile::link(m_ports->path() + QStringLiteral("/absent"), m_ports->linkPath(Port)));
     SignalWindow *window = openWindow();
@@ -226,5 +226,5 @@ void TestSignalWindow::portFailureStopsPolling()
     QVERIFY(window->isVisible());
 }
 
-QTEST_MAIN(TestSignalWindow)
+QTEST_MAIN(SignalWindowTest)
 #include "tst_signal_window.moc"
