@@ -4,7 +4,21 @@
 
 #include <chrono>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
 namespace velmaro {
+
+SteadyClock::SteadyClock()
+{
+#ifdef Q_OS_LINUX
+    // Every pause between two characters ends with a wake-up of this thread,
+    // which the kernel may put off by the thread's timer slack (50 us unless
+    // set); the smallest slack keeps that delay from adding to each character.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+}
 
 qint64 SteadyClock::nowNs() const
 {

@@ -33,6 +33,8 @@ public:
 // The steady clock and precise timers.
 class SteadyClock : public LinkClock {
 public:
+    SteadyClock();
+
     qint64 nowNs() const override;
     LinkTimer *createTimer(QObject *parent) override;
 };
