@@ -1,7 +1,11 @@
 # Installation into a GNU tree and the Debian package (cpack -G DEB).
-# The programs find their read-only files in ../share/velmaro from bin/.
+# The programs find their read-only files in ../share/velmaro from bin/, the
+# window its download module in the library tree's velmaro folder.
 
 install(TARGETS velmaro velmaro-cli velmaro-emu RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET velmaro_manual_download AND QT6_IS_SHARED_LIBS_BUILD)
+  install(TARGETS velmaro_manual_download LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/velmaro)
+endif()
 install(FILES ${CMAKE_BINARY_DIR}/bin/setup.txt ${CMAKE_BINARY_DIR}/bin/pomoc_mini.txt
               ${CMAKE_BINARY_DIR}/bin/instrukcja_mini.pdf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/velmaro)

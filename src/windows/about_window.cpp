@@ -3,7 +3,6 @@
 #include "config/version.h"
 
 #include "logo.h"
-#include "manual_download.h"
 #include "message_box.h"
 
 #include <QDesktopServices>
@@ -46,10 +45,9 @@ AboutWindow::AboutWindow(const QString &manualBaseAddress, const FileLocations &
     setObjectName(QStringLiteral("frmSplash"));
     setWindowTitle(QString());
     buildLayout();
-    const QString manual = m_files.downloadedManual();
-    m_download = new ManualDownload(manual, QFileInfo(manual).dir().filePath(QLatin1String(TemporaryFileName)), this);
-    connect(m_download, &ManualDownload::finished, this, &AboutWindow::finishDownload);
 }
+
+AboutWindow::~AboutWindow() = default;
 
 void AboutWindow::buildLayout()
 {
@@ -105,11 +103,21 @@ void AboutWindow::openManual()
 
 void AboutWindow::downloadManual()
 {
-    if (m_download->isRunning())
+    if (m_download && m_download->isRunning())
         return;
     m_status->setText(QStringLiteral("Proszę czekać... Trwa pobieranie."));
     m_downloadButton->setEnabled(false);
-    QDir().mkpath(QFileInfo(m_files.downloadedManual()).path());
+    const QString manual = m_files.downloadedManual();
+    if (!m_download) {
+        ManualTransferFactory *factory = manualTransferFactory();
+        if (!factory) {
+            finishDownload(false);
+            return;
+        }
+        m_download = factory->create(manual, QFileInfo(manual).dir().filePath(QLatin1String(TemporaryFileName)),
+                                     [this](bool replaced) { finishDownload(replaced); });
+    }
+    QDir().mkpath(QFileInfo(manual).path());
     m_download->start(QUrl(m_manualBaseAddress + QLatin1Char('/') + QLatin1String(ManualFileName)));
 }
 

@@ -2,16 +2,16 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 #include "config/file_locations.h"
+#include "manual_transfer.h"
 
 class QFrame;
 class QLabel;
 class QPushButton;
 
 namespace velmaro {
-
-class ManualDownload;
 
 // frmSplash: the product, its maker and the user manual. Opens the manual
 // (a downloaded one before the shipped one) and, on request, fetches a
@@ -27,6 +27,7 @@ public:
     using DocumentOpener = std::function<bool(const QString &path)>;
 
     AboutWindow(const QString &manualBaseAddress, const FileLocations &files, QWidget *parent = nullptr);
+    ~AboutWindow() override;
 
     void setDocumentOpener(DocumentOpener opener) { m_openDocument = std::move(opener); }
 
@@ -48,7 +49,7 @@ private:
     QLabel *m_picture = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_downloadButton = nullptr;
-    ManualDownload *m_download = nullptr;
+    std::unique_ptr<ManualTransfer> m_download;
 };
 
 } // namespace velmaro

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "manual_transfer.h"
+
 class QNetworkReply;
 
 namespace velmaro {
@@ -13,7 +15,7 @@ namespace velmaro {
 // Fetches the manual into a temporary file and puts it in place of the old
 // manual only after the whole file arrived with a 2xx answer. The temporary
 // file never outlives the transfer, whatever its outcome.
-class ManualDownload : public QObject {
+class ManualDownload : public QObject, public ManualTransfer {
     Q_OBJECT
 public:
     // A transfer that stalls this long counts as failed.
@@ -22,8 +24,8 @@ public:
     ManualDownload(const QString &manualPath, const QString &temporaryPath, QObject *parent = nullptr);
     ~ManualDownload() override;
 
-    void start(const QUrl &url);
-    bool isRunning() const { return !m_reply.isNull(); }
+    void start(const QUrl &url) override;
+    bool isRunning() const override { return !m_reply.isNull(); }
 
 signals:
     // replaced: the whole file arrived and took the old manual's place;
