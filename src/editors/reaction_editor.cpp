@@ -105,6 +105,10 @@ void ReactionEditor::createGrid()
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("Grid1"));
     m_grid->setGeometry(twipRect(120, 1080, 8895, 4815));
+    // Row height and hidden headers first: the 64 rows are laid out once.
+    m_grid->horizontalHeader()->hide();
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(RowHeight);
     m_grid->setModel(&m_configuration.grid());
     // The view never selects by itself: only a mouse click picks the row,
     // so the highlight always shows the row the editors and Delete act on.
@@ -113,9 +117,6 @@ void ReactionEditor::createGrid()
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setTabKeyNavigation(false);
     m_grid->setWordWrap(false);
-    m_grid->horizontalHeader()->hide();
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setDefaultSectionSize(RowHeight);
     for (int column = 0; column < ReactionGrid::ColumnCount; ++column)
         m_grid->setColumnWidth(column, pixels(ReactionGrid::ColumnWidthsTwips[column]));
     const int cellMargins = 2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1);
