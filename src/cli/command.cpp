@@ -44,6 +44,8 @@ QString Command::usage() const
 
 void printLine(const QString &text) { writeLine(stdout, text); }
 
+void printError(const QString &text) { writeLine(stderr, text); }
+
 int failWith(const QString &message)
 {
     writeLine(stderr, message);

@@ -31,6 +31,8 @@ QByteArray terminalText(const QString &text);
 
 // One line on standard output.
 void printLine(const QString &text);
+// One line on standard error.
+void printError(const QString &text);
 // The one-line message of a usage or file error, on standard error; returns
 // ExitUsageOrFileError.
 int failWith(const QString &message);

@@ -2,6 +2,7 @@
 #include "file_commands.h"
 #include "module_commands.h"
 #include "config/version.h"
+#include "port_commands.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -54,6 +55,14 @@ const std::vector<Command> &commands()
          QStringLiteral("przesyła do modułu PIN karty SIM"), sendSimPin},
         {QStringLiteral("signal"), {portOption(), traceOption()},
          QStringLiteral("odczytuje siłę sygnału GSM (dzielnik z setup.txt)"), pollSignalOnce},
+        {QStringLiteral("ports"), {},
+         QStringLiteral("wypisuje porty szeregowe, po jednym w wierszu: numer, urządzenie, opis, stan "
+                        "(rozdzielone tabulatorem)"),
+         listPorts},
+        {QStringLiteral("find"), {},
+         QStringLiteral("szuka modułu: odczytuje zegar na każdym porcie po kolei i wypisuje porty, na których "
+                        "odpowiedział moduł (kod wyjścia 0 znaleziony, 1 brak)"),
+         findModule},
     };
     return table;
 }

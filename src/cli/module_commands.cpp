@@ -29,12 +29,6 @@ namespace {
 
 using Outcome = ModuleSession::Outcome;
 
-void printError(const QString &text)
-{
-    std::fputs(terminalText(text + u'\n').constData(), stderr);
-    std::fflush(stderr);
-}
-
 int exitCodeOf(Outcome outcome)
 {
     switch (outcome) {
@@ -88,7 +82,7 @@ std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &argum
     bool validPort = true;
     line.portNumber = parser.isSet(port) ? parser.value(port).toInt(&validPort) : line.setup.portNumber;
     if (!validPort || line.portNumber < FirstPortNumber || line.portNumber > LastPortNumber) {
-        failWith(QStringLiteral("Brak numeru portu 1..16: podaj --port N albo zapisz port w setup.txt."));
+        failWith(QStringLiteral("Brak numeru portu 1..255: podaj --port N albo zapisz port w setup.txt."));
         return std::nullopt;
     }
     line.tracePath = parser.value(trace);

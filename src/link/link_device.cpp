@@ -1,6 +1,7 @@
 #include "link_device.h"
 
 #include "port_names.h"
+#include "port_probe.h"
 
 namespace velmaro {
 
@@ -28,8 +29,11 @@ SerialPortDevice::SerialPortDevice(QObject *parent) : LinkDevice(parent)
 
 bool SerialPortDevice::open(int portNumber)
 {
-    if (!openAtModuleLineSettings(m_port, portNumber))
+    m_openProblem.clear();
+    if (!openAtModuleLineSettings(m_port, portNumber)) {
+        m_openProblem = portProblem(portNumber, m_port.errorString());
         return false;
+    }
     m_port.clear(QSerialPort::Input);
     return true;
 }

@@ -26,6 +26,8 @@ public:
     virtual void flush() = 0;
     // Input the port holds but nobody has read yet.
     virtual void discardInput() = 0;
+    // Why the last open failed, naming the port; empty when not known.
+    virtual QString openProblem() const { return {}; }
 
 signals:
     // The open device stopped working (adapter unplugged...).
@@ -43,11 +45,13 @@ public:
     void close() override;
     void flush() override { m_port.flush(); }
     void discardInput() override;
+    QString openProblem() const override { return m_openProblem; }
 
 private:
     void onError(QSerialPort::SerialPortError error);
 
     QSerialPort m_port;
+    QString m_openProblem;
 };
 
 } // namespace velmaro

@@ -209,7 +209,9 @@ void ModuleSession::Private::connectAndSend()
     if (!link.open(portNumber)) {
         ui.setPortIndicator(false);
         link.stopWatchdog();
-        setClosingMessage(MessageIcon::Error, QStringLiteral("VELMARO"), QStringLiteral("Błąd otwarcia portu!"));
+        const QString problem = link.openProblem();
+        setClosingMessage(MessageIcon::Error, QStringLiteral("VELMARO"),
+                          QStringLiteral("Błąd otwarcia portu!") + (problem.isEmpty() ? QString() : u'\n' + problem));
         end(Outcome::PortFailure);
         return;
     }

@@ -5,13 +5,6 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace velmaro {
 
 namespace {
@@ -25,6 +18,8 @@ bool isPortNumber(int number)
 // COM1..4 are the on-board ports, COM5..12 USB adapters, COM13..16 USB modems.
 QString defaultDevicePath(int number)
 {
+    if (number > LastTablePortNumber)
+        return {};
     if (number <= 4)
         return QStringLiteral("/dev/ttyS%1").arg(number - 1);
     if (number <= 12)
@@ -46,6 +41,11 @@ QString portsFolder()
     return configHome + QStringLiteral("/velmaro/ports");
 }
 
+QString portLinkPath(int number)
+{
+    return portsFolder() + QStringLiteral("/com%1").arg(number);
+}
+
 QString portDevicePath(int number)
 {
     if (!isPortNumber(number))
@@ -55,7 +55,7 @@ QString portDevicePath(int number)
 #else
     // The link's real target, so that lock files name the real device. A
     // dangling link stays the port's path: it must not fall back to the table.
-    const QFileInfo link(portsFolder() + QStringLiteral("/com%1").arg(number));
+    const QFileInfo link(portLinkPath(number));
     if (link.isSymLink() || link.exists()) {
         const QString target = link.canonicalFilePath();
         return target.isEmpty() ? link.filePath() : target;
@@ -64,27 +64,21 @@ QString portDevicePath(int number)
 #endif
 }
 
-bool portExists(int number)
+#ifndef Q_OS_WIN
+int rememberedPortNumber(const QString &stableName)
 {
-    const QString device = portDevicePath(number);
-    if (device.isEmpty())
-        return false;
-#ifdef Q_OS_WIN
-    const QString path = QStringLiteral("\\\\.\\") + device;
-    const HANDLE handle = CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(handle);
-    return true;
-#else
-    const int descriptor = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (descriptor < 0)
-        return false;
-    const bool terminal = ::isatty(descriptor) == 1;
-    ::close(descriptor);
-    return terminal;
-#endif
+    int freeNumber = 0;
+    for (int number = LastTablePortNumber + 1; number <= LastPortNumber; ++number) {
+        const QFileInfo link(portLinkPath(number));
+        if (link.isSymLink() && link.symLinkTarget() == stableName)
+            return number;
+        if (!freeNumber && !link.isSymLink() && !link.exists())
+            freeNumber = number;
+    }
+    if (!freeNumber || !QDir().mkpath(portsFolder()) || !QFile::link(stableName, portLinkPath(freeNumber)))
+        return 0;
+    return freeNumber;
 }
+#endif
 
 } // namespace velmaro

@@ -4,21 +4,31 @@
 
 namespace velmaro {
 
-// Port numbers the user may pick.
+// Port numbers: setup.txt keeps one byte, so 1..255. COM1..16 are the ports
+// every copy of the program knows; elsewhere than Windows they have a fixed
+// device table, higher numbers are links in the ports folder.
 inline constexpr int FirstPortNumber = 1;
-inline constexpr int LastPortNumber = 16;
+inline constexpr int LastPortNumber = 255;
+inline constexpr int LastTablePortNumber = 16;
 
 // Where comN links to serial devices live: $VELMARO_PORTS_DIR, else
 // $XDG_CONFIG_HOME/velmaro/ports, else ~/.config/velmaro/ports.
 QString portsFolder();
+// The comN link of a port number in the ports folder.
+QString portLinkPath(int number);
 
 // The device behind a port number: "COMn" on Windows; elsewhere the target of
-// the comN link in the ports folder, or the fixed table of serial devices.
-// Empty for a number outside 1..16.
+// the comN link in the ports folder, or for COM1..16 the fixed table of serial
+// devices. Empty for a number that names no device.
 QString portDevicePath(int number);
 
-// Whether the device of the port can be opened as a terminal right now. The
-// device is released at once; nothing is shown.
-bool portExists(int number);
+#ifndef Q_OS_WIN
+// The number a device outside the fixed table keeps on this machine: the comN
+// link (N above 16) that already leads to stableName, else a new link at the
+// lowest free number. stableName is the device's /dev/serial/by-id name where
+// it has one, so an adapter keeps its number whatever the kernel calls it next
+// time. 0 when every number is taken or the link cannot be made.
+int rememberedPortNumber(const QString &stableName);
+#endif
 
 } // namespace velmaro

@@ -1,7 +1,10 @@
 #include "port_probe.h"
 
+#include "port_names.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QSerialPort>
 #include <QSerialPortInfo>
 
 #ifdef Q_OS_UNIX
@@ -15,16 +18,28 @@ namespace velmaro {
 
 namespace {
 
+QString deviceGroup(int number)
+{
+    const QString group = checkDeviceAccess(portDevicePath(number)).ownerGroup;
+    return group.isEmpty() ? QStringLiteral("dialout") : group;
+}
+
+} // namespace
+
 QString adapterName(const QSerialPortInfo &port)
 {
     QString name = port.description();
     const QString maker = port.manufacturer();
     if (!maker.isEmpty() && !name.contains(maker))
         name += (name.isEmpty() ? QString() : QStringLiteral(", ")) + maker;
-    return name;
+#ifdef Q_OS_WIN
+    if (port.hasVendorIdentifier() && port.hasProductIdentifier())
+        name += QStringLiteral(" (USB %1:%2)")
+                    .arg(port.vendorIdentifier(), 4, 16, QLatin1Char('0'))
+                    .arg(port.productIdentifier(), 4, 16, QLatin1Char('0'));
+#endif
+    return name.trimmed();
 }
-
-} // namespace
 
 DeviceAccess checkDeviceAccess(const QString &path)
 {
@@ -53,6 +68,83 @@ QString adapterDescription(const QString &path)
             return adapterName(port);
     }
     return {};
+}
+
+PortState probePortState(int number)
+{
+    const QString device = portDevicePath(number);
+    if (device.isEmpty())
+        return PortState::Missing;
+    // Opened as the program opens it, so that a port another program holds
+    // counts as busy whatever this user may do (root passes the kernel's
+    // exclusive open, not the serial library's lock).
+    QSerialPort port(device);
+    if (port.open(QIODevice::ReadWrite)) {
+        port.close();
+        return PortState::Present;
+    }
+    switch (port.error()) {
+    case QSerialPort::PermissionError:
+        return checkDeviceAccess(device).denied ? PortState::Denied : PortState::Busy;
+    case QSerialPort::OpenError:
+        return PortState::Busy;
+    default:
+        return PortState::Missing;
+    }
+}
+
+bool portExists(int number)
+{
+    return probePortState(number) == PortState::Present;
+}
+
+QString portTitle(int number)
+{
+    const QString name = QStringLiteral("COM%1").arg(number);
+    const QString device = portDevicePath(number);
+    return device.isEmpty() || device == name ? name : QStringLiteral("%1 (%2)").arg(name, device);
+}
+
+QString portStateWord(PortState state)
+{
+    switch (state) {
+    case PortState::Present:
+        return QStringLiteral("dostępny");
+    case PortState::Busy:
+        return QStringLiteral("zajęty");
+    case PortState::Denied:
+        return QStringLiteral("brak uprawnień");
+    case PortState::Missing:
+        break;
+    }
+    return QStringLiteral("nie występuje");
+}
+
+QString accessAdvice(const QString &group)
+{
+    return QStringLiteral("Dodaj użytkownika do grupy „%1”\ni zaloguj się ponownie.").arg(group);
+}
+
+QString portProblemText(int number, PortState state, const QString &systemError)
+{
+    const QString title = portTitle(number);
+    switch (state) {
+    case PortState::Busy:
+        return QStringLiteral("%1: port zajęty - używa go inny program.").arg(title);
+    case PortState::Denied:
+        return QStringLiteral("%1: brak uprawnień do portu.\n").arg(title) + accessAdvice(deviceGroup(number));
+    case PortState::Missing:
+        return QStringLiteral("%1: port nie występuje w systemie.").arg(title);
+    case PortState::Present:
+        break;
+    }
+    // It opens now: a moment's trouble, or a lock only the serial library sees.
+    return QStringLiteral("%1: %2").arg(title, systemError);
+}
+
+QString portProblem(int number, const QString &systemError)
+{
+    return portProblemText(number, probePortState(number), systemError);
 }
 
 } // namespace velmaro

@@ -62,6 +62,11 @@ bool SerialLink::open(int portNumber)
     return m_device.open(portNumber);
 }
 
+QString SerialLink::openProblem() const
+{
+    return m_device.openProblem();
+}
+
 void SerialLink::close()
 {
     stopSending();

@@ -52,6 +52,8 @@ public:
 
     // Opens afresh (closing first), pending input discarded.
     bool open(int portNumber);
+    // Why the last open failed, naming the port; empty when not known.
+    QString openProblem() const;
     void close();
     bool isOpen() const;
     // Discards the input the port holds and the answer assembled so far.

@@ -1,19 +1,23 @@
 #include "port_settings_dialog.h"
 
 #include "config/values.h"
+#include "link/link_device.h"
+#include "link/module_finder.h"
 #include "link/port_names.h"
 #include "link/port_probe.h"
-#include "link/link_device.h"
 #include "message_box.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <optional>
@@ -24,40 +28,55 @@ namespace {
 
 const QString Caption = QStringLiteral("Ustawienia portu");
 const QString ScanningCaption = QStringLiteral("Port-skanowanie...");
+const QString FindText = QStringLiteral("Znajdź moduł");
+const QString StopFindingText = QStringLiteral("Przerwij szukanie");
 
-// Opens and closes the port at the module's line settings.
-bool portOpens(int number)
+// Opens and closes the port at the module's line settings; why not, when it fails.
+std::optional<QString> portOpenProblem(int number)
 {
     QSerialPort port;
     if (!openAtModuleLineSettings(port, number))
-        return false;
+        return portProblem(number, port.errorString());
     port.close();
-    return true;
+    return std::nullopt;
 }
 
-// The number typed or picked, when it can name a port at all.
-std::optional<int> portNumberIn(const QString &text)
+// The number typed or picked ("3", "COM20", "COM5 — /dev/ttyUSB0..."),
+// when it can name a port at all.
+std::optional<int> portNumberIn(QString text)
 {
+    text = text.trimmed();
+    if (text.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive))
+        text = text.mid(3);
     const double number = leadingNumber(text);
-    if (number < 1 || number > 255)
+    if (number < FirstPortNumber || number > LastPortNumber)
         return std::nullopt;
     return qRound(number);
 }
 
-QString accessAdvice(const QString &group)
+QString listText(const SerialPortEntry &port)
 {
-    return QStringLiteral("Dodaj użytkownika do grupy „%1”\ni zaloguj się ponownie.").arg(group);
+    const QString label = portLabel(port);
+    return port.state == PortState::Present ? label : QStringLiteral("%1 (%2)").arg(label, portStateWord(port.state));
 }
 
 } // namespace
 
 PortSettingsDialog::PortSettingsDialog(const SetupValues &current, const QString &setupPath, QWidget *parent)
-    : QDialog(parent), m_setup(current), m_setupPath(setupPath)
+    : QDialog(parent), m_setup(current), m_setupPath(setupPath), m_plugTimer(new QTimer(this)),
+      m_finder(new ModuleFinder(this))
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(Caption);
     buildLayout();
+    m_plugTimer->setInterval(PlugCheckMs);
+    connect(m_plugTimer, &QTimer::timeout, this, &PortSettingsDialog::checkPlugged);
+    connect(m_finder, &ModuleFinder::probing, this, &PortSettingsDialog::showSearchProgress);
+    connect(m_finder, &ModuleFinder::portDone, this, &PortSettingsDialog::showSearchResult);
+    connect(m_finder, &ModuleFinder::finished, this, &PortSettingsDialog::finishSearch);
 }
+
+PortSettingsDialog::~PortSettingsDialog() = default;
 
 void PortSettingsDialog::buildLayout()
 {
@@ -69,20 +88,35 @@ void PortSettingsDialog::buildLayout()
     m_portList->setObjectName(QStringLiteral("Combo1"));
     m_portList->setEditable(true);
     m_portList->setInsertPolicy(QComboBox::NoInsert);
-    m_portList->setMinimumContentsLength(4);
+    m_portList->setMinimumContentsLength(36);
+    m_portList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(m_portList, &QComboBox::editTextChanged, this, &PortSettingsDialog::describeChosenPort);
     m_deviceInfo = new QLabel;
     m_deviceInfo->setObjectName(QStringLiteral("deviceInfo"));
-    m_deviceInfo->setMinimumWidth(260);
-    m_deviceInfo->setWordWrap(true);
+    m_findButton = new QPushButton(FindText);
+    m_findButton->setObjectName(QStringLiteral("findModule"));
+    // As wide as its longer caption, so that it keeps its place while searching.
+    m_findButton->setMinimumWidth(m_findButton->fontMetrics().horizontalAdvance(StopFindingText)
+                                  + 4 * style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, m_findButton));
+    m_findButton->setToolTip(QStringLiteral("Odczytuje zegar modułu na każdym porcie po kolei (bez hasła, "
+                                            "niczego nie zmienia) i wybiera port, na którym moduł odpowiedział."));
+    connect(m_findButton, &QPushButton::clicked, this, &PortSettingsDialog::startOrStopSearch);
+    m_searchReport = new QLabel;
+    m_searchReport->setObjectName(QStringLiteral("searchReport"));
+    m_searchReport->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(comLabel, 0, 0);
+    grid->addWidget(m_portList, 0, 1);
+    grid->addWidget(m_deviceInfo, 1, 1);
+    auto *findRow = new QHBoxLayout;
+    findRow->addWidget(m_findButton);
+    findRow->addStretch(1);
+    grid->addLayout(findRow, 2, 1);
+    grid->addWidget(m_searchReport, 3, 1);
+    grid->setColumnStretch(1, 1);
+
     m_accessNote = new QLabel;
     m_accessNote->setObjectName(QStringLiteral("accessNote"));
     m_accessNote->setWordWrap(true);
-    grid->addWidget(comLabel, 0, 0);
-    grid->addWidget(m_portList, 0, 1);
-    grid->addWidget(m_deviceInfo, 0, 2, 2, 1, Qt::AlignTop);
-    grid->setColumnStretch(2, 1);
-    grid->setRowStretch(1, 1);
 
     auto *buttons = new QDialogButtonBox;
     m_okButton = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -106,49 +140,79 @@ void PortSettingsDialog::showEvent(QShowEvent *event)
         startScan();
 }
 
+void PortSettingsDialog::hideEvent(QHideEvent *event)
+{
+    m_plugTimer->stop();
+    m_finder->cancel();
+    QDialog::hideEvent(event);
+}
+
 void PortSettingsDialog::startScan()
 {
     m_okButton->setEnabled(false);
     m_portList->setEnabled(false);
+    m_findButton->setEnabled(false);
     m_portList->clear();
-    m_deniedPorts.clear();
     m_accessNote->clear();
+    m_searchReport->clear();
     setWindowTitle(ScanningCaption);
-    QTimer::singleShot(0, this, [this] { scanPort(FirstPortNumber); });
-}
-
-// Opening a device can take a moment; one port per turn keeps the window alive.
-void PortSettingsDialog::scanPort(int number)
-{
-    if (portExists(number)) {
-        m_portList->addItem(QString::number(number));
-    } else {
-        const DeviceAccess access = checkDeviceAccess(portDevicePath(number));
-        if (access.denied) {
-            m_deniedPorts.append(number);
-            m_deniedGroup = access.ownerGroup;
-        }
-    }
-    if (number < LastPortNumber)
-        QTimer::singleShot(0, this, [this, number] { scanPort(number + 1); });
-    else
-        finishScan();
+    // Opening the devices takes a moment: the window shows first.
+    QTimer::singleShot(0, this, &PortSettingsDialog::finishScan);
 }
 
 void PortSettingsDialog::finishScan()
 {
+    m_plugged = pluggedDevices();
+    fillList(listSerialPorts());
     setWindowTitle(Caption);
     m_okButton->setEnabled(true);
     m_portList->setEnabled(true);
-    m_portList->setEditText(QString::number(m_setup.portNumber));
-    if (!m_deniedPorts.isEmpty()) {
-        QStringList numbers;
-        for (int number : m_deniedPorts)
-            numbers.append(QString::number(number));
-        m_accessNote->setText(QStringLiteral("Brak uprawnień do portów: %1.\n").arg(numbers.join(QStringLiteral(", ")))
-                              + accessAdvice(m_deniedGroup));
-    }
+    m_findButton->setEnabled(true);
+    choosePort(m_setup.portNumber);
+    m_plugTimer->start();
     emit scanFinished();
+}
+
+void PortSettingsDialog::fillList(const QList<SerialPortEntry> &ports)
+{
+    m_ports = ports;
+    const QString chosen = m_portList->currentText();
+    m_portList->clear();
+    QStringList denied;
+    QString deniedGroup;
+    for (const SerialPortEntry &port : ports) {
+        m_portList->addItem(listText(port), port.number);
+        if (port.state == PortState::Denied) {
+            denied.append(QStringLiteral("COM%1").arg(port.number));
+            deniedGroup = checkDeviceAccess(port.device).ownerGroup;
+        }
+    }
+    m_portList->setEditText(chosen);
+    m_accessNote->setText(denied.isEmpty() ? QString()
+                                           : QStringLiteral("Brak uprawnień do portów: %1.\n").arg(denied.join(u", "))
+                                                 + accessAdvice(deniedGroup));
+}
+
+// Cheap enough to run every second: only an adapter coming or going
+// makes the list open the devices again.
+void PortSettingsDialog::checkPlugged()
+{
+    if (m_finder->isRunning())
+        return;
+    const QStringList plugged = pluggedDevices();
+    if (plugged == m_plugged)
+        return;
+    m_plugged = plugged;
+    fillList(listSerialPorts());
+}
+
+void PortSettingsDialog::choosePort(int number)
+{
+    const int index = m_portList->findData(number);
+    if (index >= 0)
+        m_portList->setCurrentIndex(index);
+    else
+        m_portList->setEditText(QString::number(number));
 }
 
 void PortSettingsDialog::describeChosenPort()
@@ -169,26 +233,69 @@ void PortSettingsDialog::describeChosenPort()
     m_deviceInfo->setText(text);
 }
 
+void PortSettingsDialog::startOrStopSearch()
+{
+    if (m_finder->isRunning()) {
+        m_finder->cancel();
+        return;
+    }
+    m_searchLines.clear();
+    m_findButton->setText(StopFindingText);
+    m_okButton->setEnabled(false);
+    m_portList->setEnabled(false);
+    m_finder->start(listSerialPorts());
+}
+
+void PortSettingsDialog::showSearchProgress(int number)
+{
+    m_searchReport->setText((m_searchLines + QStringList{QStringLiteral("Sprawdzanie portu COM%1...").arg(number)})
+                                .join(u'\n'));
+}
+
+void PortSettingsDialog::showSearchResult(const PortSearchResult &result)
+{
+    m_searchLines.append(describeSearchResult(result));
+    m_searchReport->setText(m_searchLines.join(u'\n'));
+}
+
+void PortSettingsDialog::finishSearch()
+{
+    const QString summary = m_finder->wasCancelled() ? QStringLiteral("Szukanie przerwane.")
+                                                     : searchSummary(m_finder->results());
+    m_searchReport->setText((m_searchLines + QStringList{summary}).join(u'\n'));
+    m_findButton->setText(FindText);
+    m_okButton->setEnabled(true);
+    m_portList->setEnabled(true);
+    if (const QList<int> modules = m_finder->modulePorts(); modules.size() == 1)
+        choosePort(modules.first());
+    emit searchFinished();
+}
+
 void PortSettingsDialog::applyChosenPort()
 {
     const std::optional<int> chosen = portNumberIn(m_portList->currentText());
-    if (!chosen || !portOpens(*chosen)) {
-        reportFailure();
+    if (!chosen) {
+        reportFailure(QStringLiteral("Wybierz port od %1 do %2.").arg(FirstPortNumber).arg(LastPortNumber));
+        return;
+    }
+    if (const std::optional<QString> problem = portOpenProblem(*chosen)) {
+        reportFailure(*problem);
         return;
     }
     m_setup.portNumber = static_cast<quint8>(*chosen);
     emit portChosen(m_setup);
     if (!writeSetupFile(m_setupPath, m_setup)) {
-        reportFailure();
+        reportFailure(QStringLiteral("Nie można zapisać pliku %1.").arg(QDir::toNativeSeparators(m_setupPath)));
         return;
     }
     accept();
 }
 
-void PortSettingsDialog::reportFailure()
+void PortSettingsDialog::reportFailure(const QString &why)
 {
-    openMessageBox(this, QMessageBox::Critical, QStringLiteral("Błąd"),
-                   QStringLiteral("Port zajęty lub nie występuje w systemie!"));
+    QMessageBox *box = openMessageBox(this, QMessageBox::Critical, QStringLiteral("Błąd"),
+                                      QStringLiteral("Port zajęty lub nie występuje w systemie!"));
+    box->setInformativeText(why);
 }
 
 } // namespace velmaro

@@ -2,49 +2,75 @@
 
 #include <QDialog>
 #include <QList>
+#include <QStringList>
 
 #include "config/setup_file.h"
+#include "link/port_catalog.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace velmaro {
 
-// Form2: lists the ports that can be opened, tests the chosen one and keeps
-// it in setup.txt. Each showing scans anew, one port per event-loop turn.
+class ModuleFinder;
+struct PortSearchResult;
+
+// Form2: lists the serial ports with their devices and adapters, finds the
+// port a module answers on, tests the chosen one and keeps it in setup.txt.
+// Each showing scans anew; while open, the list follows adapters being
+// plugged in and out.
 class PortSettingsDialog : public QDialog {
     Q_OBJECT
 public:
     PortSettingsDialog(const SetupValues &current, const QString &setupPath, QWidget *parent = nullptr);
+    ~PortSettingsDialog() override;
+
+    // How often the list looks for adapters plugged in or out.
+    static constexpr int PlugCheckMs = 1000;
 
 signals:
     // The port passed the test and is the one in use from now on, even when
     // setup.txt cannot be written afterwards.
     void portChosen(const velmaro::SetupValues &values);
-    // The list holds every port that could be opened.
+    // The list holds every port found.
     void scanFinished();
+    // The search for a module has ended (or was stopped).
+    void searchFinished();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void buildLayout();
     void startScan();
-    void scanPort(int number);
     void finishScan();
+    void fillList(const QList<SerialPortEntry> &ports);
+    void checkPlugged();
     void describeChosenPort();
+    void choosePort(int number);
+    void startOrStopSearch();
+    void showSearchProgress(int number);
+    void showSearchResult(const PortSearchResult &result);
+    void finishSearch();
     void applyChosenPort();
-    void reportFailure();
+    void reportFailure(const QString &why);
 
     SetupValues m_setup;
     QString m_setupPath;
     QComboBox *m_portList = nullptr;
     QLabel *m_deviceInfo = nullptr;
     QLabel *m_accessNote = nullptr;
+    QLabel *m_searchReport = nullptr;
+    QPushButton *m_findButton = nullptr;
     QPushButton *m_okButton = nullptr;
-    QList<int> m_deniedPorts;
-    QString m_deniedGroup;
+    QTimer *m_plugTimer = nullptr;
+    ModuleFinder *m_finder = nullptr;
+    QList<SerialPortEntry> m_ports;
+    QStringList m_plugged;
+    QStringList m_searchLines;
 };
 
 } // namespace velmaro

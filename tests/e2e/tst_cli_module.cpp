@@ -15,7 +15,8 @@ using namespace velmaro;
 
 namespace {
 
-constexpr int Port = 6;
+// Above 16: a number that only the ports folder gives a device.
+constexpr int Port = 20;
 constexpr int CliTimeoutMs = 20000;
 constexpr qint64 PauseUs = 10000;
 
@@ -491,11 +492,15 @@ void CliModuleTest::usageAndPortErrors_data()
     QTest::newRow("missing file") << QStringList{"program", "missing.ust", "--port", "6", "--password", "1"}
                                   << "Nie można odczytać pliku: missing.ust\n";
     QTest::newRow("no port anywhere") << QStringList{"read-clock"}
-                                      << "Brak numeru portu 1..16: podaj --port N albo zapisz port w setup.txt.\n";
-    QTest::newRow("port outside 1..16") << QStringList{"signal", "--port", "17"}
-                                        << "Brak numeru portu 1..16: podaj --port N albo zapisz port w setup.txt.\n";
-    QTest::newRow("no device behind the port") << QStringList{"read-clock", "--port", "6"}
-                                               << "VELMARO: Błąd otwarcia portu!\n";
+                                      << "Brak numeru portu 1..255: podaj --port N albo zapisz port w setup.txt.\n";
+    QTest::newRow("port outside 1..255") << QStringList{"signal", "--port", "256"}
+                                         << "Brak numeru portu 1..255: podaj --port N albo zapisz port w setup.txt.\n";
+    QTest::newRow("no device behind the port")
+        << QStringList{"read-clock", "--port", "6"}
+        << "VELMARO: Błąd otwarcia portu!\nCOM6 (/dev/ttyUSB1): port nie występuje w systemie.\n";
+    QTest::newRow("no link for a port above 16")
+        << QStringList{"read-clock", "--port", "40"}
+        << "VELMARO: Błąd otwarcia portu!\nCOM40: port nie występuje w systemie.\n";
     QTest::newRow("no password on the input") << QStringList{"send-pin", "1111", "--port", "6"}
                                                << "Hasło dostępu: \nNie podano hasła dostępu.\n";
 }
@@ -532,7 +537,7 @@ void CliModuleTest::portComesFromSetupWhereverItIsStarted()
     QVERIFY(f.emulator.start());
     const QDir root(f.folder.path());
     QVERIFY(root.mkpath(programFolder) && root.mkpath(QFileInfo(root.filePath(setupFile)).path()));
-    QVERIFY(writeFileBytes(root.filePath(setupFile), "6\r\n31\r\n\"http://localhost\"\r\n"));
+    QVERIFY(writeFileBytes(root.filePath(setupFile), QByteArray::number(Port) + "\r\n31\r\n\"http://localhost\"\r\n"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString program = copyCli(root.filePath(programFolder), environment);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral(".config")));

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "config/settings_file.h"
 #include "link/module_session.h"
+#include "link/port_probe.h"
 #include "support/core_texts.h"
 #include "support/emulator.h"
 #include "support/main_window_fixture.h"
@@ -399,7 +400,8 @@ inline void addFirstCommandFaultRows()
         << QStringList{"--refuse"} << QString() << Outcome::Refused << "Velmaro" << Refusal << QMessageBox::Critical
         << "Odmowa dostępu!" << 1000 << QList<int>{1};
     QTest::newRow("port held by another program")
-        << QStringList{} << HeldPort << Outcome::PortFailure << "VELMARO" << "Błąd otwarcia portu!"
+        << QStringList{} << HeldPort << Outcome::PortFailure << "VELMARO"
+        << "Błąd otwarcia portu!\n{port}: port zajęty - używa go inny program."
         << QMessageBox::Critical << "" << 1000 << QList<int>{};
 }
 
@@ -454,7 +456,8 @@ inline void runFault(Qt::Key key, const QByteArray &faultCommand,
     QTRY_COMPARE(f.messageBoxes().size(), 1);
     QMessageBox *box = f.messageBoxes().first();
     QCOMPARE(box->windowTitle(), title);
-    QCOMPARE(box->text(), message);
+    // Which port, and why it would not open.
+    QCOMPARE(box->text(), QString(message).replace(QStringLiteral("{port}"), portTitle(Port)));
     QCOMPARE(box->icon(), icon);
     QCOMPARE(f.control<QLabel>(QStringLiteral("Label25"))->text(), status);
     f.verifyIdle(device, heldByOthers);

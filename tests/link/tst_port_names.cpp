@@ -1,4 +1,6 @@
+#include "link/port_catalog.h"
 #include "link/port_names.h"
+#include "link/port_probe.h"
 #include "support/ports_folder.h"
 
 #include <QFile>
@@ -21,6 +23,8 @@ private slots:
     void danglingLinkDoesNotFallBackToTheTable();
     void portExistsOnlyForOpenableTerminals();
     void portsFolderFollowsTheEnvironment();
+    void adapterKeepsTheNumberItWasGiven();
+    void listShowsEachReachableDeviceOnce();
 };
 
 void PortNamesTest::defaultTable_data()
@@ -35,7 +39,8 @@ void PortNamesTest::defaultTable_data()
     QTest::newRow("COM13") << 13 << "/dev/ttyACM0";
     QTest::newRow("COM16") << 16 << "/dev/ttyACM3";
     QTest::newRow("0 is no port") << 0 << "";
-    QTest::newRow("17 is no port") << 17 << "";
+    QTest::newRow("17 without a link") << 17 << "";
+    QTest::newRow("256 is no port") << 256 << "";
 }
 
 void PortNamesTest::defaultTable()
@@ -83,6 +88,8 @@ void PortNamesTest::portExistsOnlyForOpenableTerminals()
     QVERIFY(!portExists(4));
     QVERIFY(!portExists(0));
     QVERIFY(!portExists(17));
+    QVERIFY(QFile::link(QString::fromLocal8Bit(::ptsname(master)), ports.linkPath(200)));
+    QVERIFY(portExists(200));
     ::close(master);
 }
 
@@ -101,6 +108,47 @@ void PortNamesTest::portsFolderFollowsTheEnvironment()
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", savedConfig);
+}
+
+// An adapter outside the fixed table: the same by-id name finds the same
+// number, a new one the lowest number nobody holds.
+void PortNamesTest::adapterKeepsTheNumberItWasGiven()
+{
+    PortsFolder ports;
+    QVERIFY(QFile::link(QStringLiteral("/dev/someone-elses"), ports.linkPath(18)));
+    const QString first = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0");
+    const QString second = QStringLiteral("/dev/serial/by-id/usb-Prolific_PL2303-if00-port0");
+
+    QCOMPARE(rememberedPortNumber(first), 17);
+    QCOMPARE(rememberedPortNumber(second), 19);
+    QCOMPARE(rememberedPortNumber(first), 17);
+    QCOMPARE(QFileInfo(ports.linkPath(19)).symLinkTarget(), second);
+    // The number leads to the device as long as the name does.
+    QCOMPARE(portDevicePath(17), ports.linkPath(17));
+}
+
+void PortNamesTest::listShowsEachReachableDeviceOnce()
+{
+    PortsFolder ports;
+    QTemporaryDir devices;
+    for (int number = FirstPortNumber; number <= LastTablePortNumber; ++number)
+        QVERIFY(QFile::link(devices.filePath("gone"), ports.linkPath(number)));
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const QString terminal = QString::fromLocal8Bit(::ptsname(master));
+    QFile::remove(ports.linkPath(2));
+    QVERIFY(QFile::link(terminal, ports.linkPath(2)));
+    QVERIFY(QFile::link(terminal, ports.linkPath(33)));  // the same device again
+    QFile plain(devices.filePath("not-a-terminal"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    QVERIFY(QFile::link(plain.fileName(), ports.linkPath(40)));
+
+    const QList<SerialPortEntry> listed = listSerialPorts({});
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.first().number, 2);
+    QCOMPARE(listed.first().state, PortState::Present);
+    QCOMPARE(portLabel(listed.first()), QStringLiteral("COM2 — ") + terminal);
+    ::close(master);
 }
 
 QTEST_GUILESS_MAIN(PortNamesTest)

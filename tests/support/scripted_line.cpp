@@ -85,11 +85,12 @@ ScriptedDevice::ScriptedDevice(ManualClock &clock, Script script)
 {
 }
 
-bool ScriptedDevice::open(int)
+bool ScriptedDevice::open(int portNumber)
 {
     if (m_missing)
         return false;
     ++m_opens;
+    m_openedPort = portNumber;
     m_port.incoming.clear();
     m_command.clear();
     return m_port.open(QIODevice::ReadWrite);

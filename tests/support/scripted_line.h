@@ -77,6 +77,8 @@ public:
     QList<QByteArray> commands() const;
     const QList<SentByte> &sent() const { return m_sent; }
     int opens() const { return m_opens; }
+    // The port number of the last open.
+    int openedPort() const { return m_openedPort; }
 
 private:
     class Port : public QIODevice {
@@ -103,6 +105,7 @@ private:
     QByteArray m_command;
     int m_commandCount = 0;
     int m_opens = 0;
+    int m_openedPort = 0;
     bool m_missing = false;
 };
 

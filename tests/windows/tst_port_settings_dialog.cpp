@@ -4,6 +4,7 @@
 #include "link/module_session.h"
 #include "link/port_names.h"
 #include "support/core_texts.h"
+#include "support/emulator.h"
 #include "support/ports_folder.h"
 #include "support/user_input.h"
 
@@ -36,7 +37,7 @@ class PresentPorts {
 public:
     explicit PresentPorts(const QList<int> &present)
     {
-        for (int number = FirstPortNumber; number <= LastPortNumber; ++number) {
+        for (int number = FirstPortNumber; number <= LastTablePortNumber; ++number) {
             QString target = m_folder.path() + QStringLiteral("/absent%1").arg(number);
             if (present.contains(number))
                 target = openTerminal();
@@ -63,12 +64,18 @@ private:
     QList<int> m_masters;
 };
 
+// The numbers of the ports listed.
 QStringList listedPorts(const QComboBox *list)
 {
     QStringList items;
     for (int i = 0; i < list->count(); ++i)
-        items.append(list->itemText(i));
+        items.append(list->itemData(i).toString());
     return items;
+}
+
+QString listLabel(int number)
+{
+    return QStringLiteral("COM%1 — %2").arg(number).arg(portDevicePath(number));
 }
 
 } // namespace
@@ -90,6 +97,8 @@ private slots:
     void mainWindowUsesTheChosenPort();
     void describesTheChosenDevice();
     void namesTheGroupOfADeniedDevice();
+    void findModuleChoosesItsPortAndOkKeepsIt();
+    void listFollowsAdaptersPluggedInAndOut();
 
 private:
     // Opens the dialog and waits for its scan.
@@ -249,8 +258,8 @@ void PortSettingsDialogTest::mainWindowUsesTheChosenPort()
     QVERIFY(dialog && dialog->isModal());
     QVERIFY(QSignalSpy(dialog, &PortSettingsDialog::scanFinished).wait());
 
-    QVERIFY(pickListItem(dialog->findChild<QComboBox *>(QStringLiteral("Combo1")), QStringLiteral("3")));
-    QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("Combo1"))->currentText(), QStringLiteral("3"));
+    QVERIFY(pickListItem(dialog->findChild<QComboBox *>(QStringLiteral("Combo1")), listLabel(3)));
+    QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("Combo1"))->currentText(), listLabel(3));
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
     QCOMPARE(main.findChild<QStatusBar *>(QStringLiteral("Status1"))->currentMessage(), QStringLiteral("Port COM: 3"));
     QCOMPARE(main.session().portNumber(), 3);
@@ -269,8 +278,10 @@ void PortSettingsDialogTest::describesTheChosenDevice()
     portList()->setEditText(QStringLiteral("2"));
     QVERIFY(info->text().startsWith(QStringLiteral("Urządzenie: ") + portDevicePath(2)));
     QVERIFY(info->text().endsWith(QStringLiteral("(nie występuje w systemie)")));
-    portList()->setEditText(QStringLiteral("40"));
-    QCOMPARE(info->text(), QStringLiteral("Wybierz port od 1 do 16."));
+    portList()->setEditText(QStringLiteral("COM3"));
+    QCOMPARE(info->text(), QStringLiteral("Urządzenie: ") + portDevicePath(3));
+    portList()->setEditText(QStringLiteral("256"));
+    QCOMPARE(info->text(), QStringLiteral("Wybierz port od 1 do 255."));
 }
 
 void PortSettingsDialogTest::namesTheGroupOfADeniedDevice()
@@ -292,6 +303,52 @@ void PortSettingsDialogTest::namesTheGroupOfADeniedDevice()
     QVERIFY2(info.contains(QStringLiteral("Brak uprawnień")), qPrintable(info));
     QVERIFY2(info.contains(QStringLiteral("„%1”").arg(QFileInfo(device).group())), qPrintable(info));
     QVERIFY(m_dialog->findChild<QLabel *>(QStringLiteral("accessNote"))->text().contains(QStringLiteral("4")));
+}
+
+// The installer does not know the port: "Znajdź moduł" finds the one a
+// module answers on (here above 16) and "OK" keeps it.
+void PortSettingsDialogTest::findModuleChoosesItsPortAndOkKeepsIt()
+{
+    PresentPorts ports({1, 3});
+    Emulator module(20);
+    QVERIFY(module.start());
+    MainWindow main{FileLocations(m_folder->path())};
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.openPortSettings();
+    auto *dialog = main.findChild<PortSettingsDialog *>(QStringLiteral("Form2"));
+    QVERIFY(QSignalSpy(dialog, &PortSettingsDialog::scanFinished).wait());
+    auto *list = dialog->findChild<QComboBox *>(QStringLiteral("Combo1"));
+    QCOMPARE(listedPorts(list), (QStringList{"1", "3", "20"}));
+
+    QSignalSpy searched(dialog, &PortSettingsDialog::searchFinished);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("findModule")), Qt::LeftButton);
+    QVERIFY(searched.wait(20000));
+    QCOMPARE(list->currentText(), listLabel(20));
+    const QString report = dialog->findChild<QLabel *>(QStringLiteral("searchReport"))->text();
+    QVERIFY2(report.contains(QStringLiteral("COM1 (%1): brak odpowiedzi").arg(portDevicePath(1))), qPrintable(report));
+    QVERIFY2(report.endsWith(QStringLiteral("Moduł znaleziony na porcie COM20.")), qPrintable(report));
+
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    QCOMPARE(main.findChild<QStatusBar *>(QStringLiteral("Status1"))->currentMessage(), QStringLiteral("Port COM: 20"));
+    QCOMPARE(readFileBytes(m_setupPath), QByteArray("20\r\n31\r\n\"http://127.0.0.1:8080\"\r\n"));
+    module.stop();
+    QCOMPARE(module.receivedCommands(), QList<QByteArray>{"U"});
+}
+
+void PortSettingsDialogTest::listFollowsAdaptersPluggedInAndOut()
+{
+    PresentPorts ports({3});
+    openDialog(m_setupPath);
+    QCOMPARE(listedPorts(portList()), QStringList{"3"});
+
+    auto adapter = std::make_unique<Emulator>(25);
+    QVERIFY(adapter->start());
+    QTRY_COMPARE_WITH_TIMEOUT(listedPorts(portList()), (QStringList{"3", "25"}), 5000);
+    adapter.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(listedPorts(portList()), QStringList{"3"}, 5000);
+    // What the user typed survives the list changing under it.
+    QCOMPARE(portList()->currentText(), QStringLiteral("7"));
 }
 
 QTEST_MAIN(PortSettingsDialogTest)

@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "link/module_session.h"
+#include "link/port_probe.h"
 #include "link/port_names.h"
 #include "support/core_texts.h"
 #include "support/emulator.h"
@@ -220,7 +221,8 @@ void SignalWindowTest::portFailureStopsPolling()
     QVERIFY(QFile::link(m_ports->path() + QStringLiteral("/absent"), m_ports->linkPath(Port)));
     SignalWindow *window = openWindow();
     QTRY_COMPARE(messageBoxes().size(), 1);
-    QCOMPARE(messageBoxes().first()->text(), QStringLiteral("Błąd otwarcia portu!"));
+    QCOMPARE(messageBoxes().first()->text(),
+             QStringLiteral("Błąd otwarcia portu!\n%1: port nie występuje w systemie.").arg(portTitle(Port)));
     QTest::qWait(2500);
     QCOMPARE(messageBoxes().size(), 1);
     QVERIFY(window->isVisible());

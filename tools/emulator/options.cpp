@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "config/version.h"
+#include "link/port_names.h"
 
 #include <QCommandLineParser>
 #include <QStringEncoder>
@@ -97,7 +98,7 @@ QByteArray lineText(const QString &text)
 QList<QCommandLineOption> optionList()
 {
     return {
-        {QStringLiteral("port"), QStringLiteral("COM port number to play (1..16), required."), QStringLiteral("N")},
+        {QStringLiteral("port"), QStringLiteral("COM port number to play (1..255), required."), QStringLiteral("N")},
         {QStringLiteral("password"), QStringLiteral("Access password (default 1234)."), QStringLiteral("TEXT"),
          QStringLiteral("1234")},
         {QStringLiteral("signal"), QStringLiteral("GSM signal reading answered to \"g\" (0..99, default 15)."),
@@ -165,7 +166,7 @@ std::optional<EmulatorOptions> parseOptions(const QStringList &arguments, int *e
     EmulatorOptions options;
     if (!parser.isSet(QStringLiteral("port")))
         read.error = QStringLiteral("--port is required");
-    options.port = read.number(QStringLiteral("port"), 1, 16, 1);
+    options.port = read.number(QStringLiteral("port"), FirstPortNumber, LastPortNumber, 1);
     options.module.password = lineText(parser.value(QStringLiteral("password")));
     options.module.pin = lineText(parser.value(QStringLiteral("pin")));
     options.module.signal = read.number(QStringLiteral("signal"), 0, 99, 15);

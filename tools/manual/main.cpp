@@ -12,6 +12,7 @@
 #include "config/settings_file.h"
 #include "link/communication_log.h"
 #include "link/module_session.h"
+#include "link/port_names.h"
 #include "windows/about_window.h"
 #include "windows/history_window.h"
 #include "windows/log_window.h"
@@ -26,6 +27,8 @@
 #include <QFile>
 #include <QMap>
 #include <QPainter>
+#include <QProcess>
+#include <QPushButton>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextBlock>
@@ -244,6 +247,46 @@ bool savePictures(const Pictures &pictures, const QString &folder)
     return saved;
 }
 
+// Emulated ports for the port window's picture, gone with the object.
+class DemonstrationPorts {
+public:
+    DemonstrationPorts()
+    {
+        qputenv("VELMARO_PORTS_DIR", QFile::encodeName(m_folder.path()));
+        qputenv("VELMARO_SYSTEM_PORTS", "0");
+        for (int number = FirstPortNumber; number <= LastTablePortNumber; ++number)
+            QFile::link(m_folder.filePath(QStringLiteral("none")), portLinkPath(number));
+        start(3, {QStringLiteral("--silent")});
+        start(20, {});
+    }
+    ~DemonstrationPorts()
+    {
+        for (QProcess *emulator : m_emulators) {
+            emulator->terminate();
+            emulator->waitForFinished();
+            delete emulator;
+        }
+    }
+    DemonstrationPorts(const DemonstrationPorts &) = delete;
+    DemonstrationPorts &operator=(const DemonstrationPorts &) = delete;
+
+private:
+    // Where there is no emulator (Windows), the list stays empty.
+    void start(int number, const QStringList &options)
+    {
+        QFile::remove(portLinkPath(number));
+        auto *emulator = new QProcess;
+        m_emulators.append(emulator);
+        emulator->start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmaro-emu"),
+                        QStringList{QStringLiteral("--port"), QString::number(number)} + options);
+        // Its first line says the port is ready.
+        emulator->waitForReadyRead(5000);
+    }
+
+    QTemporaryDir m_folder;
+    QList<QProcess *> m_emulators;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -260,9 +303,15 @@ int main(int argc, char *argv[])
     main.show();
     takeStaticPictures(main, pictures);
 
-    // The port list comes from a scan that runs in the event loop.
+    // The port window as an installer meets it: a module on COM20 and a
+    // silent device on COM3, both played by the emulator in a ports folder of
+    // its own; the machine's own ports are neither listed nor touched.
+    const DemonstrationPorts ports;
     PortSettingsDialog portSettings(main.setup(), FileLocations::ofThisProgram().setupFile(), &main);
     QObject::connect(&portSettings, &PortSettingsDialog::scanFinished, &application, [&] {
+        portSettings.findChild<QPushButton *>(QStringLiteral("findModule"))->click();
+    });
+    QObject::connect(&portSettings, &PortSettingsDialog::searchFinished, &application, [&] {
         pictures[QStringLiteral("port_settings.png")] = pictureOf(portSettings);
         bool done = renderManual(arguments.at(1), arguments.at(2), pictures);
         if (arguments.size() == 4)

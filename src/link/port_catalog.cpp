@@ -1,0 +1,147 @@
+#include "port_catalog.h"
+
+#include "port_names.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QSerialPortInfo>
+
+namespace velmaro {
+
+namespace {
+
+using Entries = QMap<int, SerialPortEntry>;
+
+void addPort(Entries &entries, int number, const QString &description)
+{
+    SerialPortEntry entry;
+    entry.number = number;
+    entry.device = portDevicePath(number);
+    entry.description = description;
+    entry.state = probePortState(number);
+    if (entry.state != PortState::Missing)
+        entries.insert(number, entry);
+}
+
+#ifdef Q_OS_WIN
+int numberOf(const QSerialPortInfo &port)
+{
+    const QString name = port.portName();
+    if (!name.startsWith(u"COM", Qt::CaseInsensitive))
+        return 0;
+    const int number = name.mid(3).toInt();
+    return number >= FirstPortNumber && number <= LastPortNumber ? number : 0;
+}
+
+Entries windowsPorts(const QList<QSerialPortInfo> &system)
+{
+    Entries entries;
+    for (const QSerialPortInfo &port : system) {
+        if (const int number = numberOf(port))
+            addPort(entries, number, adapterName(port));
+    }
+    for (int number = FirstPortNumber; number <= LastTablePortNumber; ++number) {
+        if (!entries.contains(number))
+            addPort(entries, number, {});
+    }
+    return entries;
+}
+#else
+// The by-id name of a device, which stays the same for the same adapter.
+QString stableName(const QString &device)
+{
+    const QDir byId(QStringLiteral("/dev/serial/by-id"));
+    const QFileInfoList links = byId.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo &link : links) {
+        if (link.canonicalFilePath() == device)
+            return link.absoluteFilePath();
+    }
+    return device;
+}
+
+Entries unixPorts(const QList<QSerialPortInfo> &system)
+{
+    QMap<QString, QString> descriptions;  // by device
+    for (const QSerialPortInfo &port : system)
+        descriptions.insert(port.systemLocation(), adapterName(port));
+
+    Entries entries;
+    QStringList reached;
+    for (int number = FirstPortNumber; number <= LastPortNumber; ++number) {
+        const QFileInfo link(portLinkPath(number));
+        if (number > LastTablePortNumber && !link.isSymLink() && !link.exists())
+            continue;
+        const QString device = portDevicePath(number);
+        // A device reached through a link is not listed again under its table number.
+        if (reached.contains(device))
+            continue;
+        addPort(entries, number, descriptions.value(device));
+        if (entries.contains(number))
+            reached.append(device);
+    }
+    for (auto port = descriptions.cbegin(); port != descriptions.cend(); ++port) {
+        if (reached.contains(port.key()))
+            continue;
+        if (const int number = rememberedPortNumber(stableName(port.key()))) {
+            addPort(entries, number, port.value());
+            reached.append(port.key());
+        }
+    }
+    return entries;
+}
+#endif
+
+} // namespace
+
+QList<QSerialPortInfo> systemSerialPorts()
+{
+    if (qEnvironmentVariable("VELMARO_SYSTEM_PORTS") == u"0")
+        return {};
+    return QSerialPortInfo::availablePorts();
+}
+
+QList<SerialPortEntry> listSerialPorts()
+{
+    return listSerialPorts(systemSerialPorts());
+}
+
+QList<SerialPortEntry> listSerialPorts(const QList<QSerialPortInfo> &system)
+{
+#ifdef Q_OS_WIN
+    return windowsPorts(system).values();
+#else
+    return unixPorts(system).values();
+#endif
+}
+
+QStringList pluggedDevices()
+{
+    QStringList devices;
+    for (const QSerialPortInfo &port : systemSerialPorts())
+        devices.append(port.systemLocation());
+#ifndef Q_OS_WIN
+    // Links and table devices come and go as files do; stat only.
+    for (int number = FirstPortNumber; number <= LastPortNumber; ++number) {
+        const QString device = portDevicePath(number);
+        if (!device.isEmpty() && QFileInfo::exists(device))
+            devices.append(QString::number(number) + u'=' + device);
+    }
+#endif
+    return devices;
+}
+
+QString portLabel(const SerialPortEntry &port)
+{
+    const QString name = QStringLiteral("COM%1").arg(port.number);
+#ifdef Q_OS_WIN
+    return port.description.isEmpty() ? name : QStringLiteral("%1 — %2").arg(name, port.description);
+#else
+    QString label = QStringLiteral("%1 — %2").arg(name, port.device);
+    if (!port.description.isEmpty())
+        label += QStringLiteral(", ") + port.description;
+    return label;
+#endif
+}
+
+} // namespace velmaro

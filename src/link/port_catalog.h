@@ -1,0 +1,44 @@
+#pragma once
+
+#include "port_probe.h"
+
+#include <QList>
+#include <QSerialPortInfo>
+#include <QString>
+#include <QStringList>
+
+namespace velmaro {
+
+// One serial port the program can reach by number.
+struct SerialPortEntry {
+    int number = 0;
+    QString device;       // "COM20", "/dev/ttyUSB0", "/dev/pts/3"
+    QString description;  // the adapter as the system names it; may be empty
+    PortState state = PortState::Missing;
+
+    bool operator==(const SerialPortEntry &) const = default;
+};
+
+// The serial ports the system reports; none when $VELMARO_SYSTEM_PORTS is
+// "0", so that only the ports folder and the fixed table count (tests and
+// trials with the emulator keep away from the machine's own ports).
+QList<QSerialPortInfo> systemSerialPorts();
+
+// Every port the system reports, with the ports 1..16 that can be opened
+// although the system's list misses them, in ascending number. Elsewhere
+// than Windows the comN links of the ports folder count too, and an adapter
+// outside the fixed table gets its remembered number. Each port is opened
+// and let go to learn its state; missing ones are left out.
+QList<SerialPortEntry> listSerialPorts();
+// The same over the system's list given.
+QList<SerialPortEntry> listSerialPorts(const QList<QSerialPortInfo> &system);
+
+// What is plugged in now, found without opening anything: changes when an
+// adapter comes or goes.
+QStringList pluggedDevices();
+
+// "COM5 — /dev/ttyUSB0, FT232R USB UART" or, on Windows,
+// "COM5 — USB Serial Port (USB 0403:6001)".
+QString portLabel(const SerialPortEntry &port);
+
+} // namespace velmaro
