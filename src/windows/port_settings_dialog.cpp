@@ -93,6 +93,10 @@ void PortSettingsDialog::buildLayout()
     connect(m_portList, &QComboBox::editTextChanged, this, &PortSettingsDialog::describeChosenPort);
     m_deviceInfo = new QLabel;
     m_deviceInfo->setObjectName(QStringLiteral("deviceInfo"));
+    // Room for its longest text (the device, no permission and the advice),
+    // so the window does not jump as the choice changes.
+    m_deviceInfo->setMinimumHeight(4 * m_deviceInfo->fontMetrics().lineSpacing());
+    m_deviceInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_findButton = new QPushButton(FindText);
     m_findButton->setObjectName(QStringLiteral("findModule"));
     // As wide as its longer caption, so that it keeps its place while searching.
