@@ -28,6 +28,7 @@
 #include "link/communication_log.h"
 #include "link/module_session.h"
 #include "link/module_workflow.h"
+#include "link/port_watcher.h"
 #include "link/stored_fields.h"
 #include "windows/about_window.h"
 #include "windows/history_window.h"
@@ -81,6 +82,7 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
                               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_files(files),
       m_session(std::make_unique<ModuleSession>(m_configuration, *this)),
+      m_portWatcher(new PortWatcher(this)),
       m_workflow(std::make_unique<ModuleWorkflow>(*m_session, m_history, *this)),
       m_document(std::make_unique<SettingsDocument>(m_configuration, m_history))
 {
@@ -103,6 +105,13 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
     createFrames();
     createStatusArea();
     createMenus();
+    connect(m_portWatcher, &PortWatcher::presenceChanged, this, [this](int number, bool present) {
+        // An operation on the port tells of its own failure.
+        if (m_session->isBusy())
+            return;
+        setStatus(present ? QStringLiteral("Port COM%1 znowu podłączony.").arg(number)
+                          : QStringLiteral("Port COM%1 odłączony!").arg(number));
+    });
     startUp();
     // Made after start-up: the defaults it sets are no step to undo.
     m_editHistory = std::make_unique<EditHistory>(m_configuration, this);
@@ -124,6 +133,7 @@ void MainWindow::setSetup(const SetupValues &values)
 {
     m_setup = values;
     m_session->setPortNumber(values.portNumber);
+    m_portWatcher->watch(values.portNumber);
     showPortNumber();
 }
 

@@ -21,6 +21,8 @@ class QStatusBar;
 
 namespace velmaro {
 
+class PortWatcher;
+
 class BasicSettingsEditor;
 class HistoryWindow;
 class EditHistory;
@@ -115,6 +117,7 @@ private:
     FileLocations m_files;
     Configuration m_configuration;
     std::unique_ptr<ModuleSession> m_session;
+    PortWatcher *m_portWatcher;
     SetupValues m_setup{};
     ModuleHistory m_history;
     std::unique_ptr<ModuleWorkflow> m_workflow;

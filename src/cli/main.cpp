@@ -18,7 +18,7 @@ namespace {
 
 // Module commands: the port defaults to the one in setup.txt; the access
 // password comes from --password, VELMARO_PASSWORD or the terminal.
-QString portOption() { return QStringLiteral("[--port N]"); }
+QString portOption() { return QStringLiteral("[--port N|auto]"); }
 QString passwordOption() { return QStringLiteral("[--password HASŁO]"); }
 // Every module command writes the communication trace to PLIK when asked.
 QString traceOption() { return QStringLiteral("[--trace PLIK]"); }

@@ -5,6 +5,7 @@
 #include "config/module_history.h"
 #include "config/settings_document.h"
 #include "file_commands.h"
+#include "port_commands.h"
 #include "config/settings_file.h"
 #include "config/setup_file.h"
 #include "config/text_files.h"
@@ -47,6 +48,7 @@ struct ModuleCommandLine {
     QStringList positional;
     QStringList flags;  // the switches given, without "--"
     int portNumber = 0;
+    bool findsPort = false;  // "--port auto": the search for a module chooses it
     std::optional<QString> password;
     QString tracePath;  // empty: no trace
     SetupValues setup;
@@ -80,9 +82,13 @@ std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &argum
     }
     line.setup = readSetupFile(FileLocations::ofThisProgram().setupFileToRead(), SetupValues());
     bool validPort = true;
+    line.findsPort = parser.value(port) == u"auto";
     line.portNumber = parser.isSet(port) ? parser.value(port).toInt(&validPort) : line.setup.portNumber;
-    if (!validPort || line.portNumber < FirstPortNumber || line.portNumber > LastPortNumber) {
-        failWith(QStringLiteral("Brak numeru portu 1..255: podaj --port N albo zapisz port w setup.txt."));
+    if (line.findsPort) {
+        line.portNumber = 0;
+    } else if (!validPort || line.portNumber < FirstPortNumber || line.portNumber > LastPortNumber) {
+        failWith(QStringLiteral("Brak numeru portu 1..255: podaj --port N (albo --port auto) "
+                                "lub zapisz port w setup.txt."));
         return std::nullopt;
     }
     line.tracePath = parser.value(trace);
@@ -183,6 +189,27 @@ int endRun(ModuleCommandRun &run, int exitCode)
     return exitCode;
 }
 
+// Runs go on the port of the command line, or with "--port auto" on the one
+// port a module answered on; none or several end the command (exit 2).
+void onChosenPort(ModuleCommandRun &run, const Finish &finish, const std::function<void()> &go)
+{
+    if (!run.line.findsPort) {
+        go();
+        return;
+    }
+    searchModulePort([&run, finish, go](std::optional<int> port) {
+        if (!port) {
+            printError(QStringLiteral("--port auto: moduł musi odpowiedzieć na dokładnie jednym porcie; "
+                                      "podaj --port N."));
+            finish(endRun(run, ExitUsageOrFileError));
+            return;
+        }
+        run.line.portNumber = *port;
+        run.session.setPortNumber(*port);
+        go();
+    });
+}
+
 // The words a module command takes besides the options every one has.
 struct Words {
     qsizetype positionalCount;
@@ -202,8 +229,10 @@ void runModuleCommand(const QStringList &arguments, const Words &words, const Fi
         finish(ExitUsageOrFileError);
         return;
     }
-    start(*run, [run, conclude, finish](const OperationReport &report) {
-        finish(endRun(*run, conclude(*run, report)));
+    onChosenPort(*run, finish, [run, start, conclude, finish] {
+        start(*run, [run, conclude, finish](const OperationReport &report) {
+            finish(endRun(*run, conclude(*run, report)));
+        });
     });
 }
 
@@ -323,19 +352,11 @@ void loadSide(ModuleCommandRun &run, const QString &side, const std::function<vo
     });
 }
 
-void compareSettings(const QStringList &arguments, const Finish &finish)
+namespace {
+
+// Both sides loaded, then what differs between them.
+void compareSides(ModuleCommandRun *run, const Finish &finish)
 {
-    const bool needsModule = arguments.mid(0, 2).contains(QStringLiteral("module"));
-    std::optional<ModuleCommandLine> line;
-    if (needsModule)
-        line = parseModuleCommandLine(arguments, 2, {});
-    else
-        line.emplace().positional = arguments;
-    if (!line) {
-        finish(ExitUsageOrFileError);
-        return;
-    }
-    auto *run = new ModuleCommandRun(std::move(*line));
     loadSide(*run, run->line.positional.at(0), [run, finish](std::optional<ModuleConfig> before) {
         if (!before) {
             finish(endRun(*run, ExitUsageOrFileError));
@@ -353,6 +374,24 @@ void compareSettings(const QStringList &arguments, const Finish &finish)
             finish(endRun(*run, found.isEmpty() ? ExitSuccess : ExitModuleFailure));
         });
     });
+}
+
+} // namespace
+
+void compareSettings(const QStringList &arguments, const Finish &finish)
+{
+    const bool needsModule = arguments.mid(0, 2).contains(QStringLiteral("module"));
+    std::optional<ModuleCommandLine> line;
+    if (needsModule)
+        line = parseModuleCommandLine(arguments, 2, {});
+    else
+        line.emplace().positional = arguments;
+    if (!line) {
+        finish(ExitUsageOrFileError);
+        return;
+    }
+    auto *run = new ModuleCommandRun(std::move(*line));
+    onChosenPort(*run, finish, [run, finish] { compareSides(run, finish); });
 }
 
 } // namespace velmaro

@@ -492,9 +492,9 @@ void CliModuleTest::usageAndPortErrors_data()
     QTest::newRow("missing file") << QStringList{"program", "missing.ust", "--port", "6", "--password", "1"}
                                   << "Nie można odczytać pliku: missing.ust\n";
     QTest::newRow("no port anywhere") << QStringList{"read-clock"}
-                                      << "Brak numeru portu 1..255: podaj --port N albo zapisz port w setup.txt.\n";
+                                      << "Brak numeru portu 1..255: podaj --port N (albo --port auto) lub zapisz port w setup.txt.\n";
     QTest::newRow("port outside 1..255") << QStringList{"signal", "--port", "256"}
-                                         << "Brak numeru portu 1..255: podaj --port N albo zapisz port w setup.txt.\n";
+                                         << "Brak numeru portu 1..255: podaj --port N (albo --port auto) lub zapisz port w setup.txt.\n";
     QTest::newRow("no device behind the port")
         << QStringList{"read-clock", "--port", "6"}
         << "VELMARO: Błąd otwarcia portu!\nCOM6 (/dev/ttyUSB1): port nie występuje w systemie.\n";

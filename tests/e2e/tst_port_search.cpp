@@ -87,6 +87,8 @@ private slots:
     void searchFindsExactlyTheModules();
     void cliFindListsTheModules_data();
     void cliFindListsTheModules();
+    void portAutoRunsOnTheOneModule_data();
+    void portAutoRunsOnTheOneModule();
 };
 
 void PortSearchTest::init()
@@ -174,6 +176,34 @@ void PortSearchTest::cliFindListsTheModules()
     QVERIFY2(found.errors.contains(QStringLiteral("odsyła to, co otrzymał (echo)")), qPrintable(found.errors));
     if (modules.isEmpty())
         QVERIFY(found.errors.contains(QStringLiteral("Sprawdź kabel, zasilanie modułu")));
+}
+
+void PortSearchTest::portAutoRunsOnTheOneModule_data()
+{
+    QTest::addColumn<QList<int>>("modules");
+    QTest::newRow("one module") << QList<int>{20};
+    QTest::newRow("two modules") << QList<int>{3, 20};
+}
+
+void PortSearchTest::portAutoRunsOnTheOneModule()
+{
+    QFETCH(QList<int>, modules);
+    Bench bench;
+    QVERIFY(bench.start(modules));
+
+    const ProgramRun run = runBuiltProgram("velmaro-cli", {"read-clock", "--port", "auto"}, bench.folder.path());
+    const QList<QList<QByteArray>> commands = bench.commands();
+    if (modules.size() == 1) {
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.errors.contains(QStringLiteral("Data: 20")), qPrintable(run.errors));
+        // The search's clock read, then the command's own, on the module's port.
+        QCOMPARE(commands.at(1), (QList<QByteArray>{"U", "U"}));
+        return;
+    }
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.errors.contains(QStringLiteral("COM3, COM20")), qPrintable(run.errors));
+    QCOMPARE(commands.at(0), QList<QByteArray>{"U"});
+    QCOMPARE(commands.at(1), QList<QByteArray>{"U"});
 }
 
 QTEST_GUILESS_MAIN(PortSearchTest)

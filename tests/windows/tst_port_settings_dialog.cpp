@@ -99,6 +99,7 @@ private slots:
     void namesTheGroupOfADeniedDevice();
     void findModuleChoosesItsPortAndOkKeepsIt();
     void listFollowsAdaptersPluggedInAndOut();
+    void mainWindowNoticesThePortGoingAndComing();
 
 private:
     // Opens the dialog and waits for its scan.
@@ -349,6 +350,24 @@ void PortSettingsDialogTest::listFollowsAdaptersPluggedInAndOut()
     QTRY_COMPARE_WITH_TIMEOUT(listedPorts(portList()), QStringList{"3"}, 5000);
     // What the user typed survives the list changing under it.
     QCOMPARE(portList()->currentText(), QStringLiteral("7"));
+}
+
+// The chosen adapter pulled out and plugged in again: the main window says so.
+void PortSettingsDialogTest::mainWindowNoticesThePortGoingAndComing()
+{
+    PortsFolder ports;
+    MainWindow main{FileLocations(m_folder->path())};
+    auto adapter = std::make_unique<Emulator>(25);
+    QVERIFY(adapter->start());
+    main.setSetup({25, 31, QString()});
+    const auto *status = main.findChild<QLabel *>(QStringLiteral("Label25"));
+
+    adapter.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Port COM25 odłączony!"), 5000);
+    adapter = std::make_unique<Emulator>(25);
+    QVERIFY(adapter->start());
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Port COM25 znowu podłączony."), 5000);
+    QCOMPARE(main.findChild<QStatusBar *>(QStringLiteral("Status1"))->currentMessage(), QStringLiteral("Port COM: 25"));
 }
 
 QTEST_MAIN(PortSettingsDialogTest)
