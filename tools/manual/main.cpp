@@ -37,6 +37,7 @@
 #include <QTextStream>
 #include <QTemporaryDir>
 #include <QTextTable>
+#include <QTimer>
 
 using namespace velmaro;
 
@@ -311,14 +312,17 @@ int main(int argc, char *argv[])
     QObject::connect(&portSettings, &PortSettingsDialog::scanFinished, &application, [&] {
         portSettings.findChild<QPushButton *>(QStringLiteral("findModule"))->click();
     });
+    // The picture once the window has laid out the search's last line.
     QObject::connect(&portSettings, &PortSettingsDialog::searchFinished, &application, [&] {
-        pictures[QStringLiteral("port_settings.png")] = pictureOf(portSettings);
-        bool done = renderManual(arguments.at(1), arguments.at(2), pictures);
-        if (arguments.size() == 4)
-            done = savePictures(pictures, arguments.at(3)) && done;
-        if (!done)
-            QTextStream(stderr) << "velmaro-manual: could not write " << arguments.at(2) << '\n';
-        application.exit(done ? 0 : 1);
+        QTimer::singleShot(0, &application, [&] {
+            pictures[QStringLiteral("port_settings.png")] = pictureOf(portSettings);
+            bool done = renderManual(arguments.at(1), arguments.at(2), pictures);
+            if (arguments.size() == 4)
+                done = savePictures(pictures, arguments.at(3)) && done;
+            if (!done)
+                QTextStream(stderr) << "velmaro-manual: could not write " << arguments.at(2) << '\n';
+            application.exit(done ? 0 : 1);
+        });
     });
     portSettings.show();
     return application.exec();
