@@ -2,8 +2,10 @@
 
 #include "config/configuration.h"
 #include "config/settings_file.h"
+#include "config/text_files.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace velmaro {
 
@@ -20,16 +22,23 @@ int save(const Configuration &config, const QString &chosenPath)
 
 } // namespace
 
+int failToRead(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (QFileInfo::exists(path) && !isRegularFile(path))
+        return failWith(QStringLiteral("To nie jest zwykły plik (folder, potok albo urządzenie): ") + shown);
+    return failWith(QStringLiteral("Nie można odczytać pliku: ") + shown);
+}
+
 std::optional<QList<Finding>> loadCheckedSettings(Configuration &config, const QString &path)
 {
     const auto content = readSettingsFile(path);
     if (!content) {
-        failWith(QStringLiteral("Nie można odczytać pliku: ") + QDir::toNativeSeparators(path));
+        failToRead(path);
         return std::nullopt;
     }
-    config.resetToDefaults();
-    applySettings(config, *content);
-    return sniffSettingsFile(*content) + checkConfiguration(config.values());
+    const QList<Finding> loaded = applySettings(config, *content);
+    return sniffSettingsFile(*content) + loaded + checkConfiguration(config.values());
 }
 
 void checkSettings(const QStringList &arguments, const Finish &finish)
@@ -60,7 +69,7 @@ void resaveSettings(const QStringList &arguments, const Finish &finish)
     Configuration config;
     config.resetToDefaults();
     if (!loadSettingsFile(config, arguments.at(0))) {
-        finish(failWith(QStringLiteral("Nie można odczytać pliku: ") + QDir::toNativeSeparators(arguments.at(0))));
+        finish(failToRead(arguments.at(0)));
         return;
     }
     finish(save(config, arguments.at(1)));

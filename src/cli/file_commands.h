@@ -17,12 +17,16 @@ void resaveSettings(const QStringList &arguments, const Finish &finish);
 
 class Configuration;
 
+// The message that path cannot be read, saying when it is no file at all
+// (a folder, a pipe, a device); returns ExitUsageOrFileError.
+int failToRead(const QString &path);
+
 inline constexpr int ExitWarnings = 1;
 inline constexpr int ExitErrors = 2;
 
 // FILE loaded as a freshly started program loads it, and what is wrong with
-// it: why it may not be a settings file at all, then the configuration
-// check. nullopt, with the message printed, when it cannot be read.
+// it: why it may not be a settings file at all, what the loader did not
+// take as the file says it, then the configuration check. nullopt, with the message printed, when it cannot be read.
 std::optional<QList<Finding>> loadCheckedSettings(Configuration &config, const QString &path);
 // velmaro-cli check FILE: the findings; exit 0 clean, 1 warnings, 2 errors.
 void checkSettings(const QStringList &arguments, const Finish &finish);

@@ -343,7 +343,7 @@ void loadSide(ModuleCommandRun &run, const QString &side, const std::function<vo
     if (side != u"module") {
         const std::optional<ModuleConfig> settings = readFreshSettings(side);
         if (!settings)
-            failWith(QStringLiteral("Nie można odczytać pliku: ") + QDir::toNativeSeparators(side));
+            failToRead(side);
         loaded(settings);
         return;
     }

@@ -3,6 +3,7 @@
 #include "code_tables.h"
 #include "module_config.h"
 #include "settings_fields.h"
+#include "text_files.h"
 #include "values.h"
 
 #include <QRegularExpression>
@@ -40,7 +41,7 @@ std::optional<int> numberWithin(const QString &text, int lowest, int highest)
 
 QString outOfRange(const QString &value, int lowest, int highest)
 {
-    return QStringLiteral("Moduł przyjmuje tu liczbę %2..%3, nie „%1”.").arg(value).arg(lowest).arg(highest);
+    return QStringLiteral("Moduł przyjmuje tu liczbę %2..%3, nie %1.").arg(quoted(value)).arg(lowest).arg(highest);
 }
 
 // "", "+" and the default "+48" all mean that the subscriber has no number.
@@ -94,7 +95,7 @@ private:
             const TestTime &test = m_config.testTimes[slot - 1];
             const QString field = FieldName::testTime(slot);
             if (test.enabled == 1 && !parseTimeOfDay(test.time))
-                error(field, QStringLiteral("„%1” nie jest godziną.").arg(test.time));
+                error(field, QStringLiteral("%1 nie jest godziną.").arg(quoted(test.time)));
             else if (test.enabled == 1 && !reportsTest(slot))
                 warning(field, QStringLiteral("Test jest włączony, ale żaden wiersz reakcji „%1” go nie zgłasza.")
                                    .arg(EventList::captionAt(*EventList::positionOfCode(FirstTestEventCode + slot - 1))));
@@ -146,10 +147,10 @@ private:
         if (hasNoNumber(number))
             return;
         if (!international.match(number).hasMatch())
-            error(field, QStringLiteral("„%1”: dozwolony jest tylko „+” na początku i cyfry, "
-                                        "np. +48601234567.").arg(number));
+            error(field, QStringLiteral("%1: dozwolony jest tylko „+” na początku i cyfry, "
+                                        "np. +48601234567.").arg(quoted(number)));
         else if (number.size() - 1 < FewestDialledDigits)
-            warning(field, QStringLiteral("„%1” ma za mało cyfr, żeby go wybrać.").arg(number));
+            warning(field, QStringLiteral("%1 ma za mało cyfr, żeby go wybrać.").arg(quoted(number)));
     }
 
     void checkSubscriber(int n)
@@ -162,7 +163,7 @@ private:
         static const QRegularExpression options(QStringLiteral("^[01]{8}$"));
         if (!options.match(subscriber.options).hasMatch())
             error(FieldName::subscriber(n, FieldName::Control),
-                  QStringLiteral("Słowo opcji „%1” musi mieć 8 znaków „0” lub „1”.").arg(subscriber.options));
+                  QStringLiteral("Słowo opcji %1 musi mieć 8 znaków „0” lub „1”.").arg(quoted(subscriber.options)));
     }
 
     // The first sent row before this one with the same event and addressee.
@@ -183,7 +184,7 @@ private:
         const QString field = FieldName::reaction(row, FieldName::Event);
         const auto event = numberWithin(code, 0, 99);
         if (!event || (*event != 0 && !EventList::positionOfCode(*event))) {
-            error(field, QStringLiteral("Nieznany kod zdarzenia „%1”.").arg(code));
+            error(field, QStringLiteral("Nieznany kod zdarzenia %1.").arg(quoted(code)));
             return;
         }
         if (*event == 0) {
@@ -202,7 +203,7 @@ private:
         const QString field = FieldName::reaction(row, FieldName::Addressee);
         const auto n = numberWithin(number, 0, SubscriberCount);
         if (!n)
-            error(field, QStringLiteral("Nieznany abonent „%1”: moduł zna abonentów 1..8.").arg(number));
+            error(field, QStringLiteral("Nieznany abonent %1: moduł zna abonentów 1..8.").arg(quoted(number)));
         else if (*n == 0)
             warning(field, QStringLiteral("Nie wybrano abonenta."));
         else if (hasNoNumber(m_config.subscriber(*n).phoneNumber))
@@ -231,7 +232,7 @@ private:
         }
         const auto reaction = numberWithin(entry.reactionCode, 0, ReactionList::Count - 1);
         if (!reaction)
-            error(field, QStringLiteral("Nieznany kod reakcji „%1”.").arg(entry.reactionCode));
+            error(field, QStringLiteral("Nieznany kod reakcji %1.").arg(quoted(entry.reactionCode)));
         checkEvent(row, entry.eventCode);
         checkAddressee(row, entry.subscriberNo);
         checkSmsText(row, entry.smsText, reaction && isSmsReaction(*reaction));

@@ -31,13 +31,17 @@ QByteArray encodeSettings(const ModuleConfig &config);
 // untouched) when it cannot be written.
 bool saveSettingsFile(const ModuleConfig &config, const QString &chosenPath);
 // Resets to defaults and applies the content line by line, as the editors
-// would take the values; missing lines keep their defaults.
-void applySettings(Configuration &config, const QByteArray &content);
+// would take the values; missing lines keep their defaults. Returns what was
+// not taken as the file says it (a value replaced or cut, lines past the
+// end, a size past the bound, a file in UTF-8), each naming the line, the
+// value found and the value used.
+QList<Finding> applySettings(Configuration &config, const QByteArray &content);
 // false when the file cannot be opened or read: the configuration is then
 // left exactly as it was.
 bool loadSettingsFile(Configuration &config, const QString &path);
-// The start of a file, as much as loading and judging it take (a line more
-// than a settings file has); nullopt when it cannot be read.
+// The start of a file, up to the size bound and one byte more (so that the
+// loader can tell the file went on); nullopt when it is no regular file or
+// cannot be read.
 std::optional<QByteArray> readSettingsFile(const QString &path);
 // Why the content does not look like a settings file (lines missing, bytes
 // no text file holds, lines 3..23 without their numbers and times, a first

@@ -1,7 +1,9 @@
 #include "text_files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <algorithm>
 #include <iterator>
 
@@ -41,6 +43,18 @@ char encodeCharacter(char16_t character)
     return found == std::end(UpperHalf) ? Unmappable : char(0x80 + (found - std::begin(UpperHalf)));
 }
 
+const QByteArray Utf8ByteOrderMark("\xEF\xBB\xBF");
+
+// Direction marks, zero-width and separator characters: shown as they are,
+// they would reorder, hide or break the text around them.
+bool movesText(char32_t code)
+{
+    constexpr char32_t SoftHyphen = 0xAD;  // a character of the code page, shown as it is
+    const auto category = QChar::category(code);
+    return (category == QChar::Other_Format && code != SoftHyphen) || category == QChar::Separator_Line
+        || category == QChar::Separator_Paragraph || category == QChar::Other_Surrogate;
+}
+
 } // namespace
 
 QByteArray toWindows1250(const QString &text)
@@ -65,6 +79,57 @@ QString fromWindows1250(const QByteArray &bytes)
     }
     return text;
 }
+
+DecodedText decodeTextFile(const QByteArray &bytes)
+{
+    DecodedText decoded;
+    decoded.byteOrderMark = bytes.startsWith(Utf8ByteOrderMark);
+    const QByteArray body = decoded.byteOrderMark ? bytes.mid(Utf8ByteOrderMark.size()) : bytes;
+    const bool beyondAscii = std::any_of(body.begin(), body.end(), [](char byte) { return uchar(byte) >= 0x80; });
+    if (beyondAscii) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        QString text = utf8.decode(body);
+        if (!utf8.hasError()) {
+            decoded.text = std::move(text);
+            decoded.encoding = TextEncoding::Utf8;
+            return decoded;
+        }
+    } else if (decoded.byteOrderMark) {
+        decoded.encoding = TextEncoding::Utf8;
+    }
+    decoded.text = fromWindows1250(body);
+    return decoded;
+}
+
+QString visibleText(QStringView text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t code = text[i].unicode();
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            shown += text.mid(i, 2);
+            ++i;
+        } else if (code == u'\r') {
+            shown += QStringLiteral("<CR>");
+        } else if (code == u'\n') {
+            shown += QStringLiteral("<LF>");
+        } else if (code == u'\t') {
+            shown += QStringLiteral("<TAB>");
+        } else if (code < 0x20 || (code >= 0x7f && code <= 0x9f)) {
+            // Below the blank, DEL, and the code page's undefined bytes, which
+            // decode to the C1 controls of their own value.
+            shown += QStringLiteral("<%1>").arg(int(code), 2, 16, QLatin1Char('0')).toUpper();
+        } else if (movesText(code)) {
+            shown += QStringLiteral("<U+%1>").arg(int(code), 4, 16, QLatin1Char('0')).toUpper();
+        } else {
+            shown += QChar(code);
+        }
+    }
+    return shown;
+}
+
+QString quoted(QStringView text) { return u'„' + visibleText(text) + u'”'; }
 
 QStringList splitLines(QStringView text)
 {
@@ -94,15 +159,32 @@ QByteArray encodeLines(const QStringList &lines)
     return toWindows1250(text);
 }
 
+bool isRegularFile(const QString &path)
+{
+    return QFileInfo(path).isFile();
+}
+
+std::optional<QByteArray> readFileStart(const QString &path, qsizetype maximumBytes)
+{
+    QFile file(path);
+    // Opening a pipe waits for a writer; a device may never end.
+    if (!isRegularFile(path) || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray content = file.read(maximumBytes);
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return content;
+}
+
 std::optional<QByteArray> readLeadingLines(const QString &path, int lineCount)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!isRegularFile(path) || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     constexpr qint64 ChunkSize = 64 * 1024;
     // Far beyond any file of this program: a huge file with few line ends
     // (a log with LF only, a disk image) is not read whole.
-    constexpr qsizetype MaximumBytes = 1024 * 1024;
+    constexpr qsizetype MaximumBytes = MaximumTextFileBytes;
     QByteArray content;
     int lineEnds = 0;
     char previous = 0;

@@ -14,6 +14,28 @@ namespace velmaro {
 QByteArray toWindows1250(const QString &text);
 QString fromWindows1250(const QByteArray &bytes);
 
+// How the bytes of a text file were read.
+enum class TextEncoding { Windows1250, Utf8 };
+struct DecodedText {
+    QString text;
+    TextEncoding encoding = TextEncoding::Windows1250;
+    bool byteOrderMark = false;  // the file began with a UTF-8 mark, which is no part of the text
+};
+// The program writes Windows-1250, but editors also save "UTF-8" (Notepad
+// with a byte-order mark in front). A leading mark is dropped; bytes that
+// are valid UTF-8 and hold some above 0x7F read as UTF-8, as does plain
+// ASCII after a mark; anything else reads as Windows-1250.
+DecodedText decodeTextFile(const QByteArray &bytes);
+
+// Text as the communication trace shows it: "<CR>", "<LF>", "<TAB>", "<XX>"
+// in hex for any other control character and for the bytes the code page
+// leaves undefined, "<U+XXXX>" for characters that would move or hide text
+// around them (direction marks, line separators). Nothing of it can cut a
+// message or steer a terminal.
+QString visibleText(QStringView text);
+// „text”, made visible: how a message quotes a value from a file or the module.
+QString quoted(QStringView text);
+
 // CR LF, a lone CR and a lone LF each end a line, so files edited on any
 // system read alike. Text after the last line end is a last line.
 QStringList splitLines(QStringView text);
@@ -21,10 +43,20 @@ QStringList splitLines(QStringView text);
 // is written as a blank.
 QByteArray encodeLines(const QStringList &lines);
 
+// Reading stops here, so that a huge file picked by mistake costs little.
+inline constexpr qsizetype MaximumTextFileBytes = 1024 * 1024;
+
+// Whether path names something a read cannot wait on forever: a regular
+// file (or a link to one), not a pipe, a device or a folder.
+bool isRegularFile(const QString &path);
+
+// The first maximumBytes bytes of a regular file (all of it when shorter);
+// nullopt when it is no regular file or cannot be read.
+std::optional<QByteArray> readFileStart(const QString &path, qsizetype maximumBytes);
+
 // The bytes of the file up to the end of its first lineCount lines (all of
-// it when it has fewer, but never much more than a megabyte), so that
-// picking a huge file by mistake costs little. nullopt when the file cannot
-// be opened or read.
+// it when it has fewer, but never much more than MaximumTextFileBytes).
+// nullopt when it is no regular file or cannot be opened or read.
 std::optional<QByteArray> readLeadingLines(const QString &path, int lineCount);
 
 // Replaces the file with content whole or not at all (QSaveFile): false,

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QMap>
 #include <QFile>
 #include <QProcess>
 #include <QStringEncoder>
@@ -35,6 +36,8 @@ private slots:
     void fileErrors();
     void checkListsFindings_data();
     void checkListsFindings();
+    void inputThatIsNoFileIsRefusedAtOnce_data();
+    void inputThatIsNoFileIsRefusedAtOnce();
     void diffListsDifferingFields();
 
 private:
@@ -121,35 +124,117 @@ void CliTest::fileErrors()
     QCOMPARE(readFileBytes(m_folder.filePath(kept)), QByteArray("old\r\n"));
 }
 
+namespace {
+
+QByteArray utf8(const char *text) { return QByteArray(text); }
+QByteArray windows1250(const QString &text) { return QStringEncoder("windows-1250").encode(text); }
+
+// The default file with some of its lines (numbered from 1) replaced.
+QByteArray withLines(const QMap<int, QByteArray> &replaced)
+{
+    QList<QByteArray> lines = readFileBytes(fixture(QStringLiteral("new.ust"))).split('\n');
+    for (auto line = replaced.begin(); line != replaced.end(); ++line)
+        lines[line.key() - 1] = line.value() + '\r';
+    return lines.join('\n');
+}
+
+} // namespace
+
 void CliTest::checkListsFindings_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("lines");
+    // One line of the file resave writes from it, as loaded.
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QByteArray>("loaded");
 
     const QByteArray fresh = readFileBytes(fixture(QStringLiteral("new.ust")));
-    // Subscriber 1's number: the first "+48" line.
-    const auto withNumber = [&fresh](const QByteArray &number) {
-        return QByteArray(fresh).replace(fresh.indexOf("\r\n+48\r\n") + 2, 3, number);
-    };
-    QTest::newRow("clean") << fresh << 0 << QStringList{"Błędy: 0, ostrzeżenia: 0"};
+    const QByteArray mark("\xef\xbb\xbf");
+    const QString noTest = QStringLiteral("ostrzeżenie: Czasy testów – [A] – Test jest włączony, ale żaden wiersz "
+                                          "reakcji „Test o godz. A” go nie zgłasza.");
+    QTest::newRow("clean") << fresh << 0 << QStringList{"Błędy: 0, ostrzeżenia: 0"} << 1 << QByteArray();
     QTest::newRow("number too short")
-        << withNumber("+4860123") << 1
+        << withLines({{27, "+4860123"}}) << 1
         << QStringList{"ostrzeżenie: Abonent 1 – Numer telefonu – „+4860123” ma za mało cyfr, żeby go wybrać.",
-                       "Błędy: 0, ostrzeżenia: 1"};
+                       "Błędy: 0, ostrzeżenia: 1"} << 27 << QByteArray("+4860123");
     QTest::newRow("number with letters")
-        << withNumber("+48 6O1 234") << 2
+        << withLines({{27, "+48 6O1 234"}}) << 2
         << QStringList{"błąd: Abonent 1 – Numer telefonu – „+48 6O1 234”: dozwolony jest tylko „+” na początku i "
                        "cyfry, np. +48601234567.",
-                       "Błędy: 1, ostrzeżenia: 0"};
+                       "Błędy: 1, ostrzeżenia: 0"} << 27 << QByteArray("+48 6O1 234");
     QTest::newRow("not a settings file")
-        << QByteArray(QStringEncoder("windows-1250").encode(QStringLiteral("Zamówienie: czujki 4 szt.\r\nsyrena\r\n"))) << 2
+        << windows1250(QStringLiteral("Zamówienie: czujki 4 szt.\r\nsyrena\r\n")) << 2
         << QStringList{"błąd: Plik ustawień – Pełnych wierszy: 2 zamiast 322 – plik jest ucięty albo to inny plik.",
                        "błąd: Plik ustawień – Pierwszy wiersz „Zamówienie: czujki 4” nie może być hasłem modułu.",
                        "ostrzeżenie: Hasło – Zawiera odstęp: łatwo go pominąć przy wpisywaniu.",
                        "ostrzeżenie: Hasło – Zawiera znaki spoza ASCII (np. polskie litery): moduł może ich nie przyjąć.",
                        "ostrzeżenie: Hasło – Ma 25 znaków; moduł może nie przyjąć hasła dłuższego niż 16.",
-                       "Błędy: 2, ostrzeżenia: 3"};
+                       "Błędy: 2, ostrzeżenia: 3"} << 3 << QByteArray(" 0 ");
+
+    // Notepad's "UTF-8": the mark is no part of the password.
+    QTest::newRow("UTF-8 with a mark, ASCII") << mark + withLines({{1, "1234"}}) << 0
+                                               << QStringList{"Błędy: 0, ostrzeżenia: 0"} << 1 << QByteArray("1234");
+    const QString utf8Read = QStringLiteral("ostrzeżenie: Plik ustawień – Plik jest zapisany w UTF-8 (np. przez "
+                                            "Notatnik) i tak został odczytany; program zapisuje pliki w Windows-1250");
+    QTest::newRow("UTF-8 with a mark, Polish letters")
+        << mark + withLines({{1, "1234"}, {70, utf8("W\xc5\x82" "amanie \xe2\x80\x93 strefa 2")}}) << 1
+        << QStringList{utf8Read + u'.', "Błędy: 0, ostrzeżenia: 1"} << 70 << windows1250(QStringLiteral("Włamanie – strefa 2"));
+    QTest::newRow("UTF-8 without a mark") << withLines({{70, utf8("Zaż\xc3\xb3\xc5\x82\xc4\x87")}}) << 1
+                                          << QStringList{utf8Read + u'.', "Błędy: 0, ostrzeżenia: 1"} << 70
+                                          << windows1250(QStringLiteral("Zażółć"));
+    QTest::newRow("UTF-8 beyond the code page")
+        << withLines({{70, utf8("Alarm \xe2\x98\x85")}}) << 1
+        << QStringList{utf8Read + QStringLiteral(", a znaki spoza tej strony kodowej zapisze jako „?”."),
+                       "Błędy: 0, ostrzeżenia: 1"} << 70 << QByteArray("Alarm ?");
+    QTest::newRow("a mark, then Windows-1250")
+        << mark + withLines({{70, windows1250(QStringLiteral("Włamanie"))}}) << 1
+        << QStringList{"ostrzeżenie: Plik ustawień – Plik zaczyna się znacznikiem UTF-8, ale nie jest poprawnym UTF-8: "
+                       "odczytano go jako Windows-1250.",
+                       "Błędy: 0, ostrzeżenia: 1"} << 70 << windows1250(QStringLiteral("Włamanie"));
+
+    // Values the loader replaces or cuts.
+    QTest::newRow("test time 25:00:00") << withLines({{3, " 1 "}, {11, "25:00:00"}}) << 2
+        << QStringList{"błąd: Czasy testów – [A] – wiersz 11: „25:00:00” nie jest godziną (GG:MM:SS); zostanie użyte „00:00:00”.",
+                       noTest, "Błędy: 1, ostrzeżenia: 1"} << 11 << QByteArray("00:00:00");
+    QTest::newRow("test time 7:30 PM") << withLines({{3, " 1 "}, {11, "7:30 PM"}}) << 2
+        << QStringList{"błąd: Czasy testów – [A] – wiersz 11: „7:30 PM” nie jest godziną (GG:MM:SS); zostanie użyte „00:00:00”.",
+                       noTest, "Błędy: 1, ostrzeżenia: 1"} << 11 << QByteArray("00:00:00");
+    QTest::newRow("test time 12:60:00, test off") << withLines({{12, "12:60:00"}}) << 1
+        << QStringList{"ostrzeżenie: Czasy testów – [B] – wiersz 12: „12:60:00” nie jest godziną (GG:MM:SS); zostanie użyte „00:00:00”.",
+                       "Błędy: 0, ostrzeżenia: 1"} << 12 << QByteArray("00:00:00");
+    QTest::newRow("choice out of range") << withLines({{19, " 3 "}}) << 2
+        << QStringList{"błąd: Funkcje specjalne – Uzbrojenie/rozbrojenie IN8 – wiersz 19: „ 3 ” jest poza zakresem -1..2; "
+                       "zostanie użyte „0”.",
+                       "Błędy: 1, ostrzeżenia: 0"} << 19 << QByteArray(" 0 ");
+    QTest::newRow("check box out of range") << withLines({{22, "7"}}) << 2
+        << QStringList{"błąd: Funkcje specjalne – Głośne – wiersz 22: „7” jest poza zakresem 0..2; zostanie użyte „0”.",
+                       "Błędy: 1, ostrzeżenia: 0"} << 22 << QByteArray(" 0 ");
+    QTest::newRow("300 cut to 255") << withLines({{24, "300"}}) << 2
+        << QStringList{"błąd: Funkcje specjalne – OUT2 (SYRENA) – czas – wiersz 24: „300” przekracza 255; zostanie użyte „255”.",
+                       "Błędy: 1, ostrzeżenia: 0"} << 24 << QByteArray("255");
+    QTest::newRow("75 cut to 60") << withLines({{29, "75"}}) << 2
+        << QStringList{"błąd: Abonent 1 – CLIP przez – wiersz 29: „75” przekracza 60; zostanie użyte „60”.",
+                       "Błędy: 1, ostrzeżenia: 0"} << 29 << QByteArray("60");
+    QTest::newRow("unknown event") << withLines({{67, "30"}}) << 2
+        << QStringList{"błąd: Reakcja 1 – Zdarzenie – wiersz 67: „30” nie jest kodem zdarzenia; zostanie użyte „0”.",
+                       "Błędy: 1, ostrzeżenia: 0"} << 67 << QByteArray("0");
+    QTest::newRow("lines past the end") << fresh + "\r\nnotatka: klucz u s\xb9siada\r\n" << 1
+        << QStringList{"ostrzeżenie: Plik ustawień – Po wierszu 322 plik ma jeszcze wierszy: 2 (wiersz 324: "
+                       "„notatka: klucz u sąs”); program je pomija.",
+                       "Błędy: 0, ostrzeżenia: 1"} << 322 << QByteArray();
+    QTest::newRow("over the size bound") << fresh + QByteArray(2 * 1024 * 1024, 'x') << 2
+        << QStringList{"ostrzeżenie: Plik ustawień – Po wierszu 322 plik ma jeszcze wierszy: 1 (wiersz 323: "
+                       "„xxxxxxxxxxxxxxxxxxxx”); program je pomija.",
+                       "błąd: Plik ustawień – Plik ma ponad 1 MiB; program czyta tylko jego początek.",
+                       "Błędy: 1, ostrzeżenia: 1"} << 322 << QByteArray();
+
+    // File content quoted as the trace shows it: nothing cuts the message or reaches the terminal.
+    QTest::newRow("control bytes quoted") << withLines({{27, QByteArray("+48\x1b[2J\0" "601", 11)}}) << 2
+        << QStringList{"błąd: Plik ustawień – Zawiera bajty, których nie ma w pliku tekstowym (np. NUL).",
+                       "błąd: Abonent 1 – Numer telefonu – „+48<1B>[2J<00>601”: dozwolony jest tylko „+” na początku i "
+                       "cyfry, np. +48601234567.",
+                       "Błędy: 2, ostrzeżenia: 0"} << 27 << QByteArray("+48\x1b[2J\0" "601", 11);
 }
 
 void CliTest::checkListsFindings()
@@ -157,6 +242,7 @@ void CliTest::checkListsFindings()
     QFETCH(QByteArray, content);
     QFETCH(int, exitCode);
     QFETCH(QStringList, lines);
+    QFETCH(int, line);
     const QString path = m_folder.filePath(QStringLiteral("klient.ust"));
     QVERIFY(writeFileBytes(path, content));
 
@@ -166,6 +252,35 @@ void CliTest::checkListsFindings()
     QCOMPARE(result.out, lines.join(u'\n') + u'\n');
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(readFileBytes(path), content);
+
+    const Run resaved = run({QStringLiteral("resave"), path, QStringLiteral("wynik")});
+    QCOMPARE(resaved.exitCode, 0);
+    const QList<QByteArray> written = readFileBytes(m_folder.filePath(QStringLiteral("wynik.ust"))).split('\n');
+    QCOMPARE(written.size(), 323);
+    QTEST(written[line - 1].chopped(1), "loaded");
+}
+
+void CliTest::inputThatIsNoFileIsRefusedAtOnce_data()
+{
+    // "%1" stands for the input.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("check") << QStringList{"check", "%1"};
+    QTest::newRow("resave") << QStringList{"resave", "%1", "z-potoku"};
+    QTest::newRow("diff") << QStringList{"diff", "%1", "%1"};
+}
+
+void CliTest::inputThatIsNoFileIsRefusedAtOnce()
+{
+    QFETCH(QStringList, arguments);
+    // Opening a pipe for reading waits for a writer that never comes.
+    const QString fifo = m_folder.filePath(QStringLiteral("fifo.ust"));
+    QVERIFY(QFile::exists(fifo) || QProcess::execute(QStringLiteral("mkfifo"), {fifo}) == 0);
+    for (const QString &input : {fifo, QStringLiteral("/dev/zero"), m_folder.path()}) {
+        const Run result = run(QStringList(arguments).replaceInStrings(QStringLiteral("%1"), input));
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.err, QStringLiteral("To nie jest zwykły plik (folder, potok albo urządzenie): %1\n").arg(input));
+        QVERIFY(!QFile::exists(m_folder.filePath(QStringLiteral("z-potoku.ust"))));
+    }
 }
 
 void CliTest::diffListsDifferingFields()

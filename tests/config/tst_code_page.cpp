@@ -6,7 +6,8 @@
 
 using namespace velmaro;
 
-// The program's own Windows-1250 table against ICU's, where Qt has ICU.
+// The program's own Windows-1250 table against ICU's (where Qt has ICU), files
+// saved by other editors, and text quoted in messages.
 class CodePageTest : public QObject {
     Q_OBJECT
 private slots:
@@ -15,12 +16,18 @@ private slots:
     void everyCharacterWritesAsIcuWritesIt();
     void texts_data();
     void texts();
+    void filesFromOtherEditors_data();
+    void filesFromOtherEditors();
+    void quotedTextIsVisible_data();
+    void quotedTextIsVisible();
 };
 
 void CodePageTest::init()
 {
-    if (!QStringDecoder("windows-1250").isValid())
-        QSKIP("This Qt has no ICU to compare with");
+    const QByteArray name = QTest::currentTestFunction();
+    if (name.startsWith("everyByte") || name.startsWith("everyCharacter"))
+        if (!QStringDecoder("windows-1250").isValid())
+            QSKIP("This Qt has no ICU to compare with");
 }
 
 void CodePageTest::everyByteReadsAsIcuReadsIt()
@@ -66,6 +73,54 @@ void CodePageTest::texts()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(toWindows1250(text), bytes);
+}
+
+void CodePageTest::filesFromOtherEditors_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<bool>("mark");
+
+    QTest::newRow("Windows-1250") << QByteArray("Za\xbf\xf3\xb3\xe6\r\n") << QString::fromUtf8("Zażółć\r\n") << false << false;
+    QTest::newRow("ASCII") << QByteArray("1234\r\n") << "1234\r\n" << false << false;
+    QTest::newRow("Notepad UTF-8: mark and ASCII") << QByteArray("\xef\xbb\xbf" "1234\r\n") << "1234\r\n" << true << true;
+    QTest::newRow("Notepad UTF-8: mark and Polish letters")
+        << QByteArray("\xef\xbb\xbf" "Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87") << QString::fromUtf8("Zażółć") << true << true;
+    QTest::newRow("UTF-8 without a mark") << QByteArray("\xc5\x81\xc3\xb3" "d\xc5\xba") << QString::fromUtf8("Łódź") << true << false;
+    QTest::newRow("a mark, then Windows-1250")
+        << QByteArray("\xef\xbb\xbf" "Za\xbf\xf3\xb3\xe6") << QString::fromUtf8("Zażółć") << false << true;
+    // Only the first mark goes; a second is text, and shows as such.
+    QTest::newRow("two marks") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf" "a") << QString(QChar(0xfeff)) + u'a' << true << true;
+}
+
+void CodePageTest::filesFromOtherEditors()
+{
+    QFETCH(QByteArray, bytes);
+    const DecodedText decoded = decodeTextFile(bytes);
+    QTEST(decoded.text, "text");
+    QTEST(decoded.encoding == TextEncoding::Utf8, "utf8");
+    QTEST(decoded.byteOrderMark, "mark");
+}
+
+void CodePageTest::quotedTextIsVisible_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QString::fromUtf8("Łódź 1") << QString::fromUtf8("„Łódź 1”");
+    QTest::newRow("NUL does not cut") << QStringLiteral("12") + QChar(0) + QStringLiteral("34") << QString::fromUtf8("„12<00>34”");
+    QTest::newRow("terminal escape") << QStringLiteral("\x1b[2J+48") << QString::fromUtf8("„<1B>[2J+48”");
+    QTest::newRow("right-to-left override") << QString::fromUtf8("abc\u202Etxt") << QString::fromUtf8("„abc<U+202E>txt”");
+    QTest::newRow("byte-order mark inside") << QString(QChar(0xfeff)) + u'a' << QString::fromUtf8("„<U+FEFF>a”");
+    QTest::newRow("soft hyphen of the code page") << QString::fromUtf8("a\u00ADb") << QString::fromUtf8("„a\u00ADb”");
+    QTest::newRow("outside the first plane") << QString::fromUtf8("a😀") << QString::fromUtf8("„a😀”");
+    QTest::newRow("lone surrogate") << QString(QChar(0xd83d)) << QString::fromUtf8("„<U+D83D>”");
+}
+
+void CodePageTest::quotedTextIsVisible()
+{
+    QFETCH(QString, text);
+    QTEST(quoted(text), "shown");
 }
 
 QTEST_GUILESS_MAIN(CodePageTest)

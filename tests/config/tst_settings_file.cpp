@@ -183,47 +183,51 @@ void SettingsFileTest::lineApplied_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
+    // Whether the load reports the line as not taken as it stands.
+    QTest::addColumn<bool>("noted");
 
-    QTest::newRow("password as text") << 1 << " Hasło " << "password" << " Hasło ";
-    QTest::newRow("check 1") << 3 << "1" << "enabled A" << "1";
-    QTest::newRow("check greyed") << 3 << " 2 " << "enabled A" << "2";
-    QTest::newRow("check 3 keeps default") << 3 << "3" << "enabled A" << "0";
-    QTest::newRow("check -1 keeps default") << 3 << "-1" << "enabled A" << "0";
-    QTest::newRow("time") << 11 << "07:30:00" << "time A" << "07:30:00";
-    QTest::newRow("time without seconds") << 11 << "7:30" << "time A" << "07:30:00";
-    QTest::newRow("invalid time keeps default") << 11 << "25:00:00" << "time A" << "00:00:00";
-    QTest::newRow("in8Mode nothing selected") << 19 << "-1 " << "in8Mode" << "-1";
-    QTest::newRow("in8Mode 2") << 19 << " 2 " << "in8Mode" << "2";
-    QTest::newRow("in8Mode 3 keeps default") << 19 << "3" << "in8Mode" << "0";
-    QTest::newRow("check 5 keeps default") << 20 << "5" << "in7Delayed" << "1";
-    QTest::newRow("out3Mode 2 keeps default") << 23 << "2" << "out3Mode" << "1";
-    QTest::newRow("out3Mode nothing selected") << 23 << "-1" << "out3Mode" << "-1";
-    QTest::newRow("number above 255 cut") << 24 << "300" << "out2Time" << "255";
-    QTest::newRow("leading zeros, spinner moves") << 24 << "007" << "out2Time" << "7";
-    QTest::newRow("leading zero, spinner already there") << 24 << "020" << "out2Time" << "020";
-    QTest::newRow("0 stays") << 24 << "0" << "out2Time" << "0";
-    QTest::newRow("text stays") << 24 << "abc" << "out2Time" << "abc";
-    QTest::newRow("subscriber 1 shown: empty phone") << 27 << "" << "phone 1" << "+48";
-    QTest::newRow("subscriber 1 shown: cut to 60") << 29 << "75" << "clip 1" << "60";
-    QTest::newRow("subscriber 1 shown: empty clip") << 29 << "" << "clip 1" << "30";
-    QTest::newRow("subscriber 2 shown too") << 34 << "75" << "clip 2" << "60";
-    QTest::newRow("subscriber 3 as it stands") << 39 << "75" << "clip 3" << "75";
-    QTest::newRow("subscriber 3 empty phone") << 37 << "" << "phone 3" << "";
-    QTest::newRow("event 05") << 67 << "05" << "cells 1" << QString::fromUtf8("Powrót Wej 5-podanie nap. 230V|||");
-    QTest::newRow("event 05 stored plain") << 67 << "05" << "row 1" << "5|0|0|";
-    QTest::newRow("event padded") << 67 << " 61 " << "row 1" << "61|0|0|";
-    QTest::newRow("event 30 not in use") << 67 << "30" << "row 1" << "0|0|0|";
-    QTest::newRow("event 30 no caption") << 67 << "30" << "cells 1" << "|||";
-    QTest::newRow("reaction 0 empty cell") << 68 << "0" << "cells 1" << "|||";
-    QTest::newRow("reaction padded 0 empty cell") << 68 << " 0 " << "cells 1" << "|||";
-    QTest::newRow("reaction 00 shows BRAK") << 68 << "00" << "cells 1" << "|BRAK||";
-    QTest::newRow("reaction 00 stored 0") << 68 << "00" << "row 1" << "0|0|0|";
-    QTest::newRow("reaction 05") << 68 << "05" << "row 1" << "0|5|0|";
-    QTest::newRow("reaction 9 no caption") << 68 << "9" << "cells 1" << "|||";
-    QTest::newRow("subscriber 02") << 69 << "02" << "cells 1" << "||Ab2:+48|";
-    QTest::newRow("subscriber 9 stored, no label") << 69 << "9" << "row 1" << "0|0|9|";
-    QTest::newRow("subscriber 9 no label") << 69 << "9" << "cells 1" << "|||";
-    QTest::newRow("SMS text as it stands") << 70 << " a, \"b\" " << "row 1" << "0|0|0| a, \"b\" ";
+    QTest::newRow("password as text") << 1 << " Hasło " << "password" << " Hasło " << false;
+    QTest::newRow("check 1") << 3 << "1" << "enabled A" << "1" << false;
+    QTest::newRow("check greyed") << 3 << " 2 " << "enabled A" << "2" << false;
+    QTest::newRow("check 3 keeps default") << 3 << "3" << "enabled A" << "0" << true;
+    QTest::newRow("check -1 keeps default") << 3 << "-1" << "enabled A" << "0" << true;
+    QTest::newRow("time") << 11 << "07:30:00" << "time A" << "07:30:00" << false;
+    QTest::newRow("time without seconds") << 11 << "7:30" << "time A" << "07:30:00" << false;
+    QTest::newRow("invalid time keeps default") << 11 << "25:00:00" << "time A" << "00:00:00" << true;
+    QTest::newRow("12-hour time keeps default") << 11 << "7:30 PM" << "time A" << "00:00:00" << true;
+    QTest::newRow("in8Mode nothing selected") << 19 << "-1 " << "in8Mode" << "-1" << false;
+    QTest::newRow("in8Mode 2") << 19 << " 2 " << "in8Mode" << "2" << false;
+    QTest::newRow("in8Mode 3 keeps default") << 19 << "3" << "in8Mode" << "0" << true;
+    QTest::newRow("check 5 keeps default") << 20 << "5" << "in7Delayed" << "1" << true;
+    QTest::newRow("out3Mode 2 keeps default") << 23 << "2" << "out3Mode" << "1" << true;
+    QTest::newRow("out3Mode nothing selected") << 23 << "-1" << "out3Mode" << "-1" << false;
+    QTest::newRow("number above 255 cut") << 24 << "300" << "out2Time" << "255" << true;
+    QTest::newRow("leading zeros, spinner moves") << 24 << "007" << "out2Time" << "7" << false;
+    QTest::newRow("leading zero, spinner already there") << 24 << "020" << "out2Time" << "020" << false;
+    QTest::newRow("0 stays") << 24 << "0" << "out2Time" << "0" << false;
+    QTest::newRow("text stays") << 24 << "abc" << "out2Time" << "abc" << false;
+    QTest::newRow("subscriber 1 shown: empty phone") << 27 << "" << "phone 1" << "+48" << false;
+    QTest::newRow("subscriber 1 shown: cut to 60") << 29 << "75" << "clip 1" << "60" << true;
+    QTest::newRow("subscriber 1 shown: empty clip") << 29 << "" << "clip 1" << "30" << true;
+    QTest::newRow("subscriber 2 shown too") << 34 << "75" << "clip 2" << "60" << true;
+    QTest::newRow("subscriber 3 as it stands") << 39 << "75" << "clip 3" << "75" << false;
+    QTest::newRow("subscriber 3 empty phone") << 37 << "" << "phone 3" << "" << false;
+    QTest::newRow("event 05") << 67 << "05" << "cells 1" << QString::fromUtf8("Powrót Wej 5-podanie nap. 230V|||") << false;
+    QTest::newRow("event 05 stored plain") << 67 << "05" << "row 1" << "5|0|0|" << false;
+    QTest::newRow("event padded") << 67 << " 61 " << "row 1" << "61|0|0|" << false;
+    QTest::newRow("event 30 not in use") << 67 << "30" << "row 1" << "0|0|0|" << true;
+    QTest::newRow("event 30 no caption") << 67 << "30" << "cells 1" << "|||" << true;
+    QTest::newRow("reaction 0 empty cell") << 68 << "0" << "cells 1" << "|||" << false;
+    QTest::newRow("reaction padded 0 empty cell") << 68 << " 0 " << "cells 1" << "|||" << false;
+    QTest::newRow("reaction 00 shows BRAK") << 68 << "00" << "cells 1" << "|BRAK||" << false;
+    QTest::newRow("reaction 00 stored 0") << 68 << "00" << "row 1" << "0|0|0|" << false;
+    QTest::newRow("reaction 05") << 68 << "05" << "row 1" << "0|5|0|" << false;
+    QTest::newRow("reaction 9 no caption") << 68 << "9" << "cells 1" << "|||" << false;
+    QTest::newRow("reaction no number") << 68 << "SMS" << "row 1" << "0|0|0|" << true;
+    QTest::newRow("subscriber 02") << 69 << "02" << "cells 1" << "||Ab2:+48|" << false;
+    QTest::newRow("subscriber 9 stored, no label") << 69 << "9" << "row 1" << "0|0|9|" << false;
+    QTest::newRow("subscriber 9 no label") << 69 << "9" << "cells 1" << "|||" << false;
+    QTest::newRow("SMS text as it stands") << 70 << " a, \"b\" " << "row 1" << "0|0|0| a, \"b\" " << false;
 }
 
 void SettingsFileTest::lineApplied()
@@ -234,8 +238,11 @@ void SettingsFileTest::lineApplied()
     QStringList lines = defaultLines();
     lines[line - 1] = text;
     Configuration config;
-    applySettings(config, fileBytes(lines));
+    const QList<Finding> notes = applySettings(config, fileBytes(lines));
     QTEST(fieldText(config, field), "expected");
+    QTEST(!notes.isEmpty(), "noted");
+    for (const Finding &note : notes)
+        QVERIFY2(note.explanation.startsWith(QStringLiteral("wiersz %1: ").arg(line)), qPrintable(note.explanation));
 }
 
 void SettingsFileTest::shortPhoneNumbersSavedAsPrefix()
