@@ -17,9 +17,15 @@ Q_LOGGING_CATEGORY(filesLog, "velmaro.files", QtInfoMsg)
 // The installed tree's data folder, seen from the folder of the programs.
 constexpr auto InstalledDataFromProgram = VELMARO_DATA_FROM_PROGRAM;
 
+// Without a home folder the platform names one at the filesystem root
+// ("/.local/share"): nothing of the user's belongs there.
 QString folderFor(QStandardPaths::StandardLocation location)
 {
-    return QStandardPaths::writableLocation(location) + QStringLiteral("/velmaro");
+    const QString base = QDir::cleanPath(QStandardPaths::writableLocation(location));
+    const QString root = QDir::rootPath();
+    if (base.isEmpty() || base == u"." || QDir(base).isRoot() || base.startsWith(root + u'.'))
+        return QString();
+    return base + QStringLiteral("/velmaro");
 }
 
 QString chosen(const char *role, const QString &path)
@@ -66,18 +72,21 @@ QString FileLocations::userDataFolder() const
 
 QString FileLocations::setupFile() const
 {
-    return QDir(userConfigFolder()).filePath(QLatin1String(SetupFileName));
+    const QString folder = userConfigFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QLatin1String(SetupFileName));
 }
 
 QString FileLocations::setupFileToRead() const
 {
     const QString own = setupFile();
-    return chosen("setup", QFileInfo::exists(own) ? own : shippedFile(QLatin1String(SetupFileName)));
+    return chosen("setup", !own.isEmpty() && QFileInfo::exists(own) ? own : shippedFile(QLatin1String(SetupFileName)));
 }
 
 bool FileLocations::prepareSetupFile() const
 {
     const QString own = setupFile();
+    if (own.isEmpty())
+        return false;
     if (QFileInfo::exists(own))
         return true;
     if (!QDir().mkpath(userConfigFolder()))
@@ -95,17 +104,19 @@ bool FileLocations::prepareSetupFile() const
 QString FileLocations::manualToOpen() const
 {
     const QString downloaded = downloadedManual();
-    return chosen("manual", QFileInfo::exists(downloaded) ? downloaded : shippedFile(QLatin1String(ManualFileName)));
+    return chosen("manual", !downloaded.isEmpty() && QFileInfo::exists(downloaded) ? downloaded : shippedFile(QLatin1String(ManualFileName)));
 }
 
 QString FileLocations::downloadedManual() const
 {
-    return QDir(userDataFolder()).filePath(QLatin1String(ManualFileName));
+    const QString folder = userDataFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QLatin1String(ManualFileName));
 }
 
 QString FileLocations::historyFolder() const
 {
-    return QDir(userDataFolder()).filePath(QStringLiteral("historia"));
+    const QString folder = userDataFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("historia"));
 }
 
 QString FileLocations::documentsFolder()

@@ -27,7 +27,7 @@ public:
 
     // A setup.txt beside the program that can be written.
     bool isPortable() const;
-    // The setup.txt that the port dialog writes.
+    // The setup.txt that the port dialog writes; empty without a home folder.
     QString setupFile() const;
     // The user's setup.txt when there is one, else the shipped default.
     QString setupFileToRead() const;
@@ -37,11 +37,13 @@ public:
 
     // A downloaded manual when there is one, else the shipped manual.
     QString manualToOpen() const;
-    // Where a downloaded manual goes.
+    // Where a downloaded manual goes; empty without a home folder.
     QString downloadedManual() const;
 
     // The history of reads and programmings: customers' numbers, so a
-    // portable copy keeps it beside itself and leaves nothing on the host.
+    // portable copy keeps it beside itself and leaves nothing on the host;
+    // empty without a home folder. Nothing the program writes for the user
+    // (setup.txt, the manual, the history) is put at the filesystem root.
     QString historyFolder() const;
 
     // Where the file dialogs start before the user has chosen a folder.

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <algorithm>
 #include <array>
 
@@ -121,6 +120,33 @@ QString freeSettingsPath(const QDir &folder, const QDateTime &time, HistoryKind 
     return path;
 }
 
+// Kept files hold module passwords and PINs: the folder and every file in it
+// are the user's alone. A folder made before this rule is made private too.
+// Windows has no modes to set: the profile folder is the user's already.
+bool makePrivate(const QString &path, QFile::Permissions permissions)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    Q_UNUSED(permissions);
+    return true;
+#else
+    return QFile::setPermissions(path, permissions);
+#endif
+}
+
+bool preparePrivateFolder(const QString &path)
+{
+    return QDir().mkpath(path)
+        && makePrivate(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                 | QFile::WriteUser | QFile::ExeUser);
+}
+
+bool writePrivateFile(const QString &path, const QByteArray &content)
+{
+    return writeFileAtomically(path, content)
+        && makePrivate(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+}
+
 } // namespace
 
 QString historyKindName(HistoryKind kind)
@@ -175,14 +201,13 @@ ModuleHistory::Backup ModuleHistory::keepBeforeReplacing(const QString &path, co
 
 std::optional<HistoryEntry> ModuleHistory::store(HistoryEntry entry, const QByteArray &content)
 {
-    const QDir folder(m_folder);
-    if (!folder.mkpath(QStringLiteral(".")))
+    if (m_folder.isEmpty() || !preparePrivateFolder(m_folder))
         return std::nullopt;
-    entry.filePath = freeSettingsPath(folder, entry.time, entry.kind);
+    entry.filePath = freeSettingsPath(QDir(m_folder), entry.time, entry.kind);
     // The note goes first: a settings file is listed only once both are whole.
-    if (!writeFileAtomically(notePath(entry.filePath), noteContent(entry)))
+    if (!writePrivateFile(notePath(entry.filePath), noteContent(entry)))
         return std::nullopt;
-    if (!writeFileAtomically(entry.filePath, content)) {
+    if (!writePrivateFile(entry.filePath, content)) {
         QFile::remove(notePath(entry.filePath));
         return std::nullopt;
     }

@@ -31,7 +31,7 @@ struct HistoryEntry {
 // The per-user history: every read, every confirmed programming and every
 // file a save replaced, each a whole settings file beside a small JSON note.
 // A kept file appears whole or not at all; only the newest MaximumEntries
-// are kept. Failing to keep one (full disk, no rights) never touches the
+// are kept. The folder and its files are private to the user (0700, 0600). Failing to keep one (full disk, no rights) never touches the
 // file or the module operation it came from.
 class ModuleHistory : public QObject {
     Q_OBJECT
@@ -41,7 +41,8 @@ public:
     explicit ModuleHistory(QString folder = defaultFolder(), int maximumEntries = MaximumEntries,
                            QObject *parent = nullptr);
 
-    // "historia" in the program's user data folder (beside a portable copy).
+    // "historia" in the program's user data folder (beside a portable copy);
+    // empty when the user has no home folder, and then nothing can be kept.
     static QString defaultFolder();
     QString folder() const { return m_folder; }
 

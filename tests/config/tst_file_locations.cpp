@@ -1,4 +1,5 @@
 #include "config/file_locations.h"
+#include "config/module_history.h"
 #include "support/core_texts.h"
 
 #include <QDir>
@@ -26,6 +27,13 @@ auto environmentSetTo(const char *name, const QString &value)
 }
 using EnvironmentGuard = decltype(environmentSetTo("", {}));
 
+auto environmentUnset(const char *name)
+{
+    auto guard = environmentSetTo(name, QString());
+    qunsetenv(name);
+    return guard;
+}
+
 } // namespace
 
 // Every layout lives under one temporary root: the program's folder, an
@@ -42,6 +50,7 @@ private slots:
     void seedingKeepsTheUsersOwnSetup();
     void withNothingShippedTheUsersFolderIsStillMade();
     void dialogsStartInDocuments();
+    void withoutAHomeNothingIsWrittenAtTheRoot();
 
 private:
     QString path(const QString &relative) const { return QDir::cleanPath(m_root->filePath(relative)); }
@@ -182,6 +191,34 @@ void FileLocationsTest::dialogsStartInDocuments()
     QCOMPARE(FileLocations::documentsFolder(), path(QStringLiteral("home")));
     QVERIFY(QDir().mkpath(path(QStringLiteral("home/Documents"))));
     QCOMPARE(FileLocations::documentsFolder(), path(QStringLiteral("home/Documents")));
+}
+
+// Without a home folder the platform names "/.config" and "/.local/share".
+void FileLocationsTest::withoutAHomeNothingIsWrittenAtTheRoot()
+{
+    createFiles({"usr/share/velmaro/setup.txt", "usr/bin/velmaro"});
+    m_configHome.reset();
+    m_dataHome.reset();
+    const auto configHome = environmentUnset("XDG_CONFIG_HOME");
+    const auto dataHome = environmentUnset("XDG_DATA_HOME");
+    const auto home = environmentUnset("HOME");
+    const QStringList atRoot{QStringLiteral("/.config/velmaro"), QStringLiteral("/.local/share/velmaro/historia")};
+    QStringList before;
+    for (const QString &folder : atRoot)
+        before << QDir(folder).entryList(QDir::Files);
+
+    const FileLocations locations(path(QStringLiteral("usr/bin")));
+    QCOMPARE(locations.setupFile(), QString());
+    QVERIFY(!locations.prepareSetupFile());
+    QCOMPARE(locations.setupFileToRead(), path(QStringLiteral("usr/share/velmaro/setup.txt")));
+    QCOMPARE(locations.downloadedManual(), QString());
+    QCOMPARE(ModuleHistory::defaultFolder(), QString());
+    QVERIFY(!ModuleHistory().keep(HistoryKind::Read, "1234\r\n", QStringLiteral("COM1"), QString()));
+
+    QStringList after;
+    for (const QString &folder : atRoot)
+        after << QDir(folder).entryList(QDir::Files);
+    QCOMPARE(after, before);
 }
 
 QTEST_GUILESS_MAIN(FileLocationsTest)

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +37,7 @@ private slots:
     void keepsAReplacedFileOnlyWhenItDiffers_data();
     void keepsAReplacedFileOnlyWhenItDiffers();
     void restoreKeepsWhatStandsThereFirst();
+    void folderAndFilesArePrivate();
 };
 
 void ModuleHistoryTest::keepsOnlyTheNewest()
@@ -133,6 +135,25 @@ void ModuleHistoryTest::restoreKeepsWhatStandsThereFirst()
     const QList<HistoryEntry> entries = history.entries();
     QCOMPARE(entries.size(), 2);
     QCOMPARE(ModuleHistory::content(entries.first()), QByteArray("today\r\n"));
+}
+
+// Kept files hold module passwords and PINs.
+void ModuleHistoryTest::folderAndFilesArePrivate()
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("historia"));
+    // A folder made before the rule, open to everyone.
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7775)));
+    ModuleHistory history(folder);
+
+    const auto entry = history.keep(HistoryKind::Read, "1234\r\n", QStringLiteral("COM1"), QString(), Start);
+    QVERIFY(entry);
+    const auto userOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    QCOMPARE(QFileInfo(folder).permissions(), userOnly | QFile::ExeOwner | QFile::ExeUser);
+    for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files))
+        QCOMPARE(file.permissions(), userOnly);
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(ModuleHistoryTest)
