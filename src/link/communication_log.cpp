@@ -1,5 +1,8 @@
 #include "communication_log.h"
 
+#include "config/text_files.h"
+#include "records.h"
+
 namespace velmaro {
 
 namespace {
@@ -12,39 +15,35 @@ QString arrowed(bool sent, const QString &wireText)
     return (sent ? SentArrow : ReceivedArrow) + u' ' + visibleText(wireText);
 }
 
-} // namespace
-
-QString visibleText(const QString &wireText)
+// "pass 1234<CR>" as "pass ****<CR>": one star a character, so a blank or a
+// character too many still shows.
+QString masked(const QString &wireText)
 {
-    QString shown;
-    shown.reserve(wireText.size());
-    for (const QChar character : wireText) {
-        const char16_t code = character.unicode();
-        if (code == u'\r')
-            shown += QStringLiteral("<CR>");
-        else if (code == u'\n')
-            shown += QStringLiteral("<LF>");
-        else if (code == u'\t')
-            shown += QStringLiteral("<TAB>");
-        // Below the blank, DEL, and the code page's undefined bytes, which
-        // decode to the C1 controls of their own value.
-        else if (code < 0x20 || (code >= 0x7f && code <= 0x9f))
-            shown += QStringLiteral("<%1>").arg(int(code), 2, 16, QLatin1Char('0')).toUpper();
-        else
-            shown += character;
+    for (const QString &prefix : {newPasswordCommand(QString()), passwordCommand(QString())}) {
+        if (!wireText.startsWith(prefix))
+            continue;
+        const qsizetype end = wireText.endsWith(u'\r') ? wireText.size() - 1 : wireText.size();
+        return prefix + QString(end - prefix.size(), u'*') + wireText.mid(end);
     }
-    return shown;
+    return wireText;
 }
 
-QString traceLineText(const TraceLine &line)
+} // namespace
+
+QString traceLineText(const TraceLine &line, Passwords passwords)
 {
     QString text = line.time.toString(QStringLiteral("HH:mm:ss.zzz")) + u' ';
     if (!line.operation.isEmpty())
         text += u'[' + line.operation + QStringLiteral("] ");
-    text += arrowed(line.sent, line.text);
+    text += arrowed(line.sent, line.sent && passwords == Passwords::Masked ? masked(line.text) : line.text);
     if (!line.reply.isEmpty())
         text += QStringLiteral("  ") + arrowed(false, line.reply);
     return text;
+}
+
+QString droppedLinesNotice(qsizetype count)
+{
+    return QStringLiteral("(pominięto najstarsze linie: %1)").arg(count);
 }
 
 CommunicationLog::CommunicationLog(QObject *parent) : QObject(parent) {}
@@ -60,9 +59,16 @@ void CommunicationLog::append(const QString &line)
     add({QDateTime::currentDateTime(), false, m_operation, line + u'\r', QString()});
 }
 
+void CommunicationLog::noteSendingStarted()
+{
+    m_sendingSince = QDateTime::currentDateTime();
+}
+
 void CommunicationLog::appendSent(const QString &wireText)
 {
-    add({QDateTime::currentDateTime(), true, m_operation, wireText, QString()});
+    const QDateTime started = m_sendingSince.isValid() ? m_sendingSince : QDateTime::currentDateTime();
+    m_sendingSince = QDateTime();
+    add({started, true, m_operation, wireText, QString()});
 }
 
 void CommunicationLog::setOperation(const QString &name, bool polling)
@@ -74,23 +80,26 @@ void CommunicationLog::setOperation(const QString &name, bool polling)
 void CommunicationLog::clear()
 {
     m_entries.clear();
+    m_dropped = 0;
     emit cleared();
 }
 
-QStringList CommunicationLog::lines() const
+QStringList CommunicationLog::lines(Passwords passwords) const
 {
     QStringList lines;
-    lines.reserve(m_entries.size());
+    lines.reserve(m_entries.size() + 1);
+    if (m_dropped > 0)
+        lines << droppedLinesNotice(m_dropped);
     for (const TraceLine &line : m_entries)
-        lines << traceLineText(line);
+        lines << traceLineText(line, passwords);
     return lines;
 }
 
-QString CommunicationLog::text() const
+QString CommunicationLog::text(Passwords passwords) const
 {
     QString text;
-    for (const TraceLine &line : m_entries)
-        text += traceLineText(line) + QStringLiteral("\r\n");
+    for (const QString &line : lines(passwords))
+        text += line + QStringLiteral("\r\n");
     return text;
 }
 
@@ -104,9 +113,14 @@ bool CommunicationLog::awaitsPolledReply() const
 
 void CommunicationLog::add(TraceLine line)
 {
-    if (m_entries.size() >= MaximumLines)
+    const bool full = m_entries.size() >= MaximumLines;
+    if (full) {
         m_entries.removeFirst();
+        ++m_dropped;
+    }
     m_entries.append(std::move(line));
+    if (full)
+        emit oldestDropped();
     emit appended(traceLineText(m_entries.last()));
 }
 

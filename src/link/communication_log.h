@@ -17,10 +17,15 @@ struct TraceLine {
     QString reply;      // polling: the answer's lines folded into the command's line
 };
 
+// Whether the text of the access and new module password commands shows.
+// Traces are sent to others: masked unless asked.
+enum class Passwords { Masked, Shown };
+
 // The communication trace: every command sent and every line received,
-// with its time and the operation it belongs to, newest last. Bounded, so a
-// module that floods the line cannot exhaust memory; the oldest lines go
-// first.
+// with its time and the operation it belongs to, newest last. A sent line's
+// time is when its first character went out. Bounded, so a module that
+// floods the line cannot exhaust memory: the oldest lines go first, and the
+// trace then begins by saying how many went.
 class CommunicationLog : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +35,9 @@ public:
 
     // A line received, without its CR.
     void append(const QString &line);
-    // A command as it goes out on the line, its CR included.
+    // The first character of a command is going out now.
+    void noteSendingStarted();
+    // A command as it went out on the line, its CR included.
     void appendSent(const QString &wireText);
     // The operation the following lines belong to; empty once it has ended.
     // A polling operation folds each answer into its command's line, so that
@@ -39,15 +46,21 @@ public:
     void clear();
 
     const QList<TraceLine> &entries() const { return m_entries; }
-    // The lines as the log window shows them.
-    QStringList lines() const;
+    // How many of the oldest lines went for the bound.
+    qsizetype droppedLines() const { return m_dropped; }
+    // The lines as the log window shows them: the notice of dropped lines
+    // first, if any.
+    QStringList lines(Passwords passwords = Passwords::Masked) const;
     // The lines, each followed by CR LF, as "Zapisz" writes them.
-    QString text() const;
+    QString text(Passwords passwords = Passwords::Masked) const;
 
 signals:
+    // The new line, passwords masked.
     void appended(const QString &line);
     // The newest line now reads so (a reply was folded into it).
     void lastLineChanged(const QString &line);
+    // The oldest line went for the bound; droppedLines() tells how many in all.
+    void oldestDropped();
     void cleared();
 
 private:
@@ -57,14 +70,14 @@ private:
     QList<TraceLine> m_entries;
     QString m_operation;
     bool m_polling = false;
+    qsizetype m_dropped = 0;
+    QDateTime m_sendingSince;
 };
 
-// Control characters made visible: "<CR>", "<LF>", "<TAB>", and "<XX>" in
-// hex for any other control character and for the bytes that the code page
-// leaves undefined.
-QString visibleText(const QString &wireText);
 // "12:00:01.234 → [Odczyt] GET<CR>": time, arrow (→ sent, ← received),
 // operation, text.
-QString traceLineText(const TraceLine &line);
+QString traceLineText(const TraceLine &line, Passwords passwords = Passwords::Masked);
+// The first line of a trace that lost its oldest lines.
+QString droppedLinesNotice(qsizetype count);
 
 } // namespace velmaro

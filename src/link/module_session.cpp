@@ -561,6 +561,7 @@ ModuleSession::ModuleSession(Configuration &configuration, UserInterface &ui, Li
 
 void ModuleSession::connectLink()
 {
+    connect(&d->link, &SerialLink::commandStarted, this, [this] { d->log.noteSendingStarted(); });
     connect(&d->link, &SerialLink::commandSent, this,
             [this](const QByteArray &bytes) { d->log.appendSent(decodeWireText(bytes)); });
     connect(&d->link, &SerialLink::lineReceived, this, [this](const QByteArray &line) { d->onLineReceived(line); });

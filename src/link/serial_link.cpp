@@ -104,6 +104,7 @@ void SerialLink::send(const QByteArray &command)
     m_outgoing = command + CarriageReturn;
     m_nextCharacter = 0;
     m_sending = true;
+    emit commandStarted();
     sendNextCharacter();
 }
 

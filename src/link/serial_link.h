@@ -81,6 +81,8 @@ public:
     bool isWatchdogActive() const;
 
 signals:
+    // The first character of a command is about to go out.
+    void commandStarted();
     // The whole command with its CR, once its last character is handed over;
     // a command cut short by closing or a failing port, the part that went out.
     void commandSent(const QByteArray &bytes);

@@ -1,8 +1,10 @@
 #include "log_window.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,9 +26,10 @@ LogWindow::LogWindow(CommunicationLog &log, QWidget *parent) : QWidget(parent, Q
     m_text->setReadOnly(true);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text->setMaximumBlockCount(CommunicationLog::MaximumLines);
-    for (const QString &line : log.lines())
-        appendLine(line);
+
+    m_showPasswords = new QCheckBox(QStringLiteral("Pokaż hasła"), this);
+    m_showPasswords->setObjectName(QStringLiteral("Check1"));
+    showAllLines();
 
     auto *clear = new QPushButton(QStringLiteral("Czyść"), this);
     clear->setObjectName(QStringLiteral("Command1"));
@@ -35,6 +38,7 @@ LogWindow::LogWindow(CommunicationLog &log, QWidget *parent) : QWidget(parent, Q
     save->setObjectName(QStringLiteral("Command2"));
 
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_showPasswords);
     buttons->addStretch();
     buttons->addWidget(save);
     buttons->addWidget(clear);
@@ -45,7 +49,9 @@ LogWindow::LogWindow(CommunicationLog &log, QWidget *parent) : QWidget(parent, Q
     connect(clear, &QPushButton::clicked, &log, &CommunicationLog::clear);
     connect(&log, &CommunicationLog::appended, this, &LogWindow::appendLine);
     connect(&log, &CommunicationLog::lastLineChanged, this, &LogWindow::replaceLastLine);
+    connect(&log, &CommunicationLog::oldestDropped, this, &LogWindow::dropOldestLine);
     connect(&log, &CommunicationLog::cleared, m_text, &QPlainTextEdit::clear);
+    connect(m_showPasswords, &QCheckBox::toggled, this, &LogWindow::showAllLines);
     connect(save, &QPushButton::clicked, this, &LogWindow::saveTrace);
 
     chooseSavePath = [this](const PathChosen &chosen) {
@@ -65,24 +71,66 @@ void LogWindow::bringForward()
     activateWindow();
 }
 
-void LogWindow::appendLine(const QString &line)
+Passwords LogWindow::passwords() const
 {
-    m_text->appendPlainText(line);
-    m_text->moveCursor(QTextCursor::End);
+    return m_showPasswords->isChecked() ? Passwords::Shown : Passwords::Masked;
 }
 
-void LogWindow::replaceLastLine(const QString &line)
+QString LogWindow::newestLine() const
+{
+    return traceLineText(m_log.entries().last(), passwords());
+}
+
+void LogWindow::showAllLines()
+{
+    m_text->setPlainText(m_log.lines(passwords()).join(u'\n'));
+    showNewestLine();
+}
+
+void LogWindow::appendLine()
+{
+    m_text->appendPlainText(newestLine());
+    showNewestLine();
+}
+
+void LogWindow::replaceLastLine()
 {
     QTextCursor last(m_text->document()->lastBlock());
     last.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    last.insertText(line);
+    last.insertText(newestLine());
+    showNewestLine();
+}
+
+// Called before the new line is appended: the notice takes the first line,
+// the oldest line below it goes.
+void LogWindow::dropOldestLine()
+{
+    QTextDocument *document = m_text->document();
+    QTextCursor notice(document->firstBlock());
+    notice.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    if (m_log.droppedLines() == 1) {
+        // The oldest line becomes the notice.
+        notice.insertText(droppedLinesNotice(1));
+        return;
+    }
+    notice.insertText(droppedLinesNotice(m_log.droppedLines()));
+    QTextCursor oldest(notice.block().next());
+    oldest.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    oldest.removeSelectedText();
+}
+
+// The newest line in view from its start, where its time is.
+void LogWindow::showNewestLine()
+{
     m_text->moveCursor(QTextCursor::End);
+    m_text->moveCursor(QTextCursor::StartOfBlock);
+    m_text->horizontalScrollBar()->setValue(0);
 }
 
 void LogWindow::saveTrace()
 {
     chooseSavePath([this](const QString &path) {
-        if (!writeFileAtomically(path, m_log.text().toUtf8()))
+        if (!writeFileAtomically(path, m_log.text(passwords()).toUtf8()))
             openMessageBox(this, QMessageBox::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd zapisu pliku!"));
     });
 }

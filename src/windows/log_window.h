@@ -3,14 +3,18 @@
 #include <QWidget>
 #include <functional>
 
+class QCheckBox;
 class QPlainTextEdit;
 
 namespace velmaro {
 
 class CommunicationLog;
+enum class Passwords;
 
-// Form3 "Logi": the communication trace, newest line in view. Not modal;
-// opening it again brings the same window forward.
+// Form3 "Logi": the communication trace, newest line in view, times at the
+// left in view. Passwords are masked, on screen and in the saved file,
+// unless "Pokaż hasła" is ticked. Not modal; opening it again brings the
+// same window forward.
 class LogWindow : public QWidget {
     Q_OBJECT
 public:
@@ -26,12 +30,18 @@ public:
     PathChooser chooseSavePath;
 
 private:
-    void appendLine(const QString &line);
-    void replaceLastLine(const QString &line);
+    void showAllLines();
+    void appendLine();
+    void replaceLastLine();
+    void dropOldestLine();
+    void showNewestLine();
     void saveTrace();
+    Passwords passwords() const;
+    QString newestLine() const;
 
     CommunicationLog &m_log;
     QPlainTextEdit *m_text = nullptr;
+    QCheckBox *m_showPasswords = nullptr;
 };
 
 } // namespace velmaro

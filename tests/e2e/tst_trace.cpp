@@ -1,8 +1,10 @@
 #include "window_faults.h"
 
+#include "config/text_files.h"
 #include "link/communication_log.h"
 #include "windows/log_window.h"
 
+#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
@@ -99,10 +101,23 @@ void TraceTest::windowTraceShowsWhatTheModuleGot()
     auto *log = f.window->findChild<LogWindow *>();
     QVERIFY(log);
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("log.txt"));
-    log->chooseSavePath = [path](const LogWindow::PathChosen &chosen) { chosen(path); };
+    QString path = folder.filePath(QStringLiteral("masked.txt"));
+    log->chooseSavePath = [&path](const LogWindow::PathChosen &chosen) { chosen(path); };
     auto *save = log->findChild<QPushButton *>(QStringLiteral("Command2"));
     QCOMPARE(save->text(), QStringLiteral("Zapisz"));
+    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    // Traces are sent to others: the access password is masked unless asked.
+    const QByteArray masked = readFileBytes(path);
+    QCOMPARE(parseTrace(masked).first().text, QStringLiteral("pass ****<CR>"));
+    QVERIFY(!masked.contains("pass 1234"));
+    auto *text = log->findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+    QCOMPARE(text->toPlainText() + QStringLiteral("\n"), QString::fromUtf8(masked).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+
+    auto *showPasswords = log->findChild<QCheckBox *>(QStringLiteral("Check1"));
+    QCOMPARE(showPasswords->text(), QStringLiteral("Pokaż hasła"));
+    QTest::mouseClick(showPasswords, Qt::LeftButton, {}, QPoint(8, showPasswords->height() / 2));
+    QVERIFY(showPasswords->isChecked());
+    path = folder.filePath(QStringLiteral("log.txt"));
     QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
 
     const QByteArray file = readFileBytes(path);
@@ -120,8 +135,7 @@ void TraceTest::windowTraceShowsWhatTheModuleGot()
     QVERIFY(pinLine != lines.end());
     QCOMPARE(pinLine->operation, QStringLiteral("Odczyt"));
     // The window shows what the file holds.
-    QCOMPARE(log->findChild<QPlainTextEdit *>(QStringLiteral("Text1"))->toPlainText() + QStringLiteral("\n"),
-             QString::fromUtf8(file).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    QCOMPARE(text->toPlainText() + QStringLiteral("\n"), QString::fromUtf8(file).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void TraceTest::cliTraceIsTheSame()
@@ -142,7 +156,9 @@ void TraceTest::cliTraceIsTheSame()
 
     const QList<SavedLine> lines = parseTrace(readFileBytes(trace));
     QVERIFY(!lines.isEmpty());
-    QCOMPARE(sentTexts(lines, QStringLiteral("Odczyt")), shownCommands(module.receivedCommands()));
+    const QStringList sent = sentTexts(lines, QStringLiteral("Odczyt"));
+    QCOMPARE(sent.first(), QStringLiteral("pass ****<CR>"));
+    QCOMPARE(sent.mid(1), shownCommands(module.receivedCommands()).mid(1));
     QCOMPARE(lines.size(), 1 + 1 + 1 + 81 + 1 + 1);  // pass, OK, GET, records, PIN, OK
 }
 

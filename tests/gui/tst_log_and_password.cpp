@@ -147,7 +147,26 @@ void LogAndPasswordTest::logShowsEveryLineNewestInView()
     QVERIFY(log.lines().last().endsWith(QStringLiteral("← E200<CR>")));
     QCOMPARE(text->verticalScrollBar()->value(), text->verticalScrollBar()->maximum());
     QVERIFY(text->verticalScrollBar()->maximum() > 0);
-    QCOMPARE(text->maximumBlockCount(), CommunicationLog::MaximumLines);
+
+    // A long line does not scroll the times out of view.
+    log.append(QString(400, u'x'));
+    QVERIFY(text->horizontalScrollBar()->maximum() > 0);
+    QCOMPARE(text->horizontalScrollBar()->value(), 0);
+    // Past the bound the window, like the trace, says how many lines went.
+    for (int i = 0; i < CommunicationLog::MaximumLines; ++i)
+        log.append(QStringLiteral("F%1").arg(i));
+    QCOMPARE(text->toPlainText(), log.lines().join(u'\n'));
+    QVERIFY(text->toPlainText().startsWith(QStringLiteral("(pominięto najstarsze linie: 202)\n")));
+
+    // Opened on a trace with long lines, the window starts at the left.
+    log.append(QString(400, u'y'));
+    LogWindow reopened(log);
+    reopened.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reopened));
+    auto *reopenedText = reopened.findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+    QVERIFY(reopenedText->horizontalScrollBar()->maximum() > 0);
+    QCOMPARE(reopenedText->horizontalScrollBar()->value(), 0);
+    QCOMPARE(reopenedText->verticalScrollBar()->value(), reopenedText->verticalScrollBar()->maximum());
 }
 
 void LogAndPasswordTest::clearingEmptiesLogAndWindow()

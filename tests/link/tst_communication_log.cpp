@@ -16,6 +16,9 @@ private slots:
     void linesTellTimeDirectionAndOperation();
     void pollingKeepsOneLinePerPoll();
     void keepsItsBound();
+    void passwordsMaskedUnlessShown_data();
+    void passwordsMaskedUnlessShown();
+    void sentLineTakesTheTimeItsFirstCharacterWent();
 };
 
 void CommunicationLogTest::controlCharactersAreShown_data()
@@ -84,6 +87,54 @@ void CommunicationLogTest::keepsItsBound()
         log.append(QString::number(n));
     QCOMPARE(log.entries().size(), CommunicationLog::MaximumLines);
     QCOMPARE(log.entries().first().text, QStringLiteral("3\r"));
+    // Never silently: the trace begins by saying how many lines went.
+    const QStringList lines = log.lines();
+    QCOMPARE(lines.size(), CommunicationLog::MaximumLines + 1);
+    QCOMPARE(lines.first(), QStringLiteral("(pominięto najstarsze linie: 2)"));
+    QVERIFY(lines[1].endsWith(QStringLiteral("← 3<CR>")));
+    QVERIFY(log.text().startsWith(QStringLiteral("(pominięto najstarsze linie: 2)\r\n")));
+    log.clear();
+    log.append(QStringLiteral("x"));
+    QCOMPARE(log.lines().size(), 1);
+}
+
+void CommunicationLogTest::passwordsMaskedUnlessShown_data()
+{
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("masked");
+    QTest::newRow("access password") << "pass 1234\r" << "→ pass ****<CR>";
+    QTest::newRow("new module password") << "Spass ab cd\r" << "→ Spass *****<CR>";
+    QTest::newRow("control character counts") << "Spass a\tb\r" << "→ Spass ***<CR>";
+    QTest::newRow("cut short") << "pass 12" << "→ pass **";
+    QTest::newRow("other commands as sent") << "GET\r" << "→ GET<CR>";
+    QTest::newRow("a SIM PIN is no module password") << "PIN\t1234\r" << "→ PIN<TAB>1234<CR>";
+}
+
+void CommunicationLogTest::passwordsMaskedUnlessShown()
+{
+    QFETCH(QString, sent);
+    QFETCH(QString, masked);
+    CommunicationLog log;
+    QSignalSpy appended(&log, &CommunicationLog::appended);
+    log.appendSent(sent);
+    QVERIFY(log.lines().first().endsWith(masked));
+    QVERIFY(log.text().endsWith(masked + QStringLiteral("\r\n")));
+    QVERIFY(appended.first().first().toString().endsWith(masked));
+    QVERIFY(log.lines(Passwords::Shown).first().endsWith(QStringLiteral("→ ") + visibleText(sent)));
+}
+
+// The time is when the first character went out, not when the CR did.
+void CommunicationLogTest::sentLineTakesTheTimeItsFirstCharacterWent()
+{
+    CommunicationLog log;
+    log.noteSendingStarted();
+    const QDateTime started = QDateTime::currentDateTime();
+    QTest::qWait(60);
+    log.appendSent(QStringLiteral("GET\r"));
+    QVERIFY(log.entries().last().time <= started);
+    // Without a start noted the line takes the time it is added.
+    log.appendSent(QStringLiteral("U\r"));
+    QVERIFY(log.entries().last().time >= started.addMSecs(60));
 }
 
 QTEST_GUILESS_MAIN(CommunicationLogTest)
