@@ -1,5 +1,6 @@
 #include "before_programming.h"
 
+#include "field_focus.h"
 #include "windows/findings_dialog.h"
 #include "windows/new_password_dialog.h"
 
@@ -22,9 +23,12 @@ void askBeforeProgramming(QWidget *window, const QList<Finding> &findings, const
         confirmPassword();
         return;
     }
-    FindingsDialog::ask(window, findings, [confirmPassword](bool goOn) {
+    // "Popraw" leads to the first thing to mend.
+    FindingsDialog::ask(window, findings, [window, confirmPassword, first = findings.first().field](bool goOn) {
         if (goOn)
             confirmPassword();
+        else
+            goToField(*window, first);
     });
 }
 

@@ -13,15 +13,15 @@ QList<CompareDialog::Source> compareSources(const Configuration &onScreen, Windo
 {
     using Loaded = CompareDialog::Loaded;
     QList<CompareDialog::Source> sources{
-        {QStringLiteral("Ustawienia na ekranie"), [&onScreen](const Loaded &loaded) { loaded(onScreen.values()); }},
+        {QStringLiteral("Ustawienia na ekranie"), [&onScreen](const Loaded &loaded) { loaded(onScreen.values(), QString()); }},
         {QStringLiteral("Plik ustawień..."),
          [&files](const Loaded &loaded) {
-             files.chooseOpenPath([loaded](const QString &path) { loaded(readFreshSettings(path)); });
+             files.chooseOpenPath([loaded](const QString &path) { loaded(readFreshSettings(path), path); });
          }},
         {QStringLiteral("Moduł (odczyt)"),
          [&workflow](const Loaded &loaded) {
              workflow.readAside(std::nullopt, [loaded](const OperationReport &report) {
-                 loaded(report.confirmed() ? report.settings : std::nullopt);
+                 loaded(report.confirmed() ? report.settings : std::nullopt, QString());
              });
          }},
     };
@@ -31,7 +31,7 @@ QList<CompareDialog::Source> compareSources(const Configuration &onScreen, Windo
                             .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), historyKindName(entry.kind)),
                         [entry](const Loaded &loaded) {
                             const auto content = ModuleHistory::content(entry);
-                            loaded(content ? std::optional<ModuleConfig>(freshSettings(*content)) : std::nullopt);
+                            loaded(content ? std::optional<ModuleConfig>(freshSettings(*content)) : std::nullopt, QString());
                         }});
     }
     return sources;

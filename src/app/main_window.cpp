@@ -100,7 +100,7 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
     client->setFixedSize(pixels(ClientWidth), pixels(ClientHeight));
     setCentralWidget(client);
 
-    m_fileCommands = new WindowFiles(*this, *m_document, m_configuration, *this);
+    m_fileCommands = new WindowFiles(*this, *m_document, m_configuration, *this, m_files);
     m_sheetOutput = new SheetOutput(*this, m_configuration, *this, [this](bool showSecrets) { return sheetFacts(showSecrets); });
     createFrames();
     createStatusArea();

@@ -1,5 +1,7 @@
 #include "sheet_output.h"
 
+#include "windows/file_dialog.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -51,11 +53,8 @@ void SheetOutput::exportPdf(const QString &settingsPath)
             ? QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                   .filePath(QStringLiteral("karta_przekazania.pdf"))
             : settingsFile.dir().filePath(settingsFile.completeBaseName() + QStringLiteral(".pdf"));
-        auto *dialog = new QFileDialog(&m_window, QStringLiteral("Eksportuj do PDF"), suggested,
-                                       QStringLiteral("Dokument PDF (*.pdf)"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setFileMode(QFileDialog::AnyFile);
+        auto *dialog = createFileDialog(&m_window, QStringLiteral("Eksportuj do PDF"), suggested,
+                                        QStringLiteral("Dokument PDF (*.pdf)"), true);
         dialog->setDefaultSuffix(QStringLiteral("pdf"));
         connect(dialog, &QFileDialog::fileSelected, this,
                 [this, secrets = *showSecrets](const QString &path) { writePdf(path, secrets); });

@@ -11,12 +11,15 @@
 #include "config/settings_file.h"
 #include "edit_history.h"
 #include "link/user_interface.h"
+#include "windows/file_dialog.h"
 #include "windows/message_box.h"
 
 namespace velmaro {
 
-WindowFiles::WindowFiles(QWidget &window, SettingsDocument &document, Configuration &configuration, UserInterface &ui)
-    : QObject(&window), m_window(window), m_document(document), m_configuration(configuration), m_ui(ui)
+WindowFiles::WindowFiles(QWidget &window, SettingsDocument &document, Configuration &configuration, UserInterface &ui,
+                         const FileLocations &locations)
+    : QObject(&window), m_window(window), m_document(document), m_configuration(configuration), m_ui(ui),
+      m_locations(locations)
 {
     chooseOpenPath = [this](const PathChosen &chosen) { chooseFile(false, chosen); };
     chooseSavePath = [this](const PathChosen &chosen) { chooseFile(true, chosen); };
@@ -159,21 +162,22 @@ void WindowFiles::askToOpenAnyway(const QList<Finding> &doubts, const std::funct
 
 void WindowFiles::chooseFile(bool forSaving, const PathChosen &chosen)
 {
-    auto *dialog = new QFileDialog(&m_window,
-                                   forSaving ? QStringLiteral("Zapisz ustawienia jako") : QStringLiteral("Odczytaj ustawienia"),
-                                   lastFolder(), QStringLiteral("Plik ustawień (*.ust)"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog->setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    auto *dialog = createFileDialog(
+        &m_window, forSaving ? QStringLiteral("Zapisz ustawienia jako") : QStringLiteral("Odczytaj ustawienia"),
+        lastFolder(), QStringLiteral("Plik ustawień (*.ust)"), forSaving);
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
-    connect(dialog, &QFileDialog::fileSelected, this, chosen);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, chosen](const QString &path) {
+        m_locations.rememberFolder(QFileInfo(path).absolutePath());
+        chosen(path);
+    });
     dialog->open();
 }
 
-// The documents folder before any file was loaded or saved.
+// The folder of the file last loaded or saved; else the one last chosen, also
+// before a restart.
 QString WindowFiles::lastFolder() const
 {
-    return m_lastFolder.isEmpty() ? FileLocations::documentsFolder() : m_lastFolder;
+    return m_lastFolder.isEmpty() ? m_locations.lastFolder() : m_lastFolder;
 }
 
 } // namespace velmaro

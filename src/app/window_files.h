@@ -11,6 +11,8 @@ class QWidget;
 
 namespace velmaro {
 
+class FileLocations;
+
 class Configuration;
 class EditHistory;
 class UserInterface;
@@ -26,7 +28,9 @@ public:
     using PathChosen = std::function<void(const QString &path)>;
     using PathChooser = std::function<void(const PathChosen &chosen)>;
 
-    WindowFiles(QWidget &window, SettingsDocument &document, Configuration &configuration, UserInterface &ui);
+    // locations keeps the folder last chosen across restarts.
+    WindowFiles(QWidget &window, SettingsDocument &document, Configuration &configuration, UserInterface &ui,
+                const FileLocations &locations);
 
     // Tests replace them.
     PathChooser chooseOpenPath;
@@ -61,6 +65,7 @@ private:
     SettingsDocument &m_document;
     Configuration &m_configuration;
     UserInterface &m_ui;
+    const FileLocations &m_locations;
     EditHistory *m_editHistory = nullptr;
     // The folder of the file last loaded or saved.
     QString m_lastFolder;

@@ -255,6 +255,13 @@ bool hasErrors(const QList<Finding> &findings)
                        [](const Finding &finding) { return finding.severity == Severity::Error; });
 }
 
+QString findingsCount(const QList<Finding> &findings)
+{
+    const auto errors = std::count_if(findings.begin(), findings.end(),
+                                      [](const Finding &finding) { return finding.severity == Severity::Error; });
+    return QStringLiteral("Błędy: %1, ostrzeżenia: %2").arg(errors).arg(findings.size() - errors);
+}
+
 QList<Finding> checkConfiguration(const ModuleConfig &config) { return Checker(config).run(); }
 
 QString findingLine(const Finding &finding)

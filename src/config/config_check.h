@@ -22,6 +22,8 @@ struct Finding {
 // "błąd" / "ostrzeżenie"
 QString severityText(Finding::Severity severity);
 bool hasErrors(const QList<Finding> &findings);
+// "Błędy: 2, ostrzeżenia: 5"
+QString findingsCount(const QList<Finding> &findings);
 // "błąd: Abonent 3 – Numer telefonu – „abc”: dozwolony jest …"
 QString findingLine(const Finding &finding);
 

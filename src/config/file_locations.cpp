@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace velmaro {
@@ -13,6 +14,8 @@ namespace {
 
 // QT_LOGGING_RULES="velmaro.files.debug=true" names every file as it is chosen.
 Q_LOGGING_CATEGORY(filesLog, "velmaro.files", QtInfoMsg)
+
+const QString LastFolderKey = QStringLiteral("pliki/ostatni_folder");
 
 // The installed tree's data folder, seen from the folder of the programs.
 constexpr auto InstalledDataFromProgram = VELMARO_DATA_FROM_PROGRAM;
@@ -123,6 +126,32 @@ QString FileLocations::documentsFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+} // namespace velmaro
+
+namespace velmaro {
+
+QString FileLocations::preferencesFile() const
+{
+    const QString folder = userConfigFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("velmaro.ini"));
+}
+
+QString FileLocations::lastFolder() const
+{
+    const QString file = preferencesFile();
+    const QString folder = file.isEmpty() ? QString() : QSettings(file, QSettings::IniFormat).value(LastFolderKey).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : documentsFolder();
+}
+
+void FileLocations::rememberFolder(const QString &folder) const
+{
+    const QString file = preferencesFile();
+    if (file.isEmpty())
+        return;
+    QSettings preferences(file, QSettings::IniFormat);
+    preferences.setValue(LastFolderKey, QDir(folder).absolutePath());
 }
 
 } // namespace velmaro

@@ -48,9 +48,15 @@ public:
 
     // Where the file dialogs start before the user has chosen a folder.
     static QString documentsFolder();
+    // The folder of the file last chosen in a file dialog, also after a
+    // restart (kept in velmaro.ini beside the user's setup.txt); the
+    // documents folder before the first choice or once it is gone.
+    QString lastFolder() const;
+    void rememberFolder(const QString &folder) const;
 
 private:
     QString userConfigFolder() const;
+    QString preferencesFile() const;
     QString userDataFolder() const;
 
     QString m_programFolder;

@@ -6,26 +6,60 @@
 
 namespace velmaro {
 
+namespace {
+
+const QString Dash = QStringLiteral(" – ");
+const QString TestTimes = QStringLiteral("Czasy testów");
+const QString SpecialFunctionsWord = QStringLiteral("Funkcje specjalne");
+const QString SubscriberWord = QStringLiteral("Abonent");
+const QString ReactionWord = QStringLiteral("Reakcja");
+
+} // namespace
+
 namespace FieldName {
 
 QString modulePassword() { return QStringLiteral("Hasło"); }
 QString simPin() { return QStringLiteral("PIN"); }
+QString settingsFile() { return QStringLiteral("Plik ustawień"); }
 
-QString testTime(int slot)
-{
-    return QStringLiteral("Czasy testów – [%1]").arg(QChar(u'A' + slot - 1));
-}
+QString testTime(int slot) { return TestTimes + Dash + QStringLiteral("[%1]").arg(QChar(u'A' + slot - 1)); }
 
-QString special(const QString &caption) { return QStringLiteral("Funkcje specjalne – ") + caption; }
+QString special(const QString &caption) { return SpecialFunctionsWord + Dash + caption; }
 
 QString subscriber(int number, const QString &caption)
 {
-    return QStringLiteral("Abonent %1 – %2").arg(number).arg(caption);
+    return SubscriberWord + QStringLiteral(" %1").arg(number) + Dash + caption;
 }
 
-QString reaction(int row, const QString &caption) { return QStringLiteral("Reakcja %1 – %2").arg(row).arg(caption); }
+QString reaction(int row, const QString &caption) { return ReactionWord + QStringLiteral(" %1").arg(row) + Dash + caption; }
 
 } // namespace FieldName
+
+FieldPlace placeOfField(const QString &name)
+{
+    using Area = FieldPlace::Area;
+    if (name == FieldName::modulePassword())
+        return {Area::ModulePassword, 0, QString()};
+    if (name == FieldName::simPin())
+        return {Area::SimPin, 0, QString()};
+    const QString head = name.section(Dash, 0, 0);
+    const QString caption = name.section(Dash, 1);
+    const QString word = head.section(u' ', 0, -2);
+    bool isNumber = false;
+    const int number = head.section(u' ', -1).toInt(&isNumber);
+    if (head == TestTimes && caption.size() == 3 && caption.front() == u'[' && caption.back() == u']') {
+        const int slot = caption[1].unicode() - u'A' + 1;
+        if (slot >= 1 && slot <= TestTimeCount)
+            return {Area::TestTime, slot, QString()};
+    }
+    if (head == SpecialFunctionsWord && !caption.isEmpty())
+        return {Area::Special, 0, caption};
+    if (isNumber && word == SubscriberWord && number >= 1 && number <= SubscriberCount)
+        return {Area::Subscriber, number, caption};
+    if (isNumber && word == ReactionWord && number >= 1 && number <= ReactionRowCount)
+        return {Area::Reaction, number, caption};
+    return {};
+}
 
 QString yesNo(int checkValue)
 {

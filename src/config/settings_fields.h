@@ -14,6 +14,7 @@ struct TestTime;
 namespace FieldName {
 QString modulePassword();                    // "Hasło"
 QString simPin();                            // "PIN"
+QString settingsFile();                      // "Plik ustawień": the file as a whole
 QString testTime(int slot);                  // "Czasy testów – [A]" for slot 1
 QString special(const QString &caption);     // "Funkcje specjalne – " + caption
 QString subscriber(int number, const QString &caption);
@@ -38,6 +39,15 @@ inline const QString Out2Time = QStringLiteral("OUT2 (SYRENA) – czas");
 inline const QString Out3Time = QStringLiteral("OUT 3 – czas");
 inline const QString MaxEventsPerHour = QStringLiteral("Max. ilość zdarzeń na godz.");
 } // namespace FieldName
+
+// Where the setting of a name above is in the window.
+struct FieldPlace {
+    enum class Area { None, ModulePassword, SimPin, TestTime, Special, Subscriber, Reaction };
+    Area area = Area::None;
+    int number = 0;   // test time 1..8, subscriber 1..8, reaction row 1..64
+    QString caption;  // within a special function, subscriber or row: FieldName::In8Mode, FieldName::SmsText, ...
+};
+FieldPlace placeOfField(const QString &name);
 
 // One setting under its name, with its value in some form.
 struct FieldValue {

@@ -167,6 +167,13 @@ void ReactionEditor::selectRow(const QModelIndex &index)
     m_grid->setFocus();
 }
 
+void ReactionEditor::showRow(int row)
+{
+    const QModelIndex index = m_grid->model()->index(row - 1, 0);
+    m_grid->scrollTo(index);
+    selectRow(index);
+}
+
 void ReactionEditor::showSelectedRow()
 {
     if (m_selectedRow == 0)

@@ -22,6 +22,8 @@ public:
 
     // The row the editors change, 1..64; 0 when none is selected.
     int selectedRow() const { return m_selectedRow; }
+    // Selects the row as a click on it does, scrolled into view.
+    void showRow(int row);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

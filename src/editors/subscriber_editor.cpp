@@ -102,6 +102,11 @@ void SubscriberEditor::addNumber(QWidget *panel, Number number, const char *fiel
     m_numbers[indexOf(number)] = field;
 }
 
+void SubscriberEditor::showSubscriber(int subscriber)
+{
+    m_tabs->setCurrentIndex(subscriber - 1);
+}
+
 void SubscriberEditor::connectControls()
 {
     // Showing a subscriber stores the defaults its empty fields show.

@@ -25,6 +25,8 @@ public:
     // After a read or a load: tab 2, then tab 1, so subscriber 1 is shown
     // afresh even when its tab was already chosen.
     void showFirstSubscriber();
+    // The tab of subscriber 1..8, as a click on it.
+    void showSubscriber(int subscriber);
 
 private:
     using Number = Configuration::SubscriberNumber;

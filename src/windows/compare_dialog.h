@@ -14,13 +14,15 @@ namespace velmaro {
 
 // "Porównaj": any two of the settings on screen, a settings file, a history
 // entry and the module, as a table of the fields that differ, in the
-// window's words, with their count.
+// window's words, with their count. Each side names what was loaded (the
+// file chosen); a new choice clears the results of the old one.
 class CompareDialog : public QDialog {
     Q_OBJECT
 public:
-    // Gives the settings of one side, now or later; nothing when they could
-    // not be had (a cancelled file dialog, a failed read).
-    using Loaded = std::function<void(std::optional<ModuleConfig>)>;
+    // Gives the settings of one side, now or later, and what they came from
+    // when the choice alone does not say (the file's name); nothing when
+    // they could not be had (a cancelled file dialog, a failed read).
+    using Loaded = std::function<void(std::optional<ModuleConfig>, const QString &origin)>;
     struct Source {
         QString name;
         std::function<void(const Loaded &)> load;
@@ -30,11 +32,14 @@ public:
 
 private:
     void compare();
+    void clearResults();
     void show(const ModuleConfig &before, const ModuleConfig &after);
 
     QList<Source> m_sources;
     QComboBox *m_before = nullptr;
     QComboBox *m_after = nullptr;
+    QLabel *m_beforeOrigin = nullptr;
+    QLabel *m_afterOrigin = nullptr;
     QTableWidget *m_table = nullptr;
     QLabel *m_count = nullptr;
 };

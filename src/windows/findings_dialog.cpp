@@ -12,28 +12,35 @@ namespace {
 
 constexpr int WidthPixels = 760;
 constexpr int HeightPixels = 360;
+constexpr int RowPadding = 6;
 
+// One line a finding, so that many fit at once; the whole text is its tip.
 QTableWidget *findingsTable(QWidget *parent, const QList<Finding> &findings)
 {
     auto *table = new QTableWidget(int(findings.size()), 3, parent);
     table->setObjectName(QStringLiteral("findings"));
     table->setHorizontalHeaderLabels({QStringLiteral("Waga"), QStringLiteral("Pole"), QStringLiteral("Opis")});
     table->verticalHeader()->hide();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + RowPadding);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setWordWrap(true);
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideRight);
     for (int row = 0; row < findings.size(); ++row) {
         const Finding &finding = findings[row];
-        table->setItem(row, 0, new QTableWidgetItem(severityText(finding.severity)));
-        table->setItem(row, 1, new QTableWidgetItem(finding.field));
-        table->setItem(row, 2, new QTableWidgetItem(finding.explanation));
+        const QStringList cells{severityText(finding.severity), finding.field, finding.explanation};
+        for (int column = 0; column < cells.size(); ++column) {
+            auto *item = new QTableWidgetItem(cells[column]);
+            item->setToolTip(cells[column]);
+            table->setItem(row, column, item);
+        }
         if (finding.severity == Finding::Severity::Error)
             table->item(row, 0)->setForeground(Qt::red);
     }
     table->resizeColumnToContents(0);
     table->resizeColumnToContents(1);
     table->horizontalHeader()->setStretchLastSection(true);
-    table->resizeRowsToContents();
     return table;
 }
 
@@ -60,6 +67,8 @@ FindingsDialog::FindingsDialog(QWidget *parent, const QList<Finding> &findings, 
                                        : QStringLiteral("Ustawienia można programować; sprawdź ostrzeżenia."),
                                this);
     summary->setWordWrap(true);
+    auto *count = new QLabel(findingsCount(findings), this);
+    count->setObjectName(QStringLiteral("count"));
 
     auto *fix = new QPushButton(QStringLiteral("Popraw"), this);
     fix->setObjectName(QStringLiteral("fix"));
@@ -68,6 +77,7 @@ FindingsDialog::FindingsDialog(QWidget *parent, const QList<Finding> &findings, 
     (blocked ? fix : program)->setDefault(true);
 
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(count);
     buttons->addStretch();
     buttons->addWidget(program);
     buttons->addWidget(fix);

@@ -7,9 +7,10 @@
 
 namespace velmaro {
 
-// What the check found before programming. With an error the installer
-// chooses "Popraw" (the default) or "Programuj mimo to"; with warnings only,
-// "Programuj" (the default) or "Popraw".
+// What the check found before programming, one line each, with their count
+// ("Błędy: 2, ostrzeżenia: 5"). With an error the installer chooses "Popraw"
+// (the default) or "Programuj mimo to"; with warnings only, "Programuj" (the
+// default) or "Popraw".
 class FindingsDialog : public QDialog {
     Q_OBJECT
 public:

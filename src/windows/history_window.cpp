@@ -1,6 +1,7 @@
 #include "history_window.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -115,9 +116,23 @@ void HistoryWindow::restoreSelected()
     const auto entry = selectedEntry();
     if (!entry)
         return;
-    if (m_history.restore(*entry)) {
+    if (!QFileInfo::exists(entry->originalPath)) {
+        restore(*entry);
+        return;
+    }
+    // What stands there now may be newer work than the kept copy.
+    openYesNoQuestion(this, Title,
+                      QStringLiteral("Plik %1 istnieje. Zastąpić go wersją z historii?\n"
+                                     "Obecny plik zostanie zachowany w historii.")
+                          .arg(QDir::toNativeSeparators(entry->originalPath)),
+                      [this, entry = *entry] { restore(entry); });
+}
+
+void HistoryWindow::restore(const HistoryEntry &entry)
+{
+    if (m_history.restore(entry)) {
         openMessageBox(this, QMessageBox::Information, Title,
-                       QStringLiteral("Przywrócono plik ") + QDir::toNativeSeparators(entry->originalPath));
+                       QStringLiteral("Przywrócono plik ") + QDir::toNativeSeparators(entry.originalPath));
     } else {
         openMessageBox(this, QMessageBox::Warning, Title, QStringLiteral("Nie można przywrócić pliku!"));
     }

@@ -29,7 +29,9 @@ private:
     std::optional<HistoryEntry> selectedEntry() const;
     void updateButtons();
     void openSelected();
+    // Asks first when a file stands where the kept one was.
     void restoreSelected();
+    void restore(const HistoryEntry &entry);
     void askToRemoveSelected();
 
     ModuleHistory &m_history;

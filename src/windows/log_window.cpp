@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "config/text_files.h"
+#include "file_dialog.h"
 #include "link/communication_log.h"
 #include "message_box.h"
 
@@ -55,9 +56,7 @@ LogWindow::LogWindow(CommunicationLog &log, QWidget *parent) : QWidget(parent, Q
     connect(save, &QPushButton::clicked, this, &LogWindow::saveTrace);
 
     chooseSavePath = [this](const PathChosen &chosen) {
-        auto *dialog = new QFileDialog(this, QStringLiteral("Zapisz log"), QString(), QStringLiteral("Plik tekstowy (*.txt)"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        auto *dialog = createFileDialog(this, QStringLiteral("Zapisz log"), QString(), QStringLiteral("Plik tekstowy (*.txt)"), true);
         dialog->setDefaultSuffix(QStringLiteral("txt"));
         connect(dialog, &QFileDialog::fileSelected, this, chosen);
         dialog->open();

@@ -1,5 +1,6 @@
 #include "config/config_check.h"
 #include "config/configuration.h"
+#include "config/settings_fields.h"
 #include "config/settings_file.h"
 
 #include <QTest>
@@ -50,6 +51,7 @@ private slots:
     void findings();
     void sniff_data();
     void sniff();
+    void everyFieldHasItsPlace();
 };
 
 void ConfigCheckTest::cleanConfigurationsHaveNoFindings()
@@ -193,6 +195,27 @@ void ConfigCheckTest::sniff()
         QCOMPARE(finding.severity, Finding::Severity::Error);
         QCOMPARE(finding.field, QStringLiteral("Plik ustawień"));
     }
+}
+
+// "Popraw" finds the field of a finding by its name.
+void ConfigCheckTest::everyFieldHasItsPlace()
+{
+    using Area = FieldPlace::Area;
+    for (const FieldValue &field : readableFields(installed())) {
+        const FieldPlace place = placeOfField(field.field);
+        QVERIFY2(place.area != Area::None, qPrintable(field.field));
+    }
+    const auto same = [](const FieldPlace &place, Area area, int number, const QString &caption) {
+        return place.area == area && place.number == number && place.caption == caption;
+    };
+    QVERIFY(same(placeOfField(QStringLiteral("Hasło")), Area::ModulePassword, 0, QString()));
+    QVERIFY(same(placeOfField(QStringLiteral("Czasy testów – [H]")), Area::TestTime, 8, QString()));
+    QVERIFY(same(placeOfField(QStringLiteral("Funkcje specjalne – OUT2 (SYRENA) – czas")), Area::Special, 0,
+                 FieldName::Out2Time));
+    QVERIFY(same(placeOfField(QStringLiteral("Abonent 3 – Numer telefonu")), Area::Subscriber, 3, FieldName::PhoneNumber));
+    QVERIFY(same(placeOfField(QStringLiteral("Reakcja 64 – Treść SMS")), Area::Reaction, 64, FieldName::SmsText));
+    for (const char *nowhere : {"Plik ustawień", "Reakcja 65 – Treść SMS", "Abonent 0 – Przerwa", "Czasy testów – [I]"})
+        QCOMPARE(placeOfField(QString::fromUtf8(nowhere)).area, Area::None);
 }
 
 QTEST_GUILESS_MAIN(ConfigCheckTest)

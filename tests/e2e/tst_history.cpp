@@ -7,6 +7,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTreeWidget>
 
 using namespace velmaro;
@@ -237,11 +238,25 @@ void HistoryTest::saveKeepsTheReplacedFileForRestoring()
     HistoryWindow *window = openHistoryWindow(f);
     QVERIFY(window);
     QCOMPARE(rowTexts(window, 0), (QStringList{"Zastąpiony plik", "", QDir::toNativeSeparators(kept[0].originalPath)}));
-    clickRow(window, 0);
-    clickButton(window, "restore");
+    // A file stands there: "Nie" leaves it, "Tak" puts the kept bytes back.
+    for (const char *answer : {"Nie", "Tak"}) {
+        clickRow(window, 0);
+        clickButton(window, "restore");
+        QPointer<QMessageBox> question;
+        QVERIFY(QTest::qWaitFor([&] { return (question = window->findChild<QMessageBox *>()) && question->isVisible(); }));
+        QCOMPARE(question->text(), QStringLiteral("Plik %1 istnieje. Zastąpić go wersją z historii?\n"
+                                                  "Obecny plik zostanie zachowany w historii.")
+                                       .arg(QDir::toNativeSeparators(kept[0].originalPath)));
+        QCOMPARE(readFileBytes(path), saved);
+        for (QAbstractButton *button : question->buttons()) {
+            if (button->text() == QLatin1String(answer))
+                QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        }
+        QTRY_VERIFY(!question);
+    }
     QCOMPARE(readFileBytes(path), original);
-    QMessageBox *done = window->findChild<QMessageBox *>();
-    QVERIFY(done);
+    QMessageBox *done = nullptr;
+    QTRY_VERIFY((done = window->findChild<QMessageBox *>()) && done->icon() == QMessageBox::Information);
     QCOMPARE(done->text(), QStringLiteral("Przywrócono plik ") + QDir::toNativeSeparators(kept[0].originalPath));
     // What the restore replaced is kept in its turn.
     kept = history.entries();

@@ -5,6 +5,7 @@
 #include "windows/compare_dialog.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QTableWidget>
 
 using namespace velmaro;
@@ -54,6 +55,13 @@ void WindowCompareTest::screenFileAndModule()
     QTest::mouseClick(compare, Qt::LeftButton);
     QCOMPARE(tableRows(table), QStringList{"PIN|43219|4321"});
     QCOMPARE(count->text(), QStringLiteral("Różnice: 1"));
+    // The file chosen is named beside its side.
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("afterOrigin"))->text(), QStringLiteral("klient.ust"));
+    // A new choice leaves no results of the old one standing.
+    QVERIFY(pickListItem(dialog->findChild<QComboBox *>(QStringLiteral("after")), QStringLiteral("Moduł (odczyt)")));
+    QCOMPARE(table->rowCount(), 0);
+    QCOMPARE(count->text(), QString());
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("afterOrigin"))->text(), QString());
 
     Emulator emulator(Port, {"--pin", "4321"});
     QVERIFY(emulator.start());
@@ -73,6 +81,17 @@ void WindowCompareTest::screenFileAndModule()
     QCOMPARE(count->text(), QStringLiteral("Różnice: %1").arg(rows.size()));
     // The screen is not touched by the read.
     QCOMPARE(f.values().simPin, QStringLiteral("43219"));
+    // Every value whole: the columns are as wide as what they hold.
+    for (int column = 0; column < 2; ++column) {
+        for (int row = 0; row < table->rowCount(); ++row)
+            QVERIFY(table->columnWidth(column) >= table->fontMetrics().horizontalAdvance(table->item(row, column)->text()));
+    }
+
+    auto *close = dialog->findChild<QPushButton *>(QStringLiteral("close"));
+    QCOMPARE(close->text(), QStringLiteral("Zamknij"));
+    const QPointer<CompareDialog> closing(dialog);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTRY_VERIFY(!closing);
 }
 
 FAULTS_TEST_MAIN(WindowCompareTest)

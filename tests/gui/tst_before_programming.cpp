@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "app/main_window.h"
+#include "editors/reaction_editor.h"
 #include "support/main_window_fixture.h"
 #include "link/module_session.h"
 #include "windows/findings_dialog.h"
@@ -62,6 +63,15 @@ void click(QWidget *button)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// The named control that has the focus, or holds the part that has it.
+QString focusedName()
+{
+    const QWidget *focused = QApplication::focusWidget();
+    while (focused && focused->objectName().isEmpty())
+        focused = focused->parentWidget();
+    return focused ? focused->objectName() : QString();
+}
+
 QStringList tableFields(const QTableWidget *table)
 {
     QStringList rows;
@@ -101,18 +111,34 @@ void BeforeProgrammingTest::findingsDecide_data()
     QTest::addColumn<QStringList>("listed");
     QTest::addColumn<QString>("programCaption");
     QTest::addColumn<QString>("defaultButton");
+    QTest::addColumn<QString>("count");
+    // Where "Popraw" leads: the control, and the subscriber tab or reaction row shown.
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("shown");
 
     const Change none = [](ModuleConfig &) {};
     QTest::newRow("phone number typed with blanks")
         << "+48 512-345-678" << none
-        << QStringList{"błąd|Abonent 2 – Numer telefonu"} << "Programuj mimo to" << "fix";
+        << QStringList{"błąd|Abonent 2 – Numer telefonu"} << "Programuj mimo to" << "fix"
+        << "Błędy: 1, ostrzeżenia: 0" << "Text1" << 2;
     QTest::newRow("SMS reaction without text")
         << QString() << Change([](ModuleConfig &v) { v.reaction(1).smsText.clear(); })
-        << QStringList{"ostrzeżenie|Reakcja 1 – Treść SMS"} << "Programuj" << "program";
+        << QStringList{"ostrzeżenie|Reakcja 1 – Treść SMS"} << "Programuj" << "program"
+        << "Błędy: 0, ostrzeżenia: 1" << "Text7" << 1;
     QTest::newRow("error and warning")
         << "601234567" << Change([](ModuleConfig &v) { v.reaction(1).subscriberNo = QStringLiteral("0"); })
         << QStringList{"błąd|Abonent 2 – Numer telefonu", "ostrzeżenie|Reakcja 1 – CLIP / SMS do"}
-        << "Programuj mimo to" << "fix";
+        << "Programuj mimo to" << "fix" << "Błędy: 1, ostrzeżenia: 1" << "Text1" << 2;
+    QTest::newRow("SMS reaction far down the table")
+        << QString() << Change([](ModuleConfig &v) {
+               v.reaction(40) = {QStringLiteral("22"), QStringLiteral("1"), QStringLiteral("1"), QString()};
+           })
+        << QStringList{"ostrzeżenie|Reakcja 40 – Treść SMS"} << "Programuj" << "program"
+        << "Błędy: 0, ostrzeżenia: 1" << "Text7" << 40;
+    QTest::newRow("test time no row reports")
+        << QString() << Change([](ModuleConfig &v) { v.testTimes[1] = {1, QStringLiteral("12:00:00")}; })
+        << QStringList{"ostrzeżenie|Czasy testów – [B]"} << "Programuj" << "program"
+        << "Błędy: 0, ostrzeżenia: 1" << "DTPicker1_1" << 0;
 }
 
 void BeforeProgrammingTest::findingsDecide()
@@ -122,13 +148,17 @@ void BeforeProgrammingTest::findingsDecide()
     QFETCH(QStringList, listed);
     QFETCH(QString, programCaption);
     QFETCH(QString, defaultButton);
+    QFETCH(QString, focused);
+    QFETCH(int, shown);
     Fixture f;
     f.window->configuration().edit(change);
+    auto *tabs = f.control<QTabBar>(QStringLiteral("Tab1"));
     if (!phoneNumber.isEmpty()) {
-        auto *tabs = f.control<QTabBar>(QStringLiteral("Tab1"));
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
         f.typeInto(QStringLiteral("Text1"), phoneNumber);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     }
+    f.control(QStringLiteral("Text5"))->setFocus();
 
     // "Popraw": back to the settings, nothing asked, nothing sent.
     for (const bool programAnyway : {false, true}) {
@@ -139,10 +169,22 @@ void BeforeProgrammingTest::findingsDecide()
         auto *program = dialog->findChild<QPushButton *>(QStringLiteral("program"));
         QCOMPARE(program->text(), programCaption);
         QVERIFY(dialog->findChild<QPushButton *>(defaultButton)->isDefault());
+        QTEST(dialog->findChild<QLabel *>(QStringLiteral("count"))->text(), "count");
+        // Compact: one line a finding.
+        auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("findings"));
+        QVERIFY(table->rowHeight(0) < 2 * table->fontMetrics().height());
         QVERIFY(!f.programmingAsksForAccess());
         click(programAnyway ? program : dialog->findChild<QPushButton *>(QStringLiteral("fix")));
         QTRY_VERIFY(!f.shown<FindingsDialog>());
         QCOMPARE(f.programmingAsksForAccess(), programAnyway);
+        if (programAnyway)
+            break;
+        QTRY_COMPARE(focusedName(), focused);
+        if (focused == u"Text1")
+            QCOMPARE(tabs->currentIndex() + 1, shown);
+        if (focused == u"Text7")
+            QCOMPARE(f.window->findChild<ReactionEditor *>()->selectedRow(), shown);
+        f.control(QStringLiteral("Text5"))->setFocus();
     }
     f.endProgramming();
 }

@@ -23,7 +23,7 @@ private slots:
     void init();
     void cleanup();
     void firstStartFindsShippedFilesAndSeedsTheUsersSetup();
-    void fileDialogsStartInDocumentsThenInTheLastFolder();
+    void fileDialogsStartInDocumentsThenInTheLastFolderAlsoAfterARestart();
 
 private:
     QString path(const QString &relative) const { return QDir::cleanPath(m_root->filePath(relative)); }
@@ -85,7 +85,7 @@ QFileDialog *FilePlacesTest::openDialogWithCtrlO(MainWindow &window)
     return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
-void FilePlacesTest::fileDialogsStartInDocumentsThenInTheLastFolder()
+void FilePlacesTest::fileDialogsStartInDocumentsThenInTheLastFolderAlsoAfterARestart()
 {
     QVERIFY(QDir().mkpath(path(QStringLiteral("home/Documents"))));
     QVERIFY(QDir().mkpath(path(QStringLiteral("customers"))));
@@ -108,6 +108,19 @@ void FilePlacesTest::fileDialogsStartInDocumentsThenInTheLastFolder()
     QVERIFY(dialog);
     QCOMPARE(dialog->directory().absolutePath(), path(QStringLiteral("customers")));
     dialog->reject();
+    QTRY_VERIFY(!window.findChild<QFileDialog *>());
+
+    // Also after a restart, as long as the folder is there.
+    for (const QString &expected : {QStringLiteral("customers"), QStringLiteral("home/Documents")}) {
+        MainWindow restarted{FileLocations(path(QStringLiteral("usr/bin")))};
+        restarted.show();
+        QVERIFY(QTest::qWaitForWindowActive(&restarted));
+        dialog = openDialogWithCtrlO(restarted);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->directory().absolutePath(), path(expected));
+        dialog->reject();
+        QVERIFY(QDir(path(QStringLiteral("customers"))).removeRecursively());
+    }
 }
 
 QTEST_MAIN(FilePlacesTest)

@@ -8,10 +8,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeView>
+#include <QFileInfo>
 #include <QTest>
 
 #include "app/main_window.h"
 #include "app/qt_texts.h"
+#include "support/core_texts.h"
 
 using namespace velmaro;
 
@@ -68,6 +71,33 @@ void QtTextsTest::settingsFileDialogIsPolish()
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("lookInLabel"))->text(), QStringLiteral("Szukaj w:"));
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text(), QStringLiteral("Nazwa &pliku:"));
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("fileTypeLabel"))->text(), QStringLiteral("Pliki rodzaju:"));
+
+    // Sizes, dates and kinds of file in Polish too, whatever the system's language.
+    QVERIFY(writeFileBytes(folder.filePath(QStringLiteral("notatka.txt")), QByteArray(1500, 'x')));
+    dialog->setNameFilter(QStringLiteral("*.txt"));
+    dialog->setDirectory(folder.path());
+    auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(list);
+    const auto row = [list] {
+        const QModelIndex root = list->rootIndex();
+        for (int n = 0; n < list->model()->rowCount(root); ++n) {
+            if (list->model()->index(n, 0, root).data().toString() == u"notatka.txt")
+                return n;
+        }
+        return -1;
+    };
+    QTRY_VERIFY(row() >= 0);
+    const auto cell = [list, &row](int column) {
+        return list->model()->index(row(), column, list->rootIndex()).data().toString();
+    };
+    const QLocale polish(QLocale::Polish, QLocale::Poland);
+    QCOMPARE(cell(1), polish.formattedDataSize(1500));
+    QVERIFY(cell(1).contains(u','));
+    QTRY_COMPARE(cell(2), QStringLiteral("Zwykły dokument tekstowy"));
+    QCOMPARE(cell(3), polish.toString(QFileInfo(folder.filePath(QStringLiteral("notatka.txt"))).lastModified(),
+                                      QLocale::ShortFormat));
+    QCOMPARE(list->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Data modyfikacji"));
+
     QPushButton *cancel = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel);
     QCOMPARE(cancel->text(), QStringLiteral("Anuluj"));
     QTest::mouseClick(cancel, Qt::LeftButton);

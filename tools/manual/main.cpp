@@ -14,6 +14,8 @@
 #include "link/module_session.h"
 #include "link/port_names.h"
 #include "windows/about_window.h"
+#include "windows/compare_dialog.h"
+#include "windows/findings_dialog.h"
 #include "windows/history_window.h"
 #include "windows/log_window.h"
 #include "windows/logo.h"
@@ -30,6 +32,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QPdfWriter>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -145,6 +148,40 @@ void keepSampleHistory(ModuleHistory &history)
         history.keepBeforeReplacing(file, QByteArray(), morning.addSecs(530));
 }
 
+// The shop's settings after a hurried edit: a number typed with blanks, an
+// SMS row without its text.
+ModuleConfig hurriedShopSettings()
+{
+    ModuleConfig values = shopSettings();
+    values.subscriber(2).phoneNumber = QStringLiteral("+48 502 345 678");
+    values.reaction(6).smsText.clear();
+    values.special.out2Time = QStringLiteral("60");
+    return values;
+}
+
+// "Programowanie" on those settings: what the check found.
+QImage findingsPicture(MainWindow &main)
+{
+    FindingsDialog *dialog = FindingsDialog::ask(&main, checkConfiguration(hurriedShopSettings()), [](bool) {});
+    const QImage picture = pictureAsOpened(*dialog);
+    dialog->reject();
+    return picture;
+}
+
+// "Porównaj...": the screen against the customer's file.
+QImage comparePicture(MainWindow &main)
+{
+    using Loaded = CompareDialog::Loaded;
+    CompareDialog dialog(&main, {{QStringLiteral("Ustawienia na ekranie"),
+                                  [](const Loaded &loaded) { loaded(hurriedShopSettings(), QString()); }},
+                                 {QStringLiteral("Plik ustawień..."), [](const Loaded &loaded) {
+                                      loaded(shopSettings(), QStringLiteral("Klienci/sklep_kowalski.ust"));
+                                  }}});
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog.findChild<QPushButton *>(QStringLiteral("compare"))->click();
+    return pictureAsOpened(dialog);
+}
+
 void takeStaticPictures(MainWindow &main, Pictures &pictures)
 {
     pictures[QStringLiteral("logo.png")] = velmaroLogo().toImage();
@@ -174,6 +211,8 @@ void takeStaticPictures(MainWindow &main, Pictures &pictures)
     pictures[QStringLiteral("about.png")] = pictureOf(about);
 
     pictures[QStringLiteral("sheet.png")] = handoverSheetPicture(main.setup().portNumber);
+    pictures[QStringLiteral("findings.png")] = findingsPicture(main);
+    pictures[QStringLiteral("compare.png")] = comparePicture(main);
 }
 
 // Markdown has no picture sizes: fit each picture to the page here.
