@@ -121,30 +121,30 @@ QString freeSettingsPath(const QDir &folder, const QDateTime &time, HistoryKind 
 }
 
 // Kept files hold module passwords and PINs: the folder and every file in it
-// are the user's alone. A folder made before this rule is made private too.
-// Windows has no modes to set: the profile folder is the user's already.
-bool makePrivate(const QString &path, QFile::Permissions permissions)
+// are the user's alone. A folder made before this rule loses what others
+// could do with it, and keeps what its owner could (a read-only folder stays
+// read-only). Windows has no modes to set: the profile is the user's already.
+bool keepOwnerOnly(const QString &path, QFile::Permissions owner)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(path);
-    Q_UNUSED(permissions);
+    Q_UNUSED(owner);
     return true;
 #else
-    return QFile::setPermissions(path, permissions);
+    return QFile::setPermissions(path, owner);
 #endif
 }
 
+constexpr QFile::Permissions OwnerBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
 bool preparePrivateFolder(const QString &path)
 {
-    return QDir().mkpath(path)
-        && makePrivate(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
-                                 | QFile::WriteUser | QFile::ExeUser);
+    return QDir().mkpath(path) && keepOwnerOnly(path, QFile::permissions(path) & OwnerBits);
 }
 
 bool writePrivateFile(const QString &path, const QByteArray &content)
 {
-    return writeFileAtomically(path, content)
-        && makePrivate(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    return writeFileAtomically(path, content) && keepOwnerOnly(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 } // namespace
