@@ -382,6 +382,9 @@ void MainWindow::showMessage(MessageIcon icon, const QString &title, const QStri
 
 void MainWindow::showReport(const OperationReport &report)
 {
+    // The result stands; that the history could not keep it is said all the same.
+    if (report.confirmed() && !report.kept && !report.notKept.isEmpty())
+        setStatus(QStringLiteral("Zakończono! %1 w %2.").arg(report.notKept, QDir::toNativeSeparators(m_history.folder())));
     if (!report.verification) {
         UserInterface::showReport(report);
         return;

@@ -1,26 +1,47 @@
 #include "file_commands.h"
 
 #include "config/configuration.h"
+#include "config/module_history.h"
+#include "config/settings_document.h"
 #include "config/settings_file.h"
 #include "config/text_files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 namespace velmaro {
 
-namespace {
-
-int save(const Configuration &config, const QString &chosenPath)
+QString historyNotKeptMessage(const ModuleHistory &history)
 {
-    const QString written = settingsFilePath(chosenPath);
-    if (!saveSettingsFile(config.values(), chosenPath))
-        return failWith(QStringLiteral("Nie można zapisać pliku: ") + QDir::toNativeSeparators(written));
-    printLine(QStringLiteral("Zapisano: ") + QDir::toNativeSeparators(written));
-    return ExitSuccess;
+    return history.folder().isEmpty()
+        ? QStringLiteral("Historia nie została zapisana: brak folderu domowego.")
+        : QStringLiteral("Historia nie została zapisana w %1.").arg(QDir::toNativeSeparators(history.folder()));
 }
 
-} // namespace
+int saveKeepingTheOldFile(ModuleHistory &history, const ModuleConfig &values, const QString &chosenPath,
+                          OldFileNotKept fallback)
+{
+    const QString shown = QDir::toNativeSeparators(settingsFilePath(chosenPath));
+    switch (saveKeepingOld(history, values, chosenPath)) {
+    case SaveResult::Saved:
+        printLine(QStringLiteral("Zapisano: ") + shown);
+        return ExitSuccess;
+    case SaveResult::WriteFailed:
+        return failWith(QStringLiteral("Nie można zapisać pliku: ") + shown);
+    case SaveResult::BackupFailed:
+        break;
+    }
+    if (fallback == OldFileNotKept::Refuse)
+        return failWith(QStringLiteral("Nie można zachować poprzedniej wersji pliku w historii - nie zapisano: ") + shown);
+    const QFileInfo asked(settingsFilePath(chosenPath));
+    const QString beside = settingsFilePath(asked.dir().filePath(
+        asked.completeBaseName() + QDateTime::currentDateTime().toString(QStringLiteral("_'odczyt'_yyyy-MM-dd_HH-mm-ss"))));
+    if (!saveSettingsFile(values, beside))
+        return failWith(QStringLiteral("Nie można zapisać pliku: ") + QDir::toNativeSeparators(beside));
+    return failWith(QStringLiteral("%1 Plik %2 został bez zmian, odczyt zapisano obok: %3")
+                        .arg(historyNotKeptMessage(history), shown, QDir::toNativeSeparators(beside)));
+}
 
 int failToRead(const QString &path)
 {
@@ -51,17 +72,16 @@ void checkSettings(const QStringList &arguments, const Finish &finish)
     }
     for (const Finding &finding : *findings)
         printLine(findingLine(finding));
-    const auto errors = std::count_if(findings->begin(), findings->end(),
-                                      [](const Finding &finding) { return finding.severity == Finding::Severity::Error; });
-    printLine(QStringLiteral("Błędy: %1, ostrzeżenia: %2").arg(errors).arg(findings->size() - errors));
-    finish(errors > 0 ? ExitErrors : findings->isEmpty() ? ExitSuccess : ExitWarnings);
+    printLine(findingsCount(*findings));
+    finish(hasErrors(*findings) ? ExitErrors : findings->isEmpty() ? ExitSuccess : ExitWarnings);
 }
 
 void writeNewSettings(const QStringList &arguments, const Finish &finish)
 {
     Configuration config;
     config.resetToDefaults();
-    finish(save(config, arguments.at(0)));
+    ModuleHistory history;
+    finish(saveKeepingTheOldFile(history, config.values(), arguments.at(0)));
 }
 
 void resaveSettings(const QStringList &arguments, const Finish &finish)
@@ -72,7 +92,8 @@ void resaveSettings(const QStringList &arguments, const Finish &finish)
         finish(failToRead(arguments.at(0)));
         return;
     }
-    finish(save(config, arguments.at(1)));
+    ModuleHistory history;
+    finish(saveKeepingTheOldFile(history, config.values(), arguments.at(1)));
 }
 
 } // namespace velmaro

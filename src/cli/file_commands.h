@@ -16,6 +16,22 @@ void writeNewSettings(const QStringList &arguments, const Finish &finish);
 void resaveSettings(const QStringList &arguments, const Finish &finish);
 
 class Configuration;
+struct ModuleConfig;
+
+class ModuleHistory;
+
+// Why nothing went into the history.
+QString historyNotKeptMessage(const ModuleHistory &history);
+
+// What a save does with a file it would replace but cannot keep in the
+// history: leaves it and writes nothing, or leaves it and writes the new
+// settings beside it under a name of their own (a read, which must not be lost).
+enum class OldFileNotKept { Refuse, SaveBeside };
+// Saves as "Zapisz ustawienia jako..." saves, the file it replaces kept in
+// the history first. Prints where it wrote, or why not there; returns the
+// exit code (2 whenever the file asked for was not written).
+int saveKeepingTheOldFile(ModuleHistory &history, const ModuleConfig &values, const QString &chosenPath,
+                          OldFileNotKept fallback = OldFileNotKept::Refuse);
 
 // The message that path cannot be read, saying when it is no file at all
 // (a folder, a pipe, a device); returns ExitUsageOrFileError.

@@ -20,8 +20,9 @@ namespace {
 // password comes from --password, VELMARO_PASSWORD or the terminal.
 QString portOption() { return QStringLiteral("[--port N|auto]"); }
 QString passwordOption() { return QStringLiteral("[--password HASŁO]"); }
-// Every module command writes the communication trace to PLIK when asked.
-QString traceOption() { return QStringLiteral("[--trace PLIK]"); }
+// Every module command writes the communication trace to PLIK when asked,
+// passwords masked unless --show-passwords.
+QString traceOption() { return QStringLiteral("[--trace PLIK [--show-passwords]]"); }
 
 // Every command of velmaro-cli; a new one is one more row.
 const std::vector<Command> &commands()
@@ -37,19 +38,22 @@ const std::vector<Command> &commands()
         {QStringLiteral("program"),
          {QStringLiteral("PLIK"), portOption(), passwordOption(), traceOption(), QStringLiteral("[--force]"),
           QStringLiteral("[--verify]")},
-         QStringLiteral("programuje moduł ustawieniami z pliku PLIK; plik z błędami tylko z --force; --verify "
-                        "odczytuje potem moduł i porównuje go z wysłanymi ustawieniami"),
+         QStringLiteral("programuje moduł ustawieniami z pliku PLIK; plik z błędami albo z wątpliwym nowym hasłem "
+                        "modułu tylko z --force (nigdy hasła ze znakiem sterującym ani pliku, który nie jest plikiem "
+                        "ustawień); --verify odczytuje potem moduł i porównuje go z wysłanymi ustawieniami"),
          programModuleFromFile},
         {QStringLiteral("diff"), {QStringLiteral("A"), QStringLiteral("B"), portOption(), passwordOption()},
-         QStringLiteral("porównuje ustawienia A i B (plik ustawień albo \"module\" - odczyt z modułu); "
-                        "kod wyjścia 0 takie same, 1 różne"),
+         QStringLiteral("porównuje ustawienia A i B (plik ustawień albo \"module\"/\"moduł\" - odczyt z modułu; "
+                        "hasła dostępu i PIN-u moduł nie odsyła, więc ich nie porównuje); kod wyjścia 0 takie same, "
+                        "1 różne, 2 błąd argumentów, pliku lub portu, 3 moduł odmówił albo nie odpowiedział"),
          compareSettings},
         {QStringLiteral("read"), {QStringLiteral("PLIK"), portOption(), passwordOption(), traceOption(), QStringLiteral("[--partial]")},
          QStringLiteral("odczytuje ustawienia modułu i zapisuje je do pliku PLIK z rozszerzeniem .ust; "
-                        "niepełny odczyt zapisuje tylko z --partial"), readModuleIntoFile},
+                        "niepełny odczyt zapisuje tylko z --partial (kod wyjścia i tak 1)"), readModuleIntoFile},
         {QStringLiteral("set-clock"), {portOption(), passwordOption(), traceOption()},
          QStringLiteral("ustawia zegar modułu na datę i czas komputera"), setModuleClockNow},
-        {QStringLiteral("read-clock"), {portOption(), traceOption()}, QStringLiteral("odczytuje datę i czas zegara modułu"),
+        {QStringLiteral("read-clock"), {portOption(), traceOption()},
+         QStringLiteral("odczytuje datę i czas zegara modułu (na standardowe wyjście)"),
          readModuleClockOnce},
         {QStringLiteral("send-pin"), {QStringLiteral("PIN"), portOption(), passwordOption(), traceOption()},
          QStringLiteral("przesyła do modułu PIN karty SIM"), sendSimPin},
@@ -84,6 +88,8 @@ void printHelp()
         printLine(QStringLiteral("  %1\n      %2").arg(command.usage(), command.summary));
     printLine(QStringLiteral("  velmaro-cli --help\n      wyświetla tę pomoc"));
     printLine(QStringLiteral("  velmaro-cli --version\n      wyświetla wersję programu"));
+    printLine(QStringLiteral("Kody wyjścia poleceń modułu: 0 moduł potwierdził, 1 odmówił, zgłosił błąd albo nie "
+                             "odpowiedział, 2 błąd argumentów, pliku lub portu."));
 }
 
 #ifdef Q_OS_WIN

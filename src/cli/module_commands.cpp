@@ -21,6 +21,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -52,10 +55,37 @@ struct ModuleCommandLine {
     std::optional<QString> password;
     QString tracePath;  // empty: no trace
     SetupValues setup;
+    bool portOrPasswordGiven = false;
 };
 
+// Traces are sent to others: passwords in them are masked unless asked.
+const QString ShowPasswordsFlag = QStringLiteral("show-passwords");
+
+// Qt's parser words its errors in English; the tool says them in Polish.
+QString parserError(const QCommandLineParser &parser, const QStringList &arguments)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty())
+        return QStringLiteral("Nieznana opcja: %1%2; velmaro-cli --help wymienia opcje.")
+            .arg(unknown.first().size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), unknown.first());
+    return QStringLiteral("Brak wartości po opcji %1.").arg(arguments.value(arguments.size() - 1));
+}
+
+// A trace that cannot be written is said before anything is sent, not
+// after the module was programmed.
+bool canWriteTrace(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return false;
+    QSaveFile probe(path);
+    const bool opened = probe.open(QIODevice::WriteOnly);
+    probe.cancelWriting();
+    return opened;
+}
+
+// needsPort: a command that talks to the module; diff of two files does not.
 std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &arguments, qsizetype positionalCount,
-                                                       const QStringList &flags)
+                                                       const QStringList &flags, bool needsPort = true)
 {
     QCommandLineParser parser;
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("N"));
@@ -64,15 +94,15 @@ std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &argum
     parser.addOption(port);
     parser.addOption(password);
     parser.addOption(trace);
-    for (const QString &flag : flags)
+    for (const QString &flag : flags + QStringList{ShowPasswordsFlag})
         parser.addOption(QCommandLineOption(flag));
     if (!parser.parse(QStringList{QStringLiteral("velmaro-cli")} + arguments)) {
-        failWith(QStringLiteral("Błędne argumenty: ") + parser.errorText());
+        failWith(parserError(parser, arguments));
         return std::nullopt;
     }
     ModuleCommandLine line;
     line.positional = parser.positionalArguments();
-    for (const QString &flag : flags) {
+    for (const QString &flag : flags + QStringList{ShowPasswordsFlag}) {
         if (parser.isSet(flag))
             line.flags << flag;
     }
@@ -86,12 +116,17 @@ std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &argum
     line.portNumber = parser.isSet(port) ? parser.value(port).toInt(&validPort) : line.setup.portNumber;
     if (line.findsPort) {
         line.portNumber = 0;
-    } else if (!validPort || line.portNumber < FirstPortNumber || line.portNumber > LastPortNumber) {
+    } else if (needsPort && (!validPort || line.portNumber < FirstPortNumber || line.portNumber > LastPortNumber)) {
         failWith(QStringLiteral("Brak numeru portu 1..255: podaj --port N (albo --port auto) "
                                 "lub zapisz port w setup.txt."));
         return std::nullopt;
     }
     line.tracePath = parser.value(trace);
+    if (parser.isSet(trace) && !canWriteTrace(line.tracePath)) {
+        failWith(QStringLiteral("Nie można zapisać logu do pliku %1 - nic nie wysłano.").arg(QDir::toNativeSeparators(line.tracePath)));
+        return std::nullopt;
+    }
+    line.portOrPasswordGiven = parser.isSet(port) || parser.isSet(password);
     if (parser.isSet(password))
         line.password = parser.value(password);
     else if (qEnvironmentVariableIsSet("VELMARO_PASSWORD"))
@@ -124,7 +159,8 @@ bool writeTrace(ModuleCommandRun &run)
 {
     if (run.line.tracePath.isEmpty())
         return true;
-    if (writeFileAtomically(run.line.tracePath, run.session.log().text().toUtf8()))
+    const Passwords passwords = run.line.flags.contains(ShowPasswordsFlag) ? Passwords::Shown : Passwords::Masked;
+    if (writeFileAtomically(run.line.tracePath, run.session.log().text(passwords).toUtf8()))
         return true;
     printError(QStringLiteral("Nie można zapisać logu do pliku ") + run.line.tracePath);
     return false;
@@ -159,8 +195,8 @@ Start sessionOperation(void (ModuleSession::*operation)())
 void printDifferences(const QList<Difference> &found, const QString &before, const QString &after)
 {
     for (const Difference &difference : found)
-        printLine(QStringLiteral("%1: %2 „%3”, %4 „%5”").arg(difference.field, before, difference.before, after,
-                                                                  difference.after));
+        printLine(QStringLiteral("%1: %2 %3, %4 %5")
+                      .arg(difference.field, before, quoted(difference.before), after, quoted(difference.after)));
 }
 
 // The read-back after programming: what the module holds, as its records
@@ -182,6 +218,8 @@ int verificationExitCode(const OperationReport &report)
 // What the run's end does for every command: the port closed, the trace written.
 int endRun(ModuleCommandRun &run, int exitCode)
 {
+    if (!run.ui.lastReport().notKept.isEmpty() && run.ui.lastReport().confirmed())
+        printError(historyNotKeptMessage(run.history));
     // A signal poll leaves the port open for the next one; none follows.
     run.session.abandon();
     if (!writeTrace(run) && exitCode == ExitSuccess)
@@ -244,11 +282,31 @@ void programModuleFromFile(const QStringList &arguments, const Finish &finish)
         const auto findings = loadCheckedSettings(run.configuration, run.line.positional.at(0));
         if (!findings)
             return false;
-        if (!hasErrors(*findings))
-            return true;
         for (const Finding &finding : *findings)
             printError(findingLine(finding));
+        const QString password = run.configuration.values().modulePassword;
+        const auto aboutPassword = [](const Finding &finding) { return finding.field == FieldName::modulePassword(); };
+        const auto aboutFile = [](const Finding &finding) {
+            return finding.field == FieldName::settingsFile() && finding.severity == Finding::Severity::Error;
+        };
+        // No override sends what would lock the installer out or what is no settings at all.
+        if (hasErrors(checkModulePassword(password))) {
+            failWith(QStringLiteral("Nowe hasło modułu zawiera znak sterujący: nie dałoby się go potem wpisać - "
+                                    "moduł nie został zaprogramowany (--force tego nie zmienia)."));
+            return false;
+        }
+        if (std::any_of(findings->begin(), findings->end(), aboutFile)) {
+            failWith(QStringLiteral("To nie jest plik ustawień - moduł nie został zaprogramowany (--force tego nie zmienia)."));
+            return false;
+        }
         if (run.line.flags.contains(QStringLiteral("force")))
+            return true;
+        if (std::any_of(findings->begin(), findings->end(), aboutPassword)) {
+            failWith(QStringLiteral("Nowe hasło modułu budzi wątpliwości, moduł nie został zaprogramowany. "
+                                    "Popraw plik albo użyj --force, aby programować mimo to."));
+            return false;
+        }
+        if (!hasErrors(*findings))
             return true;
         failWith(QStringLiteral("Plik zawiera błędy, moduł nie został zaprogramowany. "
                                 "Popraw plik albo użyj --force, aby programować mimo to."));
@@ -275,19 +333,10 @@ void readModuleIntoFile(const QStringList &arguments, const Finish &finish)
         }
         if (outcome != Outcome::Confirmed && outcome != Outcome::Incomplete)
             return exitCodeOf(outcome);
-        const QString chosenPath = run.line.positional.at(0);
-        const QString written = QDir::toNativeSeparators(settingsFilePath(chosenPath));
-        // A file the read replaces goes into the history first, as a save in the window does.
-        switch (saveKeepingOld(run.history, run.configuration.values(), chosenPath)) {
-        case SaveResult::BackupFailed:
-            return failWith(QStringLiteral("Nie można zachować poprzedniej wersji pliku w historii - nie zapisano: ") + written);
-        case SaveResult::WriteFailed:
-            return failWith(QStringLiteral("Nie można zapisać pliku: ") + written);
-        case SaveResult::Saved:
-            break;
-        }
-        printLine(QStringLiteral("Zapisano: ") + written);
-        return ExitSuccess;
+        const int saved = saveKeepingTheOldFile(run.history, run.configuration.values(), run.line.positional.at(0),
+                                                OldFileNotKept::SaveBeside);
+        // Kept, but still not the module's whole settings.
+        return outcome == Outcome::Incomplete && saved == ExitSuccess ? ExitModuleFailure : saved;
     };
     const auto read = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) { run.workflow.read(done); };
     runModuleCommand(arguments, {1, {QStringLiteral("partial")}}, finish, read, {}, save);
@@ -300,7 +349,13 @@ void setModuleClockNow(const QStringList &arguments, const Finish &finish)
 
 void readModuleClockOnce(const QStringList &arguments, const Finish &finish)
 {
-    runModuleCommand(arguments, {0, {}}, finish, sessionOperation(&ModuleSession::readModuleClock));
+    // The clock is the command's result: on standard output, for a script.
+    const auto print = [](ModuleCommandRun &, const OperationReport &report) {
+        if (report.confirmed())
+            printLine(report.message);
+        return exitCodeOf(report.outcome);
+    };
+    runModuleCommand(arguments, {0, {}}, finish, sessionOperation(&ModuleSession::readModuleClock), {}, print);
 }
 
 void sendSimPin(const QStringList &arguments, const Finish &finish)
@@ -336,62 +391,91 @@ void pollSignalOnce(const QStringList &arguments, const Finish &finish)
     runModuleCommand(arguments, {0, {}}, finish, sessionOperation(&ModuleSession::pollSignal), {}, print);
 }
 
-// One side of a comparison: a settings file as a freshly started program
-// loads it, or the module read on demand.
-void loadSide(ModuleCommandRun &run, const QString &side, const std::function<void(std::optional<ModuleConfig>)> &loaded)
+namespace {
+
+bool isModuleSide(const QString &side) { return side == u"module" || side == u"moduł"; }
+
+// What a read the module refused or did not answer ends a diff with:
+// neither "same" nor "different".
+int diffExitCodeOf(Outcome outcome)
 {
-    if (side != u"module") {
+    return outcome == Outcome::Cancelled || outcome == Outcome::PortFailure ? ExitUsageOrFileError
+                                                                             : ExitModuleUnavailable;
+}
+
+// One side of a comparison: a settings file as a freshly started program
+// loads it, or the module read on demand. Without settings, the exit code.
+using SideLoaded = std::function<void(std::optional<ModuleConfig> settings, int exitCode)>;
+
+void loadSide(ModuleCommandRun &run, const QString &side, const SideLoaded &loaded)
+{
+    if (!isModuleSide(side)) {
         const std::optional<ModuleConfig> settings = readFreshSettings(side);
-        if (!settings)
-            failToRead(side);
-        loaded(settings);
+        loaded(settings, settings ? ExitSuccess : failToRead(side));
         return;
     }
     run.workflow.readAside(run.line.password, [loaded](const OperationReport &report) {
-        loaded(report.confirmed() ? report.settings : std::nullopt);
+        loaded(report.confirmed() ? report.settings : std::nullopt, diffExitCodeOf(report.outcome));
     });
 }
 
-namespace {
-
-// Both sides loaded, then what differs between them.
-void compareSides(ModuleCommandRun *run, const Finish &finish)
+// The module never sends back its access password nor the SIM PIN.
+QList<FieldValue> comparedFields(const ModuleConfig &settings, bool withModule)
 {
-    loadSide(*run, run->line.positional.at(0), [run, finish](std::optional<ModuleConfig> before) {
-        if (!before) {
-            finish(endRun(*run, ExitUsageOrFileError));
-            return;
-        }
-        loadSide(*run, run->line.positional.at(1), [run, before, finish](std::optional<ModuleConfig> after) {
-            if (!after) {
-                finish(endRun(*run, ExitUsageOrFileError));
-                return;
-            }
-            const QList<Difference> found = differences(readableFields(*before), readableFields(*after));
-            printDifferences(found, QStringLiteral("A"), QStringLiteral("B"));
-            printLine(found.isEmpty() ? QStringLiteral("Ustawienia są takie same")
-                                      : QStringLiteral("Różnice: %1").arg(found.size()));
-            finish(endRun(*run, found.isEmpty() ? ExitSuccess : ExitModuleFailure));
+    QList<FieldValue> fields = readableFields(settings);
+    if (withModule) {
+        fields.removeIf([](const FieldValue &field) {
+            return field.field == FieldName::modulePassword() || field.field == FieldName::simPin();
         });
-    });
+    }
+    return fields;
+}
+
+int compareLoaded(const ModuleConfig &before, const ModuleConfig &after, bool withModule)
+{
+    const QList<Difference> found = differences(comparedFields(before, withModule), comparedFields(after, withModule));
+    printDifferences(found, QStringLiteral("A"), QStringLiteral("B"));
+    if (withModule)
+        printLine(QStringLiteral("Nie porównano (moduł ich nie odsyła): %1, %2")
+                      .arg(FieldName::modulePassword(), FieldName::simPin()));
+    printLine(found.isEmpty() ? QStringLiteral("Ustawienia są takie same") : QStringLiteral("Różnice: %1").arg(found.size()));
+    return found.isEmpty() ? ExitSuccess : ExitDifferent;
 }
 
 } // namespace
 
 void compareSettings(const QStringList &arguments, const Finish &finish)
 {
-    const bool needsModule = arguments.mid(0, 2).contains(QStringLiteral("module"));
-    std::optional<ModuleCommandLine> line;
-    if (needsModule)
-        line = parseModuleCommandLine(arguments, 2, {});
-    else
-        line.emplace().positional = arguments;
+    std::optional<ModuleCommandLine> line = parseModuleCommandLine(arguments, 2, {}, false);
     if (!line) {
         finish(ExitUsageOrFileError);
         return;
     }
+    const bool withModule = std::any_of(line->positional.begin(), line->positional.end(), isModuleSide);
+    if (!withModule && line->portOrPasswordGiven) {
+        finish(failWith(QStringLiteral("--port i --password dotyczą odczytu z modułu, a żadna ze stron nie jest "
+                                       "modułem (module albo moduł).")));
+        return;
+    }
+    if (withModule && !(line = parseModuleCommandLine(arguments, 2, {}))) {
+        finish(ExitUsageOrFileError);
+        return;
+    }
     auto *run = new ModuleCommandRun(std::move(*line));
-    onChosenPort(*run, finish, [run, finish] { compareSides(run, finish); });
+    onChosenPort(*run, finish, [run, withModule, finish] {
+        loadSide(*run, run->line.positional.at(0), [run, withModule, finish](std::optional<ModuleConfig> before, int exitCode) {
+            if (!before) {
+                finish(endRun(*run, exitCode));
+                return;
+            }
+            loadSide(*run, run->line.positional.at(1),
+                     [run, before, withModule, finish](std::optional<ModuleConfig> after, int exitCode) {
+                         finish(endRun(*run, after ? compareLoaded(*before, *after, withModule) : exitCode));
+                     });
+        });
+    });
 }
+
+
 
 } // namespace velmaro

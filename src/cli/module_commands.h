@@ -30,8 +30,14 @@ void sendSimPin(const QStringList &arguments, const Finish &finish);
 // in setup.txt nothing is printed and the exit code is 2.
 void pollSignalOnce(const QStringList &arguments, const Finish &finish);
 
-// diff A B: A and B are settings files or "module" (read on demand); the
-// fields that differ, in the window's words. Exit 0 equal, 1 different.
+inline constexpr int ExitDifferent = 1;
+inline constexpr int ExitModuleUnavailable = 3;
+
+// diff A B: A and B are settings files or "module" ("moduł"; read on
+// demand); the fields that differ, in the window's words. With the module,
+// its access password and the SIM PIN are not compared (it does not send
+// them back). Exit 0 equal, 1 different, 2 usage, file or port error, 3 the
+// module refused or did not answer.
 void compareSettings(const QStringList &arguments, const Finish &finish);
 
 } // namespace velmaro

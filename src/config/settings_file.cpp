@@ -63,7 +63,7 @@ QString timeForm(const QString &time)
     return parsed ? formatTimeOfDay(*parsed) : time;
 }
 
-const QString FileField = QStringLiteral("Plik ustawień");
+const QString FileField = FieldName::settingsFile();
 
 bool isWholeNumberText(const QString &text)
 {
@@ -426,8 +426,9 @@ QList<Finding> sniffSettingsFile(const QByteArray &content)
                          QStringLiteral("Wiersze %1–%2 nie mają postaci pliku ustawień (liczby i godziny testów).")
                              .arg(FirstTestEnabledLine).arg(LastChoiceLine)});
     const QString password = lines.value(0);
+    // About the password too: an override may send a long one, never a file of other text.
     if (hasErrors(checkModulePassword(password)) || password.size() > LongestModulePassword)
-        findings.append({Finding::Severity::Error, field,
+        findings.append({Finding::Severity::Error, FieldName::modulePassword(),
                          QStringLiteral("Pierwszy wiersz %1 nie może być hasłem modułu.")
                              .arg(quoted(password.left(QuotedCharacters)))});
     return findings;

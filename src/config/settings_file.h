@@ -44,8 +44,9 @@ bool loadSettingsFile(Configuration &config, const QString &path);
 // cannot be read.
 std::optional<QByteArray> readSettingsFile(const QString &path);
 // Why the content does not look like a settings file (lines missing, bytes
-// no text file holds, lines 3..23 without their numbers and times, a first
-// line that cannot be a module password); empty when it does. An old or odd
+// no text file holds, lines 3..23 without their numbers and times: on the
+// file as a whole; a first line that cannot be a module password: on the
+// password); empty when it does. An old or odd
 // but well-formed file passes, also with lines after its 322.
 QList<Finding> sniffSettingsFile(const QByteArray &content);
 

@@ -2,6 +2,7 @@
 #include <QMap>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +34,8 @@ private slots:
     void usageErrors();
     void newWritesTheDefaultFile();
     void resaveAppliesTheLoaderRules();
+    void replacedFileIsKeptInTheHistory_data();
+    void replacedFileIsKeptInTheHistory();
     void fileErrors();
     void checkListsFindings_data();
     void checkListsFindings();
@@ -41,13 +44,15 @@ private slots:
     void diffListsDifferingFields();
 
 private:
-    Run run(const QStringList &arguments);
+    Run run(const QStringList &arguments,
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
     QTemporaryDir m_folder;
 };
 
-Run CliTest::run(const QStringList &arguments)
+Run CliTest::run(const QStringList &arguments, const QProcessEnvironment &environment)
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setWorkingDirectory(m_folder.path());
     process.start(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"), arguments);
     Run result;
@@ -108,6 +113,41 @@ void CliTest::resaveAppliesTheLoaderRules()
              readFileBytes(fixture(QStringLiteral("odd-resaved.ust"))));
 }
 
+void CliTest::replacedFileIsKeptInTheHistory_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("new") << QStringList{"new", "klient.ust"};
+    QTest::newRow("resave") << QStringList{"resave", fixture(QStringLiteral("odd.ust")), "klient"};
+}
+
+// The README's first example must not cost a customer's file.
+void CliTest::replacedFileIsKeptInTheHistory()
+{
+    QFETCH(QStringList, arguments);
+    const QString path = m_folder.filePath(QStringLiteral("klient.ust"));
+    const QByteArray customer = readFileBytes(fixture(QStringLiteral("odd-resaved.ust"))).replace("+48", "+48601234567");
+    QTemporaryDir data;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+
+    // No history to keep it in: the file stays as it is.
+    QVERIFY(writeFileBytes(path, customer));
+    QVERIFY(writeFileBytes(data.filePath(QStringLiteral("velmaro")), "not a folder"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    const Run refused = run(arguments, environment);
+    QCOMPARE(refused.exitCode, 2);
+    QCOMPARE(refused.err, QStringLiteral("Nie można zachować poprzedniej wersji pliku w historii - nie zapisano: klient.ust\n"));
+    QCOMPARE(readFileBytes(path), customer);
+
+    QVERIFY(QFile::remove(data.filePath(QStringLiteral("velmaro"))));
+    const Run replaced = run(arguments, environment);
+    QCOMPARE(replaced.exitCode, 0);
+    QVERIFY(readFileBytes(path) != customer);
+    const QDir history(data.filePath(QStringLiteral("velmaro/historia")));
+    const QStringList kept = history.entryList({QStringLiteral("*_zastapiony.ust")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(readFileBytes(history.filePath(kept.first())), customer);
+}
+
 void CliTest::fileErrors()
 {
     const Run missing = run({QStringLiteral("resave"), QStringLiteral("brak.ust"), QStringLiteral("wynik")});
@@ -166,7 +206,7 @@ void CliTest::checkListsFindings_data()
     QTest::newRow("not a settings file")
         << windows1250(QStringLiteral("Zamówienie: czujki 4 szt.\r\nsyrena\r\n")) << 2
         << QStringList{"błąd: Plik ustawień – Pełnych wierszy: 2 zamiast 322 – plik jest ucięty albo to inny plik.",
-                       "błąd: Plik ustawień – Pierwszy wiersz „Zamówienie: czujki 4” nie może być hasłem modułu.",
+                       "błąd: Hasło – Pierwszy wiersz „Zamówienie: czujki 4” nie może być hasłem modułu.",
                        "ostrzeżenie: Hasło – Zawiera odstęp: łatwo go pominąć przy wpisywaniu.",
                        "ostrzeżenie: Hasło – Zawiera znaki spoza ASCII (np. polskie litery): moduł może ich nie przyjąć.",
                        "ostrzeżenie: Hasło – Ma 25 znaków; moduł może nie przyjąć hasła dłuższego niż 16.",

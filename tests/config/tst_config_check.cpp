@@ -193,7 +193,8 @@ void ConfigCheckTest::sniff()
     QCOMPARE(found.size(), findings);
     for (const Finding &finding : found) {
         QCOMPARE(finding.severity, Finding::Severity::Error);
-        QCOMPARE(finding.field, QStringLiteral("Plik ustawień"));
+        const bool aboutFirstLine = finding.explanation.startsWith(QStringLiteral("Pierwszy wiersz"));
+        QCOMPARE(finding.field, aboutFirstLine ? QStringLiteral("Hasło") : QStringLiteral("Plik ustawień"));
     }
 }
 

@@ -158,6 +158,13 @@ private slots:
     void verifyReadsBackWhatTheModuleHolds_data();
     void verifyReadsBackWhatTheModuleHolds();
     void diffComparesAFileWithTheModule();
+    void diffWithARefusingModuleSaysSo();
+    void newModulePasswordNeedsAClearFile_data();
+    void newModulePasswordNeedsAClearFile();
+    void clockGoesToStandardOutput();
+    void unwritableTraceIsRefusedBeforeAnythingIsSent();
+    void tracePasswordsOnlyWhenAsked();
+    void unwritableHistoryCostsNoRead();
     void fileWithErrorsIsProgrammedOnlyWhenForced();
     void readWritesOnlyAWholeAnswer_data();
     void readWritesOnlyAWholeAnswer();
@@ -215,6 +222,7 @@ void CliModuleTest::fileWithErrorsIsProgrammedOnlyWhenForced_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("forced");
     QTest::addColumn<QString>("finding");
+    QTest::addColumn<QString>("refusal");  // the last line when refused; empty: programmed
 
     Configuration typed;
     fillSample(typed);
@@ -225,10 +233,15 @@ void CliModuleTest::fileWithErrorsIsProgrammedOnlyWhenForced_data()
                                          "tylko „+” na początku i cyfry, np. +48601234567.\n");
     const QString lines = QStringLiteral("błąd: Plik ustawień – Pełnych wierszy: 31 zamiast 322 – plik jest "
                                          "ucięty albo to inny plik.\n");
-    QTest::newRow("phone number with blanks") << letters << false << phone;
-    QTest::newRow("phone number with blanks, --force") << letters << true << phone;
-    QTest::newRow("file cut short") << cut << false << lines;
-    QTest::newRow("file cut short, --force") << cut << true << lines;
+    const QString errors = QStringLiteral("Plik zawiera błędy, moduł nie został zaprogramowany. "
+                                          "Popraw plik albo użyj --force, aby programować mimo to.\n");
+    // No option sends what is no settings file at all.
+    const QString notSettings = QStringLiteral("To nie jest plik ustawień - moduł nie został zaprogramowany "
+                                               "(--force tego nie zmienia).\n");
+    QTest::newRow("phone number with blanks") << letters << false << phone << errors;
+    QTest::newRow("phone number with blanks, --force") << letters << true << phone << QString();
+    QTest::newRow("file cut short") << cut << false << lines << notSettings;
+    QTest::newRow("file cut short, --force") << cut << true << lines << notSettings;
 }
 
 void CliModuleTest::fileWithErrorsIsProgrammedOnlyWhenForced()
@@ -236,6 +249,7 @@ void CliModuleTest::fileWithErrorsIsProgrammedOnlyWhenForced()
     QFETCH(QByteArray, content);
     QFETCH(bool, forced);
     QFETCH(QString, finding);
+    QFETCH(QString, refusal);
     Fixture f;
     QVERIFY(f.emulator.start());
     QVERIFY(writeFileBytes(f.sampleFile, content));
@@ -244,14 +258,13 @@ void CliModuleTest::fileWithErrorsIsProgrammedOnlyWhenForced()
 
     QVERIFY2(result.errors.contains(finding), qPrintable(result.errors));
     f.emulator.stop();
-    if (forced) {
+    if (refusal.isEmpty()) {
         QCOMPARE(result.exitCode, 0);
         QVERIFY(result.errors.endsWith("Velmaro: Moduł potwierdził przyjęcie ustawień\n"));
         QCOMPARE(f.commands().value(1), QByteArray("CLEAR"));
     } else {
         QCOMPARE(result.exitCode, 2);
-        QVERIFY(result.errors.endsWith("Plik zawiera błędy, moduł nie został zaprogramowany. "
-                                       "Popraw plik albo użyj --force, aby programować mimo to.\n"));
+        QVERIFY(result.errors.endsWith(refusal));
         QCOMPARE(receivedBytes(f.emulator), QByteArray());
     }
 }
@@ -271,7 +284,8 @@ void CliModuleTest::readWritesOnlyAWholeAnswer_data()
     QTest::newRow("a clock lookalike is dropped") << clockLookalike << QStringList{} << 0 << true << whole;
     QTest::newRow("an OK lookalike ends the read short: nothing written")
         << closingLookalike << QStringList{} << 1 << false << missing;
-    QTest::newRow("--partial keeps the short read") << closingLookalike << QStringList{"--partial"} << 0 << true
+    // Kept, but still not the module's whole settings.
+    QTest::newRow("--partial keeps the short read") << closingLookalike << QStringList{"--partial"} << 1 << true
                                                      << missing;
 }
 
@@ -352,8 +366,143 @@ void CliModuleTest::diffComparesAFileWithTheModule()
 
     const CliResult result = f.cli("diff", {f.sampleFile, "module"});
 
-    QCOMPARE(result.output, QStringLiteral("Abonent 8 – Ilość razy: A „3”, B „4”\nRóżnice: 1\n"));
+    QCOMPARE(result.output, QStringLiteral("Abonent 8 – Ilość razy: A „3”, B „4”\n"
+                                           "Nie porównano (moduł ich nie odsyła): Hasło, PIN\nRóżnice: 1\n"));
     QCOMPARE(result.exitCode, 1);
+
+    // The Polish word works as well; two files take no port nor password.
+    const CliResult polish = f.cli("diff", {"moduł", f.sampleFile});
+    QCOMPARE(polish.exitCode, 1);
+    QVERIFY(polish.output.endsWith(QStringLiteral("Różnice: 1\n")));
+    const CliResult twoFiles = f.cli("diff", {f.sampleFile, f.sampleFile});
+    QCOMPARE(twoFiles.exitCode, 2);
+    QCOMPARE(twoFiles.errors, QStringLiteral("--port i --password dotyczą odczytu z modułu, a żadna ze stron nie jest "
+                                             "modułem (module albo moduł).\n"));
+}
+
+// 0 same, 1 different, 2 usage, file or port: a module that refuses is none of them.
+void CliModuleTest::diffWithARefusingModuleSaysSo()
+{
+    Fixture f({"--refuse"});
+    QVERIFY(f.emulator.start());
+    const CliResult result = f.cli("diff", {f.sampleFile, "module"});
+    QCOMPARE(result.exitCode, 3);
+    QCOMPARE(result.output, QString());
+}
+
+void CliModuleTest::newModulePasswordNeedsAClearFile_data()
+{
+    QTest::addColumn<QByteArray>("firstLine");
+    QTest::addColumn<bool>("forced");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");  // the last line on standard error
+    QTest::addColumn<QByteArray>("sent");  // the new password command, if any
+
+    const QString doubt = QStringLiteral("Nowe hasło modułu budzi wątpliwości, moduł nie został zaprogramowany. "
+                                         "Popraw plik albo użyj --force, aby programować mimo to.");
+    const QString control = QStringLiteral("Nowe hasło modułu zawiera znak sterujący: nie dałoby się go potem wpisać - "
+                                           "moduł nie został zaprogramowany (--force tego nie zmienia).");
+    const QString confirmed = QStringLiteral("Velmaro: Moduł potwierdził przyjęcie ustawień");
+    QTest::newRow("clear") << QByteArray("5678") << false << 0 << confirmed << QByteArray("Spass 5678");
+    // Notepad's "UTF-8": the mark is no part of the password.
+    QTest::newRow("after a UTF-8 mark") << QByteArray("\xef\xbb\xbf" "5678") << false << 0 << confirmed
+                                        << QByteArray("Spass 5678");
+    QTest::newRow("a blank, warned only") << QByteArray("56 78") << false << 2 << doubt << QByteArray();
+    QTest::newRow("a blank, --force") << QByteArray("56 78") << true << 0 << confirmed << QByteArray("Spass 56 78");
+    QTest::newRow("Polish letter") << QByteArray("h\xb3") << false << 2 << doubt << QByteArray();
+    QTest::newRow("17 characters") << QByteArray("12345678901234567") << false << 2 << doubt << QByteArray();
+    QTest::newRow("a control character, --force") << QByteArray("56\x01" "78") << true << 2 << control << QByteArray();
+}
+
+void CliModuleTest::newModulePasswordNeedsAClearFile()
+{
+    QFETCH(QByteArray, firstLine);
+    QFETCH(bool, forced);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, sent);
+    Fixture f;
+    QVERIFY(f.emulator.start());
+    const QByteArray settings = readFileBytes(f.sampleFile);
+    QVERIFY(writeFileBytes(f.sampleFile, firstLine + settings.mid(settings.indexOf("\r\n"))));
+
+    const CliResult result = f.cli("program", QStringList{f.sampleFile} + (forced ? QStringList{"--force"} : QStringList{}));
+
+    QTEST(result.exitCode, "exitCode");
+    QVERIFY2(result.errors.endsWith(message + u'\n'), qPrintable(result.errors));
+    const QList<QByteArray> commands = f.commands();
+    if (sent.isEmpty())
+        QCOMPARE(commands, QList<QByteArray>());
+    else
+        QCOMPARE(commands.last(), sent);
+}
+
+void CliModuleTest::clockGoesToStandardOutput()
+{
+    Fixture f;
+    QVERIFY(f.emulator.start());
+    const CliResult result = f.cliWithoutPassword("read-clock");
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(QRegularExpression(QStringLiteral("^Data: \\d{4}/\\d\\d/\\d\\d   Czas: \\d\\d:\\d\\d:\\d\\d\\n$"))
+                 .match(result.output).hasMatch(), qPrintable(result.output));
+}
+
+// Said before the port opens: not after the module was programmed.
+void CliModuleTest::unwritableTraceIsRefusedBeforeAnythingIsSent()
+{
+    Fixture f;
+    QVERIFY(f.emulator.start());
+    const QString trace = f.folder.filePath(QStringLiteral("brak/log.txt"));
+    const CliResult result = f.cli("program", {f.sampleFile, "--trace", trace});
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.errors, QStringLiteral("Nie można zapisać logu do pliku %1 - nic nie wysłano.\n").arg(trace));
+    QCOMPARE(f.commands(), QList<QByteArray>());
+}
+
+void CliModuleTest::tracePasswordsOnlyWhenAsked()
+{
+    Fixture f;
+    QVERIFY(f.emulator.start());
+    const QString masked = f.folder.filePath(QStringLiteral("masked.txt"));
+    const QString shown = f.folder.filePath(QStringLiteral("shown.txt"));
+    QCOMPARE(f.cli("send-pin", {"4321", "--trace", masked}).exitCode, 0);
+    QVERIFY(readFileBytes(masked).contains("→ pass ****<CR>"));
+    QVERIFY(!readFileBytes(masked).contains("pass 1234"));
+    QCOMPARE(f.cli("send-pin", {"4321", "--trace", shown, "--show-passwords"}).exitCode, 0);
+    QVERIFY(readFileBytes(shown).contains("→ pass 1234<CR>"));
+}
+
+// The history is said when it cannot be written, and never costs the read.
+void CliModuleTest::unwritableHistoryCostsNoRead()
+{
+    Fixture f({"--pin", "4321"});
+    QVERIFY(f.emulator.start());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString data = f.folder.filePath(QStringLiteral("dane"));
+    QVERIFY(writeFileBytes(data, "not a folder"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    const QString history = QDir::toNativeSeparators(data + QStringLiteral("/velmaro/historia"));
+    const QStringList options{"--port", QString::number(Port), "--password", "1234"};
+
+    const QString fresh = f.folder.filePath(QStringLiteral("nowy.ust"));
+    const CliResult first = runCli(QStringList{"read", fresh} + options, f.folder.path(), environment);
+    QCOMPARE(first.exitCode, 0);
+    QVERIFY2(first.errors.contains(QStringLiteral("Historia nie została zapisana w %1.\n").arg(history)), qPrintable(first.errors));
+    QVERIFY(QFile::exists(fresh));
+
+    // A file the read would replace but cannot keep stays; the read goes beside it.
+    const QByteArray read = readFileBytes(fresh);
+    const QByteArray earlier = "kept from an earlier read\r\n";
+    QVERIFY(writeFileBytes(fresh, earlier));
+    const CliResult second = runCli(QStringList{"read", fresh} + options, f.folder.path(), environment);
+    QCOMPARE(second.exitCode, 2);
+    QCOMPARE(readFileBytes(fresh), earlier);
+    const QStringList beside = QDir(f.folder.path()).entryList({QStringLiteral("nowy_odczyt_*.ust")}, QDir::Files);
+    QCOMPARE(beside.size(), 1);
+    QVERIFY2(second.errors.contains(QStringLiteral("Historia nie została zapisana w %1. Plik %2 został bez zmian, "
+                                                   "odczyt zapisano obok: %3\n")
+                                        .arg(history, fresh, f.folder.filePath(beside.first()))),
+             qPrintable(second.errors));
+    QCOMPARE(readFileBytes(f.folder.filePath(beside.first())), read);
 }
 
 void CliModuleTest::lostAnswerIsSentAgainAfterTheWatchdog()
@@ -478,8 +627,10 @@ void CliModuleTest::emptyPasswordIsRefusedBeforeAnythingIsSent()
 
     const CliResult result = runCli(arguments + QStringList{"--port", QString::number(Port)}, f.folder.path(), environment);
     QCOMPARE(result.exitCode, 2);
-    QCOMPARE(result.errors, QStringLiteral("Velmaro: Należy podać hasło!\n"
-                                           "Hasło z --password albo VELMARO_PASSWORD jest puste.\n"));
+    // The file's warnings may come first.
+    QVERIFY2(result.errors.endsWith(QStringLiteral("Velmaro: Należy podać hasło!\n"
+                                                   "Hasło z --password albo VELMARO_PASSWORD jest puste.\n")),
+             qPrintable(result.errors));
     f.emulator.stop();
     QCOMPARE(receivedBytes(f.emulator), QByteArray());
 }
@@ -503,6 +654,9 @@ void CliModuleTest::usageAndPortErrors_data()
         << "VELMARO: Błąd otwarcia portu!\nCOM40: port nie występuje w systemie.\n";
     QTest::newRow("no password on the input") << QStringList{"send-pin", "1111", "--port", "6"}
                                                << "Hasło dostępu: \nNie podano hasła dostępu.\n";
+    QTest::newRow("unknown option") << QStringList{"read-clock", "--portt", "6"}
+                                    << "Nieznana opcja: --portt; velmaro-cli --help wymienia opcje.\n";
+    QTest::newRow("option without its value") << QStringList{"read-clock", "--port"} << "Brak wartości po opcji --port.\n";
 }
 
 void CliModuleTest::usageAndPortErrors()
