@@ -45,16 +45,17 @@ private slots:
 
 private:
     Run run(const QStringList &arguments,
-            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+            const QString &program = QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"));
     QTemporaryDir m_folder;
 };
 
-Run CliTest::run(const QStringList &arguments, const QProcessEnvironment &environment)
+Run CliTest::run(const QStringList &arguments, const QProcessEnvironment &environment, const QString &program)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(m_folder.path());
-    process.start(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"), arguments);
+    process.start(program, arguments);
     Run result;
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
         return result;
@@ -127,19 +128,22 @@ void CliTest::replacedFileIsKeptInTheHistory()
     const QString path = m_folder.filePath(QStringLiteral("klient.ust"));
     const QByteArray customer = readFileBytes(fixture(QStringLiteral("odd-resaved.ust"))).replace("+48", "+48601234567");
     QTemporaryDir data;
+    // A copy without a setup.txt beside it keeps its history in the user's data folder.
+    const QString installed = data.filePath(QStringLiteral("velmaro-cli"));
+    QVERIFY(QFile::copy(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"), installed));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 
     // No history to keep it in: the file stays as it is.
     QVERIFY(writeFileBytes(path, customer));
     QVERIFY(writeFileBytes(data.filePath(QStringLiteral("velmaro")), "not a folder"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
-    const Run refused = run(arguments, environment);
+    const Run refused = run(arguments, environment, installed);
     QCOMPARE(refused.exitCode, 2);
     QCOMPARE(refused.err, QStringLiteral("Nie można zachować poprzedniej wersji pliku w historii - nie zapisano: klient.ust\n"));
     QCOMPARE(readFileBytes(path), customer);
 
     QVERIFY(QFile::remove(data.filePath(QStringLiteral("velmaro"))));
-    const Run replaced = run(arguments, environment);
+    const Run replaced = run(arguments, environment, installed);
     QCOMPARE(replaced.exitCode, 0);
     QVERIFY(readFileBytes(path) != customer);
     const QDir history(data.filePath(QStringLiteral("velmaro/historia")));

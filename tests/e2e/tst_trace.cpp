@@ -176,7 +176,8 @@ void TraceTest::cliTraceHoldsTheReadBackOfAVerify()
     QProcess cli;
     cli.setWorkingDirectory(folder.path());
     cli.start(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"),
-              {"program", settings, "--verify", "--port", QString::number(Port), "--password", "1234", "--trace", trace});
+              {"program", settings, "--verify", "--port", QString::number(Port), "--password", "1234", "--trace", trace,
+               "--show-passwords"});
     QVERIFY(cli.waitForFinished(30000));
     QCOMPARE(cli.exitCode(), 0);
     module.stop();
