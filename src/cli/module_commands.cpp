@@ -476,6 +476,4 @@ void compareSettings(const QStringList &arguments, const Finish &finish)
     });
 }
 
-
-
 } // namespace velmaro
