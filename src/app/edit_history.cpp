@@ -104,6 +104,13 @@ void EditHistory::redo()
     m_stack.redo();
 }
 
+void EditHistory::startHere()
+{
+    m_endOfEvent.stop();
+    m_stack.clear();
+    m_recorded = m_configuration.snapshot();
+}
+
 void EditHistory::changeSeen()
 {
     if (m_restoring || m_endOfEvent.isActive())

@@ -31,6 +31,9 @@ public:
     // for what the step changed beside the configuration (the file a load opened).
     void recordStepWith(const std::function<void()> &undoAlso, const std::function<void()> &redoAlso);
 
+    // Forgets every step: what the configuration holds now is where undo stops.
+    void startHere();
+
 public slots:
     void undo();
     void redo();

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/main_window.h"
+#include "app/program_start.h"
 #include "app/qt_texts.h"
 #include "config/version.h"
 
@@ -44,5 +45,7 @@ int main(int argc, char *argv[])
     velmaro::installQtPolishTexts(application);
     velmaro::MainWindow window;
     window.show();
+    // velmaro FILE: how a file manager or Explorer opens a settings file.
+    velmaro::startProgram(window, application.arguments().value(1));
     return application.exec();
 }

@@ -11,6 +11,7 @@
 #include <QStatusBar>
 
 #include "config/help_texts.h"
+#include "config/recovery_keeper.h"
 #include "edit_history.h"
 #include "editors/basic_settings_editor.h"
 #include "editors/control_factory.h"
@@ -85,7 +86,8 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
       m_session(std::make_unique<ModuleSession>(m_configuration, *this)),
       m_portWatcher(new PortWatcher(this)),
       m_workflow(std::make_unique<ModuleWorkflow>(*m_session, m_history, *this)),
-      m_document(std::make_unique<SettingsDocument>(m_configuration, m_history))
+      m_document(std::make_unique<SettingsDocument>(m_configuration, m_history)),
+      m_recoveryStore(files.recoveryFolder())
 {
     setObjectName(QStringLiteral("Form1"));
     showTitle();
@@ -121,6 +123,8 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
     connect(&m_editHistory->stack(), &QUndoStack::canRedoChanged, m_redoCommand, &QAction::setEnabled);
     connect(&m_configuration, &Configuration::modifiedChanged, this, &MainWindow::showTitle);
     connect(m_document.get(), &SettingsDocument::pathChanged, this, &MainWindow::showTitle);
+    m_recoveryKeeper = std::make_unique<RecoveryKeeper>(m_configuration, [this] { return m_document->path(); },
+                                                        m_recoveryStore);
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
@@ -444,6 +448,14 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (m_logWindow)
         m_logWindow->close();
     event->accept();
+}
+
+bool MainWindow::restoreUnsaved(const RecoveryCopy &copy)
+{
+    m_document->openUnsaved(copy.filePath, copy.settings);
+    showFirstSubscriber();
+    m_editHistory->startHere();
+    return m_recoveryKeeper->keepNow();
 }
 
 void MainWindow::showTitle()

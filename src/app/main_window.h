@@ -10,6 +10,7 @@
 #include "config/configuration.h"
 #include "config/file_locations.h"
 #include "config/module_history.h"
+#include "config/recovery_store.h"
 #include "config/settings_document.h"
 #include "config/setup_file.h"
 #include "link/user_interface.h"
@@ -29,6 +30,7 @@ class EditHistory;
 class LogWindow;
 class ModuleSession;
 class ModuleWorkflow;
+class RecoveryKeeper;
 class SettingsDocument;
 class SheetOutput;
 class WindowFiles;
@@ -57,6 +59,13 @@ public:
     WindowFiles &files() { return *m_fileCommands; }
     // Every read, confirmed programming and replaced file, kept per user.
     ModuleHistory &history() { return m_history; }
+    // Settings this program has not saved yet, copied so that a crash does
+    // not lose them; and those that runs which did not end cleanly left.
+    RecoveryStore &recoveryStore() { return m_recoveryStore; }
+    // Takes the settings of a left copy as unsaved edits of its file, as if
+    // typed since the file was loaded: the undo history starts here. false
+    // when they could not be copied over into this program's own copy.
+    bool restoreUnsaved(const RecoveryCopy &copy);
     // Port number, signal divisor and manual address from "setup.txt".
     const SetupValues &setup() const { return m_setup; }
     // The port dialog's choice: the session and the status bar follow.
@@ -131,6 +140,8 @@ private:
     int m_differencesFound = 0;
     bool m_endConfirmed = false;
     std::unique_ptr<EditHistory> m_editHistory;
+    RecoveryStore m_recoveryStore;
+    std::unique_ptr<RecoveryKeeper> m_recoveryKeeper;
 
     BasicSettingsEditor *m_basicSettings = nullptr;
     TestTimesEditor *m_testTimes = nullptr;

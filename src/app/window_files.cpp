@@ -60,22 +60,27 @@ void WindowFiles::newSettings()
 
 void WindowFiles::open()
 {
-    askToSaveChanges([this] {
-        chooseOpenPath([this](const QString &path) {
-            const auto content = readSettingsFile(path);
-            if (!content) {
-                m_ui.showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"),
-                                 QStringLiteral("Błąd przy otwieraniu pliku!"));
-                return;
-            }
-            const QList<Finding> doubts = sniffSettingsFile(*content);
-            const auto open = [this, path, content = *content, doubts] { openContent(path, content, doubts); };
-            if (doubts.isEmpty())
-                open();
-            else
-                askToOpenAnyway(doubts, open);
-        });
-    });
+    askToSaveChanges([this] { chooseOpenPath([this](const QString &path) { openChosen(path); }); });
+}
+
+void WindowFiles::open(const QString &path)
+{
+    askToSaveChanges([this, path] { openChosen(path); });
+}
+
+void WindowFiles::openChosen(const QString &path)
+{
+    const auto content = readSettingsFile(path);
+    if (!content) {
+        m_ui.showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd przy otwieraniu pliku!"));
+        return;
+    }
+    const QList<Finding> doubts = sniffSettingsFile(*content);
+    const auto open = [this, path, content = *content, doubts] { openContent(path, content, doubts); };
+    if (doubts.isEmpty())
+        open();
+    else
+        askToOpenAnyway(doubts, open);
 }
 
 void WindowFiles::openHistoryEntry(const HistoryEntry &entry)

@@ -44,6 +44,8 @@ public:
     void askToSaveChanges(const std::function<void()> &proceed);
     void newSettings();
     void open();
+    // Opens the file as open() opens the one chosen.
+    void open(const QString &path);
     void save() { saveThen({}); }
     void saveAs() { saveAsThen({}); }
     void openHistoryEntry(const HistoryEntry &entry);
@@ -53,6 +55,7 @@ private:
     void saveThen(const std::function<void()> &saved);
     void saveAsThen(const std::function<void()> &saved);
     void write(const std::function<void()> &saved, bool withoutBackup = false);
+    void openChosen(const QString &path);
     void openContent(const QString &path, const QByteArray &content, const QList<Finding> &doubts);
     void askToOpenAnyway(const QList<Finding> &doubts, const std::function<void()> &open);
     // Undone, a step gives back the file it replaced too, so Ctrl+S cannot

@@ -26,10 +26,11 @@ struct KindNames {
     const char *inFileName;
     const char *shown;
 };
-constexpr std::array<KindNames, 3> Kinds{{
+constexpr std::array<KindNames, 4> Kinds{{
     {HistoryKind::Read, "odczyt", "Odczyt"},
     {HistoryKind::Programmed, "programowanie", "Programowanie"},
     {HistoryKind::Replaced, "zastapiony", "Zastąpiony plik"},
+    {HistoryKind::Discarded, "odrzucone", "Odrzucone zmiany"},
 }};
 
 QString fileNameWord(HistoryKind kind)
@@ -178,6 +179,12 @@ std::optional<HistoryEntry> ModuleHistory::keep(HistoryKind kind, const QByteArr
                                                 const QString &answer, const QDateTime &time)
 {
     return store({QString(), kind, time, port, answer, QString()}, content);
+}
+
+std::optional<HistoryEntry> ModuleHistory::keepDiscarded(const QByteArray &content, const QString &filePath,
+                                                         const QDateTime &time)
+{
+    return store({QString(), HistoryKind::Discarded, time, QString(), QString(), filePath}, content);
 }
 
 ModuleHistory::Backup ModuleHistory::keepBeforeReplacing(const QString &path, const QByteArray &replacement,

@@ -16,6 +16,7 @@ enum class HistoryKind {
     Read,        // the module's settings after a complete read
     Programmed,  // the settings the module confirmed
     Replaced,    // a file as it was before a save wrote over it
+    Discarded,   // unsaved settings a crashed run left, not taken back at the next start
 };
 
 // One kept settings file and what is known about it.
@@ -25,7 +26,7 @@ struct HistoryEntry {
     QDateTime time;
     QString port;          // the module's port ("COM14"); empty for a replaced file
     QString answer;        // summary of the module's answer
-    QString originalPath;  // a replaced file: where it was
+    QString originalPath;  // a replaced file: where it was; discarded settings: their file
 };
 
 // The per-user history: every read, every confirmed programming and every
@@ -49,6 +50,9 @@ public:
     // Keeps content as a new entry; nullopt when it could not be written.
     std::optional<HistoryEntry> keep(HistoryKind kind, const QByteArray &content, const QString &port,
                                      const QString &answer, const QDateTime &time = QDateTime::currentDateTime());
+    // Unsaved settings of the file at filePath (empty for none) that were
+    // given up; nullopt when they could not be kept.
+    std::optional<HistoryEntry> keepDiscarded(const QByteArray &content, const QString &filePath, const QDateTime &time);
     // Before replacement is written over the file at path: keeps the file,
     // byte for byte, unless there is none or it holds replacement already.
     struct Backup {

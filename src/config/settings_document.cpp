@@ -79,6 +79,16 @@ void SettingsDocument::open(const QString &path, const QByteArray &content, cons
     setPath(path);
 }
 
+void SettingsDocument::openUnsaved(const QString &path, const QByteArray &unsaved)
+{
+    // A file that is gone or cannot be read compares as a fresh program's defaults.
+    const std::optional<QByteArray> saved = path.isEmpty() ? std::nullopt : readSettingsFile(path);
+    applySettings(m_configuration, unsaved);
+    m_doubts = saved ? sniffSettingsFile(*saved) : QList<Finding>();
+    m_configuration.setUnmodifiedValues(freshSettings(saved.value_or(QByteArray())));
+    setPath(path);
+}
+
 void SettingsDocument::setPath(const QString &path)
 {
     if (path == m_path)

@@ -51,6 +51,9 @@ public:
     void startUntitled();
     // content loaded from path as a freshly started program loads it.
     void open(const QString &path, const QByteArray &content, const QList<Finding> &doubts);
+    // Settings a crashed run left unsaved, as unsaved edits of the file at
+    // path (none: untitled), that file as it is on disk now their baseline.
+    void openUnsaved(const QString &path, const QByteArray &unsaved);
     // Where the next save writes.
     void setPath(const QString &path);
     SaveResult save(bool withoutBackup = false);

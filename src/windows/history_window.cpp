@@ -24,10 +24,10 @@ QPushButton *addButton(QHBoxLayout *buttons, const char *name, const QString &ca
     return button;
 }
 
-// The module's port and answer, or where a replaced file was.
+// The module's answer, or the file that was replaced or whose changes were discarded.
 QString entryDetails(const HistoryEntry &entry)
 {
-    return entry.kind == HistoryKind::Replaced ? QDir::toNativeSeparators(entry.originalPath) : entry.answer;
+    return entry.originalPath.isEmpty() ? entry.answer : QDir::toNativeSeparators(entry.originalPath);
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 // Widgets driven as a person drives them: mouse clicks where the person
 // would click, at the moment the widget on screen allows it.
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>
@@ -45,6 +48,22 @@ inline bool pickListItem(QComboBox *list, const QString &text)
         return false;
     }
     return true;
+}
+
+// Clicks the button of that caption in the message box open now; false
+// when none is open or it has no such button.
+inline bool answerOpenQuestion(const QString &caption)
+{
+    auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!question)
+        return false;
+    for (QAbstractButton *button : question->buttons()) {
+        if (button->text() == caption) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace velmaro
