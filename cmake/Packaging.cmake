@@ -10,6 +10,8 @@ install(FILES ${CMAKE_BINARY_DIR}/bin/setup.txt ${CMAKE_BINARY_DIR}/bin/pomoc_mi
               ${CMAKE_BINARY_DIR}/bin/instrukcja_mini.pdf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/velmaro)
 install(FILES data/velmaro.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The ".ust" type; dpkg's triggers update the MIME and desktop databases.
+install(FILES data/velmaro-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME velmaro.xml)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
 # Debian wants manual pages and the changelog compressed with gzip -9n.

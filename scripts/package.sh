@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Debian package into build/, checks it with lintian, unpacks it
 # into a scratch root and runs the unpacked programs from / for a user whose
-# home folder is empty: velmaro-cli against velmaro-emu, and velmaro's first
-# start under the offscreen platform.
+# home folder is empty: velmaro-cli against velmaro-emu, velmaro's first
+# start under the offscreen platform, and a ".ust" file opened the way a
+# file manager opens it (MIME type, desktop entry, its Exec line under Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh dpkg-dev fakeroot lintian
+scripts/deps.sh dpkg-dev fakeroot lintian desktop-file-utils xdg-utils libfile-mimeinfo-perl
 scripts/build.sh build
 rm -f build/velmaro_*.deb
 (cd build && cpack -G DEB >/dev/null)
@@ -21,8 +22,10 @@ dpkg-deb --contents "$deb" | awk '{print $1, $6}'
 
 scratch=$(mktemp -d)
 emulator=""
+display_server=""
 cleanup() {
   if [ -n "$emulator" ]; then kill "$emulator" 2>/dev/null || true; wait "$emulator" 2>/dev/null || true; fi
+  if [ -n "$display_server" ]; then kill "$display_server" 2>/dev/null || true; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -65,4 +68,47 @@ kill "$emulator"
 wait "$emulator" 2>/dev/null || true
 pgrep -f "^$bin/" >/dev/null && fail "a program of the package is still running"
 emulator=""
+
+echo "== .ust files: MIME type and desktop entry"
+desktop=$root/usr/share/applications/velmaro.desktop
+desktop-file-validate "$desktop" || fail "desktop entry"
+# The databases as dpkg's triggers build them, in a data folder of the user's.
+data=$home/.local/share
+mkdir -p "$data/mime/packages" "$data/applications"
+cp "$root/usr/share/mime/packages/velmaro.xml" "$data/mime/packages/"
+cp "$desktop" "$data/applications/"
+update-mime-database "$data/mime"
+update-desktop-database "$data/applications"
+file="$home/Pulpit/sklep Jana.UST"
+mkdir -p "$(dirname "$file")"
+run "$bin/velmaro-cli" new "$file" >/dev/null
+mv "${file%.UST}.ust" "$file"
+xdg() { run env XDG_DATA_HOME="$data" XDG_DATA_DIRS=/usr/share XDG_CURRENT_DESKTOP=X-Generic "$@"; }
+type=$(xdg xdg-mime query filetype "$file")
+echo "  $(basename "$file"): $type"
+[ "$type" = application/x-velmaro-settings ] || fail "the MIME database does not know .ust files"
+handler=$(xdg xdg-mime query default "$type")
+echo "  opens with: $handler"
+[ "$handler" = velmaro.desktop ] || fail "no program opens .ust files"
+
+echo "== the desktop entry's Exec line with the file, under Xvfb"
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+[ "$exec_line" = "velmaro %f" ] || fail "Exec line: $exec_line"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+display_server=$!
+for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+# %f is one argument, however many blanks the name holds.
+run env DISPLAY=":$(cat "$scratch/display")" "$bin/velmaro" "$file" > "$scratch/window.log" 2>&1 &
+window=$!
+title=""
+for _ in $(seq 100); do
+  title=$(DISPLAY=":$(cat "$scratch/display")" xwininfo -root -tree 2>/dev/null | grep -o '"VELMARO   |plik: [^"]*"' | head -n 1) || true
+  [ -n "$title" ] && break
+  sleep 0.2
+done
+kill "$window" 2>/dev/null || true
+wait "$window" 2>/dev/null || true
+echo "  window title: $title"
+[ "$title" = '"VELMARO   |plik: sklep Jana.UST"' ] || fail "the file did not open: $(cat "$scratch/window.log")"
+
 echo "== the package works from its scratch root"

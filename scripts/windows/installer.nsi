@@ -18,6 +18,11 @@ SetCompressor /SOLID lzma
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmaro"
 !define EXIT_RUNNING 3
 !define EXIT_OLD_WINDOWS 4
+; ".ust" files open in the program: a double-click, "Otwórz za pomocą".
+!define FILE_TYPE "Velmaro.Ustawienia"
+!define CLASSES "Software\Classes"
+; SHChangeNotify(SHCNE_ASSOCCHANGED): Explorer shows the new association at once.
+!define ASSOCIATIONS_CHANGED "shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -145,6 +150,13 @@ Section
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+
+  WriteRegStr HKLM "${CLASSES}\${FILE_TYPE}" "" "Plik ustawień ${PRODUCT}"
+  WriteRegStr HKLM "${CLASSES}\${FILE_TYPE}\DefaultIcon" "" "$INSTDIR\velmaro.exe,0"
+  WriteRegStr HKLM "${CLASSES}\${FILE_TYPE}\shell\open\command" "" '"$INSTDIR\velmaro.exe" "%1"'
+  WriteRegStr HKLM "${CLASSES}\.ust" "" "${FILE_TYPE}"
+  WriteRegStr HKLM "${CLASSES}\.ust\OpenWithProgids" "${FILE_TYPE}" ""
+  System::Call "${ASSOCIATIONS_CHANGED}"
 SectionEnd
 
 ; Settings files, saved .ust files and a downloaded manual belong to the
@@ -160,4 +172,14 @@ Section "Uninstall"
   RMDir "$SMPROGRAMS\${PRODUCT}"
 
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+
+  ; ".ust" stays with another program that has taken it over since.
+  ReadRegStr $0 HKLM "${CLASSES}\.ust" ""
+  StrCmp $0 "${FILE_TYPE}" 0 +2
+    DeleteRegValue HKLM "${CLASSES}\.ust" ""
+  DeleteRegValue HKLM "${CLASSES}\.ust\OpenWithProgids" "${FILE_TYPE}"
+  DeleteRegKey /ifempty HKLM "${CLASSES}\.ust\OpenWithProgids"
+  DeleteRegKey /ifempty HKLM "${CLASSES}\.ust"
+  DeleteRegKey HKLM "${CLASSES}\${FILE_TYPE}"
+  System::Call "${ASSOCIATIONS_CHANGED}"
 SectionEnd

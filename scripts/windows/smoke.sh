@@ -9,11 +9,14 @@
 #  - the installer installs silently (/S): programs, Start-menu entry, uninstaller;
 #  - the installed velmaro.exe started from another folder shows its main
 #    window (screenshot) and gives the user a setup.txt of their own;
+#  - ".ust" files are registered to it, and one opened as Explorer opens it
+#    (a double-click) shows in its window;
 #  - velmaro-cli.exe new and resave write the same bytes as the Linux build;
 #  - velmaro-cli.exe program and read against velmaro-emu through a COM port
 #    that Wine maps to the emulator's pseudo-terminal;
 #  - the uninstaller refuses while the program runs and leaves it whole;
-#  - the silent uninstaller removes the programs and leaves the user's files.
+#  - the silent uninstaller removes the programs and the registration of
+#    ".ust", and leaves the user's files.
 # scripts/windows/smoke.sh INSTALLER ZIP LINUX_BIN_FOLDER SCREENSHOT.png OLDER_INSTALLER
 # OLDER_INSTALLER: the same files as an earlier version, to upgrade from.
 set -euo pipefail
@@ -67,13 +70,19 @@ user_config="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/velmaro"
 
 # Starts a program from another folder and waits for the main window: its
 # X window id, or nothing after 60 s. The program keeps running ($gui).
+# More arguments go to wine after the program.
 start_window() {
+  start_window_titled "Velmaro  mini" "$@"
+}
+start_window_titled() {
+  local title=$1
+  shift
   mkdir -p "$scratch/elsewhere"
-  (cd "$scratch/elsewhere" && exec "$wine" "$1") &
+  (cd "$scratch/elsewhere" && exec "$wine" "$@") &
   gui=$!
   pids+=($gui)
   for _ in $(seq 120); do
-    window=$(xwininfo -root -tree 2>/dev/null | awk '/"Velmaro  mini"/ {print $1; exit}')
+    window=$(xwininfo -root -tree 2>/dev/null | awk -v title="\"$title\"" 'index($0, title) {print $1; exit}')
     [ -n "$window" ] && return 0
     sleep 0.5
   done
@@ -164,6 +173,25 @@ fi
 check "first start gives the user a setup.txt" test -f "$user_config/setup.txt"
 stop_window
 
+echo "-- .ust files open in the program"
+classes='HKLM\Software\Classes'
+# The default value of a registry key, or nothing when there is no such key.
+default_value() {
+  "$wine" reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'
+}
+no_key() { ! "$wine" reg query "$1" >/dev/null 2>&1; }
+check ".ust files are Velmaro.Ustawienia" test "$(default_value "$classes\\.ust")" = Velmaro.Ustawienia
+check "which opens with velmaro.exe" \
+  test "$(default_value "$classes\\Velmaro.Ustawienia\\shell\\open\\command")" = '"C:\Program Files\Velmaro\velmaro.exe" "%1"'
+mkdir -p "$scratch/Pulpit"
+cp "$fixtures/new.ust" "$scratch/Pulpit/sklep Jana.ust"
+# start goes through ShellExecute, as a double-click in Explorer does.
+start_window_titled "VELMARO   |plik: sklep Jana.ust" start /wait /unix "$scratch/Pulpit/sklep Jana.ust"
+check "a .ust file opened from Explorer shows in the window" test -n "$window"
+stop_window
+# start only handed the file over: the program itself still runs.
+"$wine" taskkill /f /im velmaro.exe >/dev/null 2>&1 || true
+
 echo "-- files written by velmaro-cli.exe and by the Linux build"
 cli() { "$wine" "C:\\Program Files\\Velmaro\\velmaro-cli.exe" "$@"; }
 check "velmaro-cli.exe --version says $version" test "$(cli --version 2>/dev/null | tr -d '\r')" = "velmaro-cli $version"
@@ -236,6 +264,8 @@ check "programs removed" test ! -e "$program_files/velmaro.exe"
 check "a settings file saved beside them stays" test -f "$program_files/moje.ust"
 check "Start-menu entry removed" test ! -e "$start_menu"
 check "the user's setup.txt stays" test -f "$user_config/setup.txt"
+check ".ust no longer registered" no_key "$classes\\.ust"
+check "its file type removed" no_key "$classes\\Velmaro.Ustawienia"
 
 echo
 [ "$failures" -eq 0 ] && echo "Wine smoke tests passed" || echo "Wine smoke tests: $failures failed"
