@@ -21,8 +21,9 @@ std::optional<int> answerInformationOption(int argc, char *argv[])
             return 0;
         }
         if (argument == "--help" || argument == "-h") {
-            std::fputs(QStringLiteral("Użycie: velmaro [OPCJE]\n"
-                                      "Okno konfiguracji modułu powiadamiania GSM Velmaro mini.\n\n"
+            std::fputs(QStringLiteral("Użycie: velmaro [OPCJE] [PLIK.ust]\n"
+                                      "Okno konfiguracji modułu powiadamiania GSM Velmaro mini.\n"
+                                      "PLIK.ust otwiera się tak jak z menu „Odczytaj ustawienia”.\n\n"
                                       "Opcje:\n"
                                       "  -h, --help     wyświetla tę pomoc\n"
                                       "  -v, --version  wyświetla wersję programu\n")
