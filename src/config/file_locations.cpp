@@ -122,6 +122,11 @@ QString FileLocations::historyFolder() const
     return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("historia"));
 }
 
+QString FileLocations::recoveryFolder() const
+{
+    return QDir(userDataFolder()).filePath(QStringLiteral("odzyskiwanie"));
+}
+
 QString FileLocations::documentsFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -45,6 +45,8 @@ public:
     // empty without a home folder. Nothing the program writes for the user
     // (setup.txt, the manual, the history) is put at the filesystem root.
     QString historyFolder() const;
+    // Copies of unsaved settings, for the same reason beside a portable copy.
+    QString recoveryFolder() const;
 
     // Where the file dialogs start before the user has chosen a folder.
     static QString documentsFolder();

@@ -1,5 +1,6 @@
 #include "recovery_store.h"
 
+#include "file_locations.h"
 #include "text_files.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QStandardPaths>
 
 namespace velmaro {
 
@@ -53,10 +53,7 @@ std::optional<RecoveryCopy> readCopy(const QString &path, const QString &slot)
 
 } // namespace
 
-QString RecoveryStore::defaultFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/velmaro/odzyskiwanie");
-}
+QString RecoveryStore::defaultFolder() { return FileLocations::ofThisProgram().recoveryFolder(); }
 
 RecoveryStore::RecoveryStore(QString folder) : m_folder(std::move(folder))
 {

@@ -25,7 +25,7 @@ struct RecoveryCopy {
 // ended cleanly (killed, crashed, power lost): that one is offered back.
 class RecoveryStore {
 public:
-    // "velmaro/odzyskiwanie" in the per-user data folder.
+    // "velmaro/odzyskiwanie" in the per-user data folder; beside a portable copy.
     static QString defaultFolder();
 
     explicit RecoveryStore(QString folder = defaultFolder());

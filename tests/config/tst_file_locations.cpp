@@ -148,6 +148,8 @@ void FileLocationsTest::filesOfEachLayout()
     QCOMPARE(locations.downloadedManual(), path(download));
     QFETCH(QString, history);
     QCOMPARE(locations.historyFolder(), path(history));
+    // Copies of unsaved settings go where the history goes.
+    QCOMPARE(QFileInfo(locations.recoveryFolder()).path(), QFileInfo(path(history)).path());
 }
 
 void FileLocationsTest::firstStartSeedsTheUsersSetup()

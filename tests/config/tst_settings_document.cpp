@@ -41,6 +41,8 @@ private slots:
     void saveKeepsTheReplacedFileOnlyWhenItWasReplaced_data();
     void saveKeepsTheReplacedFileOnlyWhenItWasReplaced();
     void untitledDocumentHasNothingToSave();
+    void unsavedSettingsCompareWithTheFileOnDisk_data();
+    void unsavedSettingsCompareWithTheFileOnDisk();
 };
 
 void SettingsDocumentTest::saveKeepsTheReplacedFileOnlyWhenItWasReplaced_data()
@@ -125,6 +127,38 @@ void SettingsDocumentTest::untitledDocumentHasNothingToSave()
     document.restore(opened);
     QCOMPARE(document.path(), path);
     QCOMPARE(configuration.unmodifiedValues().simPin, QStringLiteral("1111"));
+}
+
+void SettingsDocumentTest::unsavedSettingsCompareWithTheFileOnDisk_data()
+{
+    QTest::addColumn<QString>("onDisk");  // the file's PIN; empty: no file
+    QTest::addColumn<QString>("unsaved");
+    QTest::addColumn<bool>("modified");
+
+    QTest::newRow("the file as it was") << QStringLiteral("1111") << QStringLiteral("2222") << true;
+    QTest::newRow("saved since by another window") << QStringLiteral("2222") << QStringLiteral("2222") << false;
+    QTest::newRow("file gone: defaults") << QString() << QStringLiteral("2222") << true;
+    QTest::newRow("file gone, defaults unsaved") << QString() << ModuleConfig().simPin << false;
+}
+
+void SettingsDocumentTest::unsavedSettingsCompareWithTheFileOnDisk()
+{
+    QFETCH(QString, onDisk);
+    QFETCH(QString, unsaved);
+    QFETCH(bool, modified);
+    QTemporaryDir root;
+    ModuleHistory history(root.filePath(QStringLiteral("historia")));
+    Configuration configuration;
+    SettingsDocument document(configuration, history);
+    const QString path = root.filePath(QStringLiteral("alarm.ust"));
+    if (!onDisk.isEmpty())
+        QVERIFY(saveSettingsFile(withPin(onDisk), path));
+
+    document.openUnsaved(path, encodeSettings(withPin(unsaved)));
+    QCOMPARE(document.path(), path);
+    QCOMPARE(configuration.values().simPin, unsaved);
+    QCOMPARE(configuration.isModified(), modified);
+    QCOMPARE(configuration.unmodifiedValues().simPin, onDisk.isEmpty() ? ModuleConfig().simPin : onDisk);
 }
 
 QTEST_GUILESS_MAIN(SettingsDocumentTest)
