@@ -5,6 +5,8 @@
 #include "config/configuration.h"
 
 #include <QSet>
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace velmaro {
@@ -35,39 +37,61 @@ bool isPinRecord(const QString &line)
     return line.startsWith(u"PIN");
 }
 
-AnswerJudgement settingsRead(const QStringList &lines, bool countsMissing)
+AnswerJudgement outOfStep(const QString &what)
+{
+    return {Verdict::OutOfStep, what, {}, 0};
+}
+
+// A record that comes twice means the answer mixes two reads, or the line
+// garbled a tag: neither copy can be trusted.
+AnswerJudgement settingsRead(const QStringList &lines)
 {
     AnswerJudgement judgement{Verdict::SettingsRead, {}, {}, 0};
     QSet<QString> tags;
     for (const QString &line : lines) {
         if (!isSettingsRecord(line))
             continue;
+        const QString tag = line.left(3);
+        if (tags.contains(tag))
+            return {Verdict::Damaged, tag, {}, 0};
+        tags.insert(tag);
         judgement.records << line;
-        if (!isPinRecord(line))
-            tags.insert(line.left(3));
     }
-    judgement.recordsMissing = countsMissing ? SettingsRecordCount - int(tags.size()) : 0;
+    judgement.recordsMissing = SettingsRecordCount - int(tags.size()) + (tags.contains(QStringLiteral("PIN")) ? 1 : 0);
     return judgement;
 }
 
-AnswerJudgement clockRead(const QStringList &lines)
+// The lines in front of an exactly "OK" closing line, empty ones aside;
+// nullopt when the closing line is not exactly "OK".
+std::optional<QStringList> linesBeforeOk(const QStringList &lines)
 {
-    for (const QString &line : lines) {
-        if (line.startsWith(u"20"))
-            return {Verdict::ClockRead, line, {}, 0};
-    }
-    // Without a clock line the clock read ends as a read of the settings does.
-    return settingsRead({}, false);
+    if (lines.isEmpty() || lines.last() != u"OK")
+        return std::nullopt;
+    QStringList before = lines.first(lines.size() - 1);
+    before.removeAll(QString());
+    return before;
 }
 
-AnswerJudgement signalRead(const QStringList &lines)
+AnswerJudgement acknowledgement(const QStringList &lines, Verdict verdict)
 {
-    QString reading;
-    for (qsizetype n = 0; n + 1 < lines.size(); ++n) {
-        if (lines[n].size() == SignalReadingLength)
-            reading = lines[n];
-    }
-    return {Verdict::SignalRead, reading, {}, 0};
+    const std::optional<QStringList> before = linesBeforeOk(lines);
+    if (!before || !before->isEmpty())
+        return outOfStep(QStringLiteral("zamiast samego „OK” przyszły inne wiersze"));
+    return {verdict, {}, {}, 0};
+}
+
+// The one line the step waits for, in front of "OK".
+AnswerJudgement singleLine(const QStringList &lines, const std::function<bool(const QString &)> &fits,
+                           Verdict verdict, const QString &missing, const QString &more)
+{
+    const std::optional<QStringList> before = linesBeforeOk(lines);
+    if (!before)
+        return outOfStep(QStringLiteral("odpowiedź nie kończy się samym „OK”"));
+    if (std::none_of(before->begin(), before->end(), fits))
+        return outOfStep(missing);
+    if (before->size() > 1)
+        return outOfStep(more);
+    return {verdict, before->first(), {}, 0};
 }
 
 } // namespace
@@ -85,15 +109,19 @@ AnswerJudgement judgeAnswer(Expectation expectation, const QList<QByteArray> &re
     }
     switch (expectation) {
     case Expectation::Acknowledgement:
-        return {Verdict::Acknowledged, {}, {}, 0};
+        return acknowledgement(lines, Verdict::Acknowledged);
     case Expectation::Confirmation:
-        return {Verdict::Confirmed, {}, {}, 0};
+        return acknowledgement(lines, Verdict::Confirmed);
     case Expectation::Settings:
-        return settingsRead(lines, true);
+        return settingsRead(lines);
     case Expectation::ClockLine:
-        return clockRead(lines);
+        return singleLine(
+            lines, [](const QString &line) { return line.startsWith(u"20"); }, Verdict::ClockRead,
+            QStringLiteral("brak wiersza z datą i czasem"), QStringLiteral("przed datą i czasem przyszły inne wiersze"));
     case Expectation::SignalReading:
-        return signalRead(lines);
+        return singleLine(
+            lines, [](const QString &line) { return line.size() == SignalReadingLength; }, Verdict::SignalRead,
+            QStringLiteral("brak odczytu sygnału"), QStringLiteral("przed odczytem sygnału przyszły inne wiersze"));
     }
     return {};
 }

@@ -25,16 +25,19 @@ struct AnswerJudgement {
     enum class Verdict {
         Acknowledged,
         Confirmed,
-        SettingsRead,  // also a clock read answered without a clock line
+        SettingsRead,
         ClockRead,
         SignalRead,
         Refused,       // "NOK"
         ModuleError,   // an "ERR" line
+        OutOfStep,     // the answer is not the one the step waits for
+        Damaged,       // a settings answer that repeats a record
     };
 
     Verdict verdict = Verdict::Acknowledged;
-    // ClockRead: the clock line; SignalRead: the reading, empty when none
-    // came; ModuleError: the error code.
+    // ClockRead: the clock line; SignalRead: the reading; ModuleError: the
+    // error code; OutOfStep: what does not fit, in words; Damaged: the
+    // repeated record's tag.
     QString text;
     // SettingsRead: the record lines, routed by tag, in arrival order.
     QStringList records;
@@ -44,6 +47,10 @@ struct AnswerJudgement {
 
 // The answer's lines as received, the closing "OK"/"NOK" last. A refusal or
 // an error anywhere in the answer abandons the step, whatever it waits for.
+// Every step but the settings read takes only its own answer: exactly "OK",
+// after the clock line or the reading it waits for if any (empty lines
+// aside); lines of any other answer in front of it mean the line is out of
+// step with the commands.
 AnswerJudgement judgeAnswer(Expectation expectation, const QList<QByteArray> &lines);
 
 // Whether a record line's tag is one the settings read takes ("A01".."A08",

@@ -35,7 +35,10 @@ QString traceLineText(const TraceLine &line, Passwords passwords)
     QString text = line.time.toString(QStringLiteral("HH:mm:ss.zzz")) + u' ';
     if (!line.operation.isEmpty())
         text += u'[' + line.operation + QStringLiteral("] ");
-    text += arrowed(line.sent, line.sent && passwords == Passwords::Masked ? masked(line.text) : line.text);
+    if (line.dropped)
+        text += ReceivedArrow + QStringLiteral(" (pominięte) ") + visibleText(line.text);
+    else
+        text += arrowed(line.sent, line.sent && passwords == Passwords::Masked ? masked(line.text) : line.text);
     if (!line.reply.isEmpty())
         text += QStringLiteral("  ") + arrowed(false, line.reply);
     return text;
@@ -69,6 +72,11 @@ void CommunicationLog::appendSent(const QString &wireText)
     const QDateTime started = m_sendingSince.isValid() ? m_sendingSince : QDateTime::currentDateTime();
     m_sendingSince = QDateTime();
     add({started, true, m_operation, wireText, QString()});
+}
+
+void CommunicationLog::appendDropped(const QString &wireText)
+{
+    add({QDateTime::currentDateTime(), false, m_operation, wireText, QString(), true});
 }
 
 void CommunicationLog::setOperation(const QString &name, bool polling)

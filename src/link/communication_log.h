@@ -15,6 +15,7 @@ struct TraceLine {
     QString operation;  // empty: outside any operation
     QString text;
     QString reply;      // polling: the answer's lines folded into the command's line
+    bool dropped = false;  // received, but no answer to anything: left out
 };
 
 // Whether the text of the access and new module password commands shows.
@@ -39,6 +40,8 @@ public:
     void noteSendingStarted();
     // A command as it went out on the line, its CR included.
     void appendSent(const QString &wireText);
+    // Bytes received that were no answer and were left out, as received.
+    void appendDropped(const QString &wireText);
     // The operation the following lines belong to; empty once it has ended.
     // A polling operation folds each answer into its command's line, so that
     // polling once a second does not drown the rest.
@@ -74,8 +77,8 @@ private:
     QDateTime m_sendingSince;
 };
 
-// "12:00:01.234 → [Odczyt] GET<CR>": time, arrow (→ sent, ← received),
-// operation, text.
+// "12:00:01.234 [Odczyt] → GET<CR>": time, operation, arrow (→ sent,
+// ← received), "(pominięte)" before what was left out, text.
 QString traceLineText(const TraceLine &line, Passwords passwords = Passwords::Masked);
 // The first line of a trace that lost its oldest lines.
 QString droppedLinesNotice(qsizetype count);

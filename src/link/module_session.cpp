@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QRegularExpression>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -29,6 +30,13 @@ const QString Finished = QStringLiteral("Zakończono!");
 const QString AwaitingPassword = QStringLiteral("Oczekiwanie na potwierdzenie hasła...");
 constexpr int ClearAnswerMs = 3000;
 constexpr int AfterCancelAnswerMs = 3000;
+// How long an interrupted operation waits for the answer to its last command.
+constexpr int InterruptedAnswerMs = 1000;
+const QString ClearedNotice = QStringLiteral(
+    "Pamięć modułu została wyczyszczona, a programowanie nie zostało dokończone: moduł nie ma teraz swoich "
+    "ustawień i trzeba go zaprogramować ponownie.");
+const QString MaybeClearedNotice =
+    QStringLiteral("Pamięć modułu mogła zostać wyczyszczona: moduł trzeba zaprogramować ponownie.");
 // A command goes out at most this many times in one step.
 constexpr int SendLimit = 3;
 
@@ -40,6 +48,8 @@ struct Exchange {
     Expectation expected = Expectation::Acknowledgement;
     QString status;                  // shown when the command goes out, if any
     bool startsStep = true;          // the watchdog's expiries are counted afresh
+    bool writes = false;             // changes what the module holds
+    bool clears = false;             // empties the module's memory
     int answerMs = 0;                // 0 keeps the interval in force
     int progressAfter = -1;          // the bar's value once answered; -1 leaves it
 };
@@ -92,8 +102,9 @@ struct ModuleSession::Private {
     enum class State {
         Idle,
         AskingPassword,
-        Awaiting,   // a command of the operation went out; its answer is awaited
-        Abandoned,  // the step was refused, failed or given up: the operation is ending
+        AwaitingQuiet,  // input is dropped until the line is silent; then the next command
+        Awaiting,       // a command of the operation went out; its answer is awaited
+        Abandoned,      // the step was refused, failed or given up: the operation is ending
     };
 
     // Without a device and clock of its own, the session has the serial port and the steady clock.
@@ -115,6 +126,16 @@ struct ModuleSession::Private {
     void onAnswerComplete(const QList<QByteArray> &lines);
     void onTimedOut();
     void onPortFailed();
+    void awaitQuietThen(int silenceMs, std::function<void()> next);
+    void onLineQuiet();
+    void onCommandSent(const QByteArray &bytes);
+    void interrupt();
+    void endInterrupted();
+    void failOutOfStep(const QString &text);
+    void fail(Outcome outcome, const QString &status, const QString &text);
+    void showEnding(MessageIcon icon, const QString &title, const QString &text);
+    QString moduleNotice() const;
+    QString commandName() const;
     void exchangeDone(Outcome outcome = Outcome::Confirmed);
     void endSettingsRead(const AnswerJudgement &judgement);
     void showClock(const QString &line);
@@ -148,8 +169,15 @@ struct ModuleSession::Private {
     int current = -1;                  // index of the exchange in flight, -1 none
     std::optional<QString> sentCommand;
     int expiries = 0;                  // watchdog expiries in the current step
+    bool resent = false;               // the exchange in flight went out more than once
     int linesCounted = 0;              // lines of a read's answer so far
     OperationReport report;            // of the running operation
+    std::function<void()> afterQuiet;  // what goes out once the line is quiet
+    bool interrupting = false;
+    // What the operation did to the module so far.
+    bool writeSent = false;
+    bool clearSent = false;
+    bool clearConfirmed = false;
 };
 
 void ModuleSession::Private::start(Operation next)
@@ -173,6 +201,8 @@ void ModuleSession::Private::start(Operation next)
     log.setOperation(operation.name, operation.isSignalPoll);
     current = -1;
     expiries = 0;
+    interrupting = false;
+    writeSent = clearSent = clearConfirmed = false;
     if (operation.asksPassword)
         askPassword();
     else
@@ -224,12 +254,29 @@ void ModuleSession::Private::connectAndSend()
     }
     if (operation.clearsReceivedInput)
         link.discardInput();
-    startExchange(0);
+    // Whatever an earlier run left on its way is no answer to this one.
+    awaitQuietThen(SerialLink::QuietMs, [this] { startExchange(0); });
+}
+
+void ModuleSession::Private::awaitQuietThen(int silenceMs, std::function<void()> next)
+{
+    state = State::AwaitingQuiet;
+    afterQuiet = std::move(next);
+    link.awaitQuiet(silenceMs);
+}
+
+void ModuleSession::Private::onLineQuiet()
+{
+    if (state != State::AwaitingQuiet)
+        return;
+    state = State::Awaiting;
+    std::exchange(afterQuiet, nullptr)();
 }
 
 void ModuleSession::Private::startExchange(int index)
 {
     current = index;
+    resent = false;
     sentCommand.reset();
     const Exchange &exchange = currentExchange();
     if (exchange.startsStep)
@@ -251,7 +298,17 @@ void ModuleSession::Private::sendCurrent()
     if (!exchange.status.isEmpty())
         ui.setStatus(exchange.status);
     linesCounted = 0;
+    writeSent = writeSent || exchange.writes;
+    clearSent = clearSent || exchange.clears;
     link.send(encodeWireText(*sentCommand));
+}
+
+void ModuleSession::Private::onCommandSent(const QByteArray &bytes)
+{
+    log.appendSent(decodeWireText(bytes));
+    // An interrupted operation waits only briefly for the last answer.
+    if (interrupting && state == State::Awaiting)
+        link.startWatchdog(InterruptedAnswerMs);
 }
 
 void ModuleSession::Private::onLineReceived(const QByteArray &line)
@@ -263,7 +320,8 @@ void ModuleSession::Private::onLineReceived(const QByteArray &line)
         return;
     ++linesCounted;
     ui.setProgressValue(std::min(linesCounted, SettingsRecordCount));
-    link.restartWatchdog();
+    if (!interrupting)
+        link.restartWatchdog();
 }
 
 void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
@@ -274,7 +332,12 @@ void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
     switch (judgement.verdict) {
     case Verdict::Acknowledged:
         link.stopWatchdog();
-        exchangeDone();
+        if (currentExchange().clears)
+            clearConfirmed = true;
+        if (interrupting)
+            endInterrupted();
+        else
+            exchangeDone();
         break;
     case Verdict::Confirmed:
         closeAndHideProgress();
@@ -300,21 +363,70 @@ void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
         hideProgress();
         ui.setPortIndicator(false);
         link.close();
-        setClosingMessage(MessageIcon::Error, Velmaro, QStringLiteral("Moduł odmawia dostępu!"));
+        showEnding(MessageIcon::Error, Velmaro, QStringLiteral("Moduł odmawia dostępu!"));
         end(Outcome::Refused);
         break;
     case Verdict::ModuleError:
         abandonStep();
         ui.setStatus(QStringLiteral("Błąd podczas komunikacji!"));
         ui.setStatus(QStringLiteral("Błąd!"));
-        setClosingMessage(MessageIcon::Error, QStringLiteral("Velmaro-Error"),
-                          QStringLiteral("Moduł zwrócił błąd ") + judgement.text);
+        showEnding(MessageIcon::Error, QStringLiteral("Velmaro-Error"),
+                   QStringLiteral("Moduł zwrócił błąd ") + judgement.text);
         hideProgress();
         ui.setPortIndicator(false);
         link.close();
         end(Outcome::ModuleError);
         break;
+    case Verdict::OutOfStep:
+        failOutOfStep(QStringLiteral("Odpowiedź modułu nie pasuje do polecenia %1: %2. Linia jest "
+                                     "rozsynchronizowana, więc operację przerwano.")
+                          .arg(commandName(), judgement.text));
+        break;
+    case Verdict::Damaged:
+        failOutOfStep(QStringLiteral("Odpowiedź modułu jest uszkodzona: rekord %1 przyszedł więcej niż raz. "
+                                     "Odczyt przerwano, ustawienia nie zostały zmienione.")
+                          .arg(judgement.text));
+        break;
     }
+}
+
+void ModuleSession::Private::failOutOfStep(const QString &text)
+{
+    fail(Outcome::OutOfStep, QStringLiteral("Odpowiedź nie pasuje do polecenia!"), text);
+}
+
+// An operation ended by what the line did: port closed, the message with
+// what the module may now hold.
+void ModuleSession::Private::fail(Outcome outcome, const QString &status, const QString &text)
+{
+    abandonStep();
+    hideProgress();
+    ui.setPortIndicator(false);
+    link.close();
+    ui.setStatus(status);
+    showEnding(MessageIcon::Error, Velmaro, text);
+    end(outcome);
+}
+
+void ModuleSession::Private::showEnding(MessageIcon icon, const QString &title, const QString &text)
+{
+    const QString notice = moduleNotice();
+    setClosingMessage(icon, title, notice.isEmpty() ? text : text + u'\n' + notice);
+}
+
+QString ModuleSession::Private::moduleNotice() const
+{
+    if (clearConfirmed)
+        return ClearedNotice;
+    return clearSent ? MaybeClearedNotice : QString();
+}
+
+// The command's word, never its values (a password among them).
+QString ModuleSession::Private::commandName() const
+{
+    const QString command = sentCommand.value_or(QString());
+    const qsizetype end = command.indexOf(QRegularExpression(QStringLiteral("[ \t]")));
+    return end < 0 ? command : command.left(end);
 }
 
 // The settings take the read's records; a read that lost some says how many.
@@ -360,8 +472,14 @@ void ModuleSession::Private::onTimedOut()
     if (state != State::Awaiting || current < 0)
         return;
     link.stopWatchdog();
+    if (interrupting) {
+        endInterrupted();
+        return;
+    }
     if (++expiries < SendLimit) {
-        sendCurrent();
+        // A late answer to this send must not pass for the answer to the next.
+        resent = true;
+        awaitQuietThen(SerialLink::QuietMs, [this] { sendCurrent(); });
         return;
     }
     abandonStep();
@@ -369,7 +487,7 @@ void ModuleSession::Private::onTimedOut()
     ui.setPortIndicator(false);
     link.close();
     ui.setStatus(QStringLiteral("Minął czas odpowiedzi z modułu!"));
-    setClosingMessage(MessageIcon::Warning, Velmaro, QStringLiteral("Brak odpowiedzi z modułu!"));
+    showEnding(MessageIcon::Warning, Velmaro, QStringLiteral("Brak odpowiedzi z modułu!"));
     end(Outcome::NoAnswer);
 }
 
@@ -382,9 +500,41 @@ void ModuleSession::Private::onPortFailed()
     abandonStep();
     hideProgress();
     ui.setStatus(QStringLiteral("Port odłączony!"));
-    setClosingMessage(MessageIcon::Error, Velmaro,
-                      QStringLiteral("Połączenie z modułem zostało przerwane - port przestał działać!"));
+    showEnding(MessageIcon::Error, Velmaro,
+               QStringLiteral("Połączenie z modułem zostało przerwane - port przestał działać!"));
     end(Outcome::Unplugged);
+}
+
+void ModuleSession::Private::interrupt()
+{
+    if (!isBusy())
+        return;
+    const bool commandOnItsWay = state == State::Awaiting && current >= 0 && sentCommand;
+    if (interrupting || !commandOnItsWay) {
+        link.finishSendingAtOnce();
+        endInterrupted();
+        return;
+    }
+    interrupting = true;
+    ui.setStatus(QStringLiteral("Przerywanie - oczekiwanie na odpowiedź na ostatnie polecenie..."));
+    if (!link.isSending())
+        link.startWatchdog(InterruptedAnswerMs);
+}
+
+void ModuleSession::Private::endInterrupted()
+{
+    abandonStep();
+    hideProgress();
+    ui.setPortIndicator(false);
+    link.close();
+    ui.setStatus(QStringLiteral("Przerwano!"));
+    QString holds = moduleNotice();
+    if (holds.isEmpty()) {
+        holds = writeSent ? QStringLiteral("Nie wiadomo, czy moduł przyjął ostatnie polecenie - sprawdź jego ustawienia.")
+                          : QStringLiteral("Ustawienia modułu nie zostały zmienione.");
+    }
+    setClosingMessage(MessageIcon::Warning, Velmaro, QStringLiteral("Operację przerwano.\n") + holds);
+    end(Outcome::Interrupted);
 }
 
 void ModuleSession::Private::exchangeDone(Outcome outcome)
@@ -392,10 +542,18 @@ void ModuleSession::Private::exchangeDone(Outcome outcome)
     const Exchange &exchange = currentExchange();
     if (exchange.progressAfter >= 0)
         ui.setProgressValue(exchange.progressAfter);
-    if (exchange.expected != Expectation::Acknowledgement || current + 1 == operation.exchanges.size())
+    if (exchange.expected != Expectation::Acknowledgement || current + 1 == operation.exchanges.size()) {
         end(outcome);
-    else
-        startExchange(current + 1);
+        return;
+    }
+    const int next = current + 1;
+    if (!resent) {
+        startExchange(next);
+        return;
+    }
+    // The other send's answer may still come: the next command waits until it
+    // could no longer be on its way.
+    awaitQuietThen(link.answerTimeout(), [this, next] { startExchange(next); });
 }
 
 void ModuleSession::Private::closeAndHideProgress()
@@ -429,6 +587,8 @@ void ModuleSession::Private::setClosingMessage(MessageIcon icon, const QString &
 // may start the next operation at once.
 void ModuleSession::Private::end(Outcome outcome)
 {
+    interrupting = false;
+    afterQuiet = nullptr;
     link.stopWatchdog();
     if (outcome != Outcome::Confirmed && link.isOpen()) {
         link.close();
@@ -478,9 +638,10 @@ Operation ModuleSession::Private::programming(ModuleSession::ReportTaker taker)
             configuration.markUnmodified();
     };
     addPasswordExchange(program);
-    program.add(fixedCommand(QStringLiteral("CLEAR")), Expectation::Acknowledgement,
-                QStringLiteral("Komenda czyszczenia pamięci..."))
-        .answerMs = ClearAnswerMs;
+    Exchange &clear = program.add(fixedCommand(QStringLiteral("CLEAR")), Expectation::Acknowledgement,
+                                  QStringLiteral("Komenda czyszczenia pamięci..."));
+    clear.answerMs = ClearAnswerMs;
+    clear.clears = true;
 
     int progress = 0;
     for (int slot = 1; slot <= TestTimeCount; ++slot) {
@@ -527,6 +688,9 @@ Operation ModuleSession::Private::programming(ModuleSession::ReportTaker taker)
                     Expectation::Confirmation, QStringLiteral("Programowanie hasła..."))
             .progressAfter = ++progress;
     }
+    // Everything after the password changes the module.
+    for (qsizetype n = 1; n < program.exchanges.size(); ++n)
+        program.exchanges[n].writes = true;
     return program;
 }
 
@@ -562,8 +726,22 @@ ModuleSession::ModuleSession(Configuration &configuration, UserInterface &ui, Li
 void ModuleSession::connectLink()
 {
     connect(&d->link, &SerialLink::commandStarted, this, [this] { d->log.noteSendingStarted(); });
-    connect(&d->link, &SerialLink::commandSent, this,
-            [this](const QByteArray &bytes) { d->log.appendSent(decodeWireText(bytes)); });
+    connect(&d->link, &SerialLink::commandSent, this, [this](const QByteArray &bytes) { d->onCommandSent(bytes); });
+    connect(&d->link, &SerialLink::inputDropped, this,
+            [this](const QByteArray &bytes) { d->log.appendDropped(decodeWireText(bytes)); });
+    connect(&d->link, &SerialLink::lineQuiet, this, [this] { d->onLineQuiet(); });
+    connect(&d->link, &SerialLink::lineKeptTalking, this, [this] {
+        if (d->state == Private::State::AwaitingQuiet)
+            d->fail(Outcome::LineBusy, QStringLiteral("Moduł wciąż nadaje!"),
+                    QStringLiteral("Moduł nadaje bez przerwy, więc nie można wysłać mu polecenia. Odczekaj chwilę "
+                                   "i spróbuj ponownie; jeśli to nie pomoże, wyłącz i włącz moduł."));
+    });
+    connect(&d->link, &SerialLink::answerOverflowed, this, [this] {
+        if (d->state == Private::State::Awaiting && d->current >= 0)
+            d->failOutOfStep(QStringLiteral("Moduł przysłał w jednej odpowiedzi więcej niż %1 wierszy. Operację "
+                                            "przerwano.")
+                                 .arg(AnswerLines::SlotCount - 1));
+    });
     connect(&d->link, &SerialLink::lineReceived, this, [this](const QByteArray &line) { d->onLineReceived(line); });
     connect(&d->link, &SerialLink::answerComplete, this,
             [this](const QList<QByteArray> &lines) { d->onAnswerComplete(lines); });
@@ -642,7 +820,8 @@ void ModuleSession::setModuleClock(const QDateTime &pcTime)
     setClock.asksPassword = true;
     d->addPasswordExchange(setClock);
     setClock.add(fixedCommand(clockCommand(pcTime.date(), pcTime.time())), Expectation::Confirmation,
-                 QStringLiteral("Programowanie daty i czasu..."));
+                 QStringLiteral("Programowanie daty i czasu..."))
+        .writes = true;
     d->start(std::move(setClock));
 }
 
@@ -661,9 +840,10 @@ void ModuleSession::sendPin()
     pin.asksPassword = true;
     d->addPasswordExchange(pin);
     // Expiries of the password exchange count against the PIN exchange.
-    pin.add([this] { return pinCommand(d->configuration.values().simPin); }, Expectation::Confirmation,
-            QStringLiteral("Programowanie PIN'u..."))
-        .startsStep = false;
+    Exchange &sending = pin.add([this] { return pinCommand(d->configuration.values().simPin); },
+                                Expectation::Confirmation, QStringLiteral("Programowanie PIN'u..."));
+    sending.startsStep = false;
+    sending.writes = true;
     d->start(std::move(pin));
 }
 
@@ -677,6 +857,16 @@ void ModuleSession::pollSignal()
     if (!d->isBusy())
         d->signalReply.clear();
     d->start(std::move(poll));
+}
+
+void ModuleSession::interrupt()
+{
+    d->interrupt();
+}
+
+bool ModuleSession::isInterrupting() const
+{
+    return d->interrupting;
 }
 
 void ModuleSession::abandon()

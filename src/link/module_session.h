@@ -37,6 +37,10 @@ public:
         Unplugged,    // the port failed during the operation
         Busy,         // another operation was running; nothing was touched
         Abandoned,    // abandon() ended it
+        OutOfStep,    // an answer did not fit its command (another answer's lines, no clock line or
+                      // reading, a repeated record, more lines than an answer holds)
+        LineBusy,     // the module kept talking: the line never went quiet for the next command
+        Interrupted,  // interrupt() ended it
     };
     Q_ENUM(Outcome)
 
@@ -79,6 +83,13 @@ public:
     // Ends a running operation at once: watchdog stopped, port closed, red
     // indicator; no message. Used when the signal window closes.
     void abandon();
+    // Ends a running operation without leaving half a command in the module:
+    // no further command goes out, the one going out is finished at its pace
+    // and its answer awaited briefly (an answer that ends the operation ends
+    // it so). The message says what the module may now hold. Called again
+    // while that runs, it ends at once, the rest of the command sent unpaced.
+    void interrupt();
+    bool isInterrupting() const;
 
 signals:
     void finished(velmaro::ModuleSession::Outcome outcome);

@@ -4,12 +4,14 @@
 #include "link_device.h"
 
 #include <QIODevice>
+#include <utility>
 
 namespace velmaro {
 
 namespace {
 
 constexpr char CarriageReturn = '\r';
+constexpr char LineFeed = '\n';
 
 } // namespace
 
@@ -26,12 +28,14 @@ QByteArray AnswerLines::completeLine()
     return line;
 }
 
-void AnswerLines::keep(const QByteArray &line)
+bool AnswerLines::keep(const QByteArray &line)
 {
-    if (closesAnswer(line) || m_lines.size() < SlotCount - 1)
+    if (closesAnswer(line) || m_lines.size() < SlotCount - 1) {
         m_lines.append(line);
-    else
-        m_overflowed = true;
+        return true;
+    }
+    m_overflowed = true;
+    return false;
 }
 
 void AnswerLines::clear()
@@ -48,10 +52,18 @@ bool closesAnswer(const QByteArray &line)
 
 SerialLink::SerialLink(LinkDevice &device, LinkClock &clock, QObject *parent)
     : QObject(parent), m_device(device), m_clock(clock), m_pacer(clock.createTimer(this)),
-      m_watchdog(clock.createTimer(this))
+      m_watchdog(clock.createTimer(this)), m_silence(clock.createTimer(this)), m_quietBound(clock.createTimer(this))
 {
     connect(m_pacer, &LinkTimer::expired, this, &SerialLink::sendNextCharacter);
     connect(m_watchdog, &LinkTimer::expired, this, &SerialLink::timedOut);
+    connect(m_silence, &LinkTimer::expired, this, [this] {
+        stopQuietWait();
+        emit lineQuiet();
+    });
+    connect(m_quietBound, &LinkTimer::expired, this, [this] {
+        stopQuietWait();
+        emit lineKeptTalking();
+    });
     connect(&m_device.io(), &QIODevice::readyRead, this, &SerialLink::readDevice);
     connect(&m_device, &LinkDevice::failed, this, &SerialLink::onDeviceFailed);
 }
@@ -59,6 +71,7 @@ SerialLink::SerialLink(LinkDevice &device, LinkClock &clock, QObject *parent)
 bool SerialLink::open(int portNumber)
 {
     close();
+    m_afterCr = false;
     return m_device.open(portNumber);
 }
 
@@ -70,6 +83,7 @@ QString SerialLink::openProblem() const
 void SerialLink::close()
 {
     stopSending();
+    stopQuietWait();
     m_device.close();
 }
 
@@ -105,6 +119,7 @@ void SerialLink::send(const QByteArray &command)
     m_nextCharacter = 0;
     m_sending = true;
     emit commandStarted();
+    m_commandEnded = false;
     sendNextCharacter();
 }
 
@@ -114,8 +129,15 @@ void SerialLink::sendNextCharacter()
         finishSending();
         return;
     }
+    const char character = m_outgoing.at(m_nextCharacter++);
+    if (character == CarriageReturn) {
+        // What came so far cannot answer the command; what follows may.
+        readDevice();
+        flushDropped();
+        m_commandEnded = true;
+    }
     QIODevice &io = m_device.io();
-    io.putChar(m_outgoing.at(m_nextCharacter++));
+    io.putChar(character);
     // The pause runs from the moment the port has the character, after the flush.
     m_device.flush();
     if (!m_sending)
@@ -128,6 +150,9 @@ void SerialLink::finishSendingAtOnce()
     if (!m_sending)
         return;
     m_pacer->stop();
+    readDevice();
+    flushDropped();
+    m_commandEnded = true;
     m_device.io().write(m_outgoing.mid(m_nextCharacter));
     m_device.flush();
     m_sending = false;
@@ -137,9 +162,10 @@ void SerialLink::finishSendingAtOnce()
 void SerialLink::finishSending()
 {
     m_sending = false;
-    emit commandSent(m_outgoing);
+    // Armed before the news, so that a listener may shorten it.
     m_watchdog->start(m_answerMs);
-    // What arrived while the command went out belongs to its answer.
+    emit commandSent(m_outgoing);
+    // What arrived after the CR belongs to its answer.
     readDevice();
 }
 
@@ -147,19 +173,33 @@ void SerialLink::readDevice()
 {
     QIODevice &io = m_device.io();
     char byte = 0;
-    while (!m_sending && io.isOpen() && io.getChar(&byte))
+    // After the CR the answer waits in the port until the last pause ends.
+    while (!(m_sending && m_commandEnded) && io.isOpen() && io.getChar(&byte))
         takeByte(byte);
 }
 
 void SerialLink::takeByte(char byte)
 {
+    if (byte == LineFeed && std::exchange(m_afterCr, false))
+        return;
+    m_afterCr = byte == CarriageReturn;
+    if (m_quieting || m_sending) {
+        drop(byte);
+        return;
+    }
     if (byte != CarriageReturn) {
         m_answer.append(byte);
         return;
     }
     const QByteArray line = m_answer.completeLine();
-    m_answer.keep(line);
+    const bool firstLoss = !m_answer.overflowed();
+    const bool kept = m_answer.keep(line);
     emit lineReceived(line);
+    if (!kept) {
+        if (firstLoss)
+            emit answerOverflowed();
+        return;
+    }
     if (!closesAnswer(line))
         return;
     const QList<QByteArray> lines = m_answer.lines();
@@ -169,9 +209,52 @@ void SerialLink::takeByte(char byte)
         emit answerComplete(lines);
 }
 
+void SerialLink::drop(char byte)
+{
+    m_dropped.append(byte);
+    if (byte == CarriageReturn || m_dropped.size() >= AnswerLines::MaximumLineBytes)
+        flushDropped();
+    if (m_quieting)
+        m_silence->start(m_silenceMs);
+}
+
+void SerialLink::flushDropped()
+{
+    if (m_dropped.isEmpty())
+        return;
+    const QByteArray dropped = std::exchange(m_dropped, QByteArray());
+    emit inputDropped(dropped);
+}
+
+void SerialLink::awaitQuiet(int silenceMs)
+{
+    m_watchdog->stop();
+    m_answer.clear();
+    m_silenceMs = silenceMs;
+    m_quieting = true;
+    m_silence->start(silenceMs);
+    m_quietBound->start(QuietBoundMs);
+    readDevice();
+}
+
+void SerialLink::stopQuietWait()
+{
+    if (!m_quieting)
+        return;
+    m_quieting = false;
+    m_silence->stop();
+    m_quietBound->stop();
+    flushDropped();
+}
+
 void SerialLink::restartWatchdog()
 {
     m_watchdog->start(m_answerMs);
+}
+
+void SerialLink::startWatchdog(int milliseconds)
+{
+    m_watchdog->start(milliseconds);
 }
 
 void SerialLink::stopWatchdog()
@@ -187,6 +270,7 @@ bool SerialLink::isWatchdogActive() const
 void SerialLink::onDeviceFailed()
 {
     stopSending();
+    stopQuietWait();
     m_watchdog->stop();
     emit portFailed();
 }

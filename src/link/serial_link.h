@@ -22,7 +22,8 @@ public:
     void append(char byte);
     // Ends the line being assembled and returns it.
     QByteArray completeLine();
-    void keep(const QByteArray &line);
+    // False when the line found no slot: the answer has lost lines.
+    bool keep(const QByteArray &line);
     const QList<QByteArray> &lines() const { return m_lines; }
     bool overflowed() const { return m_overflowed; }
     void clear();
@@ -38,13 +39,24 @@ bool closesAnswer(const QByteArray &line);
 
 // The transport to the module: opens the device, sends one command at a
 // time paced character by character with CR after it, assembles CR-ended
-// lines and tells when an answer is complete, when none came in time and
-// when the port failed. It knows nothing of operations, records or the user.
+// lines (an LF right after a CR is part of that line end) and tells when an
+// answer is complete, when none came in time and when the port failed. What
+// arrives before a command's CR has gone out cannot answer it and is
+// dropped, as is everything while it waits for a quiet line. It knows
+// nothing of operations, records or the user.
 class SerialLink : public QObject {
     Q_OBJECT
 public:
     static constexpr int CharacterPauseMs = 10;
     static constexpr int DefaultAnswerMs = 2000;
+    // Silence that makes a line quiet: some 48 character times at 2400 baud,
+    // far more than a module pauses within an answer, a tenth of an answer's
+    // interval.
+    static constexpr int QuietMs = 200;
+    // How long a module may keep talking before the line counts as never
+    // quiet: longer than the whole answer to "GET" (about 20 s), so the tail
+    // of an interrupted read is waited out.
+    static constexpr int QuietBoundMs = 25000;
 
     SerialLink(LinkDevice &device, LinkClock &clock, QObject *parent = nullptr);
 
@@ -75,8 +87,15 @@ public:
     // take as the start of the next one.
     void finishSendingAtOnce();
 
+    // Drops input until the line has been silent for silenceMs, then
+    // lineQuiet(); lineKeptTalking() when it has not been by QuietBoundMs.
+    void awaitQuiet(int silenceMs = QuietMs);
+    bool isAwaitingQuiet() const { return m_quieting; }
+
     // A fresh full interval, as during a read after each line.
     void restartWatchdog();
+    // A fresh interval of its own length; the interval in force stays.
+    void startWatchdog(int milliseconds);
     void stopWatchdog();
     bool isWatchdogActive() const;
 
@@ -96,6 +115,13 @@ signals:
     void timedOut();
     // The open device failed.
     void portFailed();
+    // Bytes that are no answer (a CR-ended line, or what came before the
+    // drop ended), as received.
+    void inputDropped(const QByteArray &bytes);
+    void lineQuiet();
+    void lineKeptTalking();
+    // The answer being received outgrew its lines; it will never be whole.
+    void answerOverflowed();
 
 private:
     void sendNextCharacter();
@@ -103,18 +129,28 @@ private:
     void finishSending();
     void readDevice();
     void takeByte(char byte);
+    void drop(char byte);
+    void flushDropped();
+    void stopQuietWait();
     void onDeviceFailed();
 
     LinkDevice &m_device;
     LinkClock &m_clock;
     LinkTimer *m_pacer;
     LinkTimer *m_watchdog;
+    LinkTimer *m_silence;
+    LinkTimer *m_quietBound;
     int m_characterPauseMs = CharacterPauseMs;
     int m_answerMs = DefaultAnswerMs;
     AnswerLines m_answer;
+    QByteArray m_dropped;
     QByteArray m_outgoing;
     qsizetype m_nextCharacter = 0;
     bool m_sending = false;
+    bool m_commandEnded = false;  // the CR of the command being sent is out
+    bool m_quieting = false;
+    int m_silenceMs = QuietMs;
+    bool m_afterCr = false;       // the last byte received was a CR
 };
 
 } // namespace velmaro

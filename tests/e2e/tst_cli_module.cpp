@@ -563,8 +563,11 @@ void CliModuleTest::unplugMidOperationEndsCleanly()
 
     const CliResult result = f.cli("program", {f.sampleFile});
     QCOMPARE(result.exitCode, 1);
+    // The sixth command is the fourth test time: "CLEAR" was confirmed.
     QVERIFY2(result.errors.endsWith("Port odłączony!\n"
-                                    "Velmaro: Połączenie z modułem zostało przerwane - port przestał działać!\n"),
+                                    "Velmaro: Połączenie z modułem zostało przerwane - port przestał działać!\n"
+                                    "Pamięć modułu została wyczyszczona, a programowanie nie zostało dokończone: "
+                                    "moduł nie ma teraz swoich ustawień i trzeba go zaprogramować ponownie.\n"),
              qPrintable(result.errors));
 }
 

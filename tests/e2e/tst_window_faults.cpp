@@ -44,28 +44,23 @@ void WindowFaultsTest::programmingSurvives_data()
     lost("lost answer to Spass", 23, WatchdogMs);
 
     QTest::newRow("NOK in the reaction table")
-        << QStringList{"--nok-at", "14"} << QString() << Outcome::Refused << "Velmaro" << Refusal
+        << QStringList{"--nok-at", "14"} << QString() << Outcome::Refused << "Velmaro" << Refusal + Cleared
         << QMessageBox::Critical << "Odmowa dostępu!" << RunMs << sentCommands(14);
     QTest::newRow("ERR in the reaction table")
         << QStringList{"--error-at", "13"} << QString() << Outcome::ModuleError << "Velmaro-Error"
-        << "Moduł zwrócił błąd 042" << QMessageBox::Critical << "Błąd!" << RunMs << sentCommands(13);
-    QTest::newRow("junk lines before every OK")
-        << QStringList{"--junk", "3"} << QString() << Outcome::Confirmed << "Velmaro" << Confirmation
-        << QMessageBox::Information << "Zakończono!" << 2 * RunMs << sentCommands(LastCommand);
-    // The LF opens the next answer, whose "OK" then goes unrecognised; a
-    // resend empties the slots and its answer gets through, until the step
-    // of the test times has spent its three expiries.
+        << "Moduł zwrócił błąd 042" + Cleared << QMessageBox::Critical << "Błąd!" << RunMs << sentCommands(13);
+    // The LF after each CR is part of the line end.
     QTest::newRow("CR LF line ends")
-        << QStringList{"--crlf"} << QString() << Outcome::NoAnswer << "Velmaro" << NoAnswer << QMessageBox::Warning
-        << NoAnswerStatus << ClearWatchdogMs + 3 * WatchdogMs + 2000 << QList<int>{1, 2, 2, 3, 3, 4, 4, 5};
+        << QStringList{"--crlf"} << QString() << Outcome::Confirmed << "Velmaro" << Confirmation
+        << QMessageBox::Information << "Zakończono!" << RunMs << sentCommands(LastCommand);
     QTest::newRow("cable unplugged in the reaction table")
-        << QStringList{"--unplug-after", "14"} << QString() << Outcome::Unplugged << "Velmaro" << Unplugged
+        << QStringList{"--unplug-after", "14"} << QString() << Outcome::Unplugged << "Velmaro" << Unplugged + Cleared
         << QMessageBox::Critical << "Port odłączony!" << RunMs << sentCommands(14);
-    // Lines beyond the receive buffer are lost, an "ERR" among them perhaps:
-    // such an answer is not taken, and the step is asked again.
+    // No answer has that many lines: the operation ends the moment it
+    // outgrows them.
     QTest::newRow("answer of 5000 lines")
-        << QStringList{} << HugeAnswer << Outcome::NoAnswer << "Velmaro" << NoAnswer << QMessageBox::Warning
-        << NoAnswerStatus << 3 * WatchdogMs + 2000 << QList<int>{1, 1, 1};
+        << QStringList{} << HugeAnswer << Outcome::OutOfStep << "Velmaro" << Flood << QMessageBox::Critical
+        << OutOfStepStatus << 2000 << QList<int>{1};
     QTest::newRow("100000 characters without CR")
         << QStringList{} << LongLine << Outcome::Confirmed << "Velmaro" << Confirmation << QMessageBox::Information
         << "Zakończono!" << RunMs + WatchdogMs << sentCommands(LastCommand, 1);

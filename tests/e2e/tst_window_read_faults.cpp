@@ -41,9 +41,6 @@ void WindowReadFaultsTest::readingSurvives_data()
     QTest::newRow("ERR to GET")
         << QStringList{"--error-at", "2"} << QString() << Outcome::ModuleError << "Velmaro-Error"
         << "Moduł zwrócił błąd 042" << QMessageBox::Critical << "Błąd!" << 1000 << QList<int>{1, 2};
-    QTest::newRow("junk lines before every OK")
-        << QStringList{"--junk", "3"} << QString() << Outcome::Confirmed << "Velmaro" << Finished
-        << QMessageBox::Information << "Zakończono!" << ReadMs << QList<int>{1, 2};
     QTest::newRow("a clock lookalike before the records")
         << QStringList{"--flood", "2", "--junk-text", "2026/12/13 04:20:00"} << QString() << Outcome::Confirmed
         << "Velmaro" << Finished << QMessageBox::Information << "Zakończono!" << ReadMs << QList<int>{1, 2};
@@ -52,20 +49,18 @@ void WindowReadFaultsTest::readingSurvives_data()
         << QStringList{"--flood", "1", "--junk-text", "OKAY"} << QString() << Outcome::Incomplete << "Velmaro"
         << Finished + QStringLiteral(", ale brakuje 81 z 81 rekordów!") << QMessageBox::Warning << "Odczyt niepełny!"
         << ReadMs << QList<int>{1, 2};
-    // Every line after the first begins with the LF, so no record is taken
-    // and the closing "OK" goes unrecognised; the watchdog measures the
-    // silence after each answer.
+    // The LF after each CR is part of the line end.
     QTest::newRow("CR LF line ends")
-        << QStringList{"--crlf"} << QString() << Outcome::NoAnswer << "Velmaro" << NoAnswer << QMessageBox::Warning
-        << NoAnswerStatus << 3 * ReadMs << QList<int>{1, 2, 2, 2};
+        << QStringList{"--crlf"} << QString() << Outcome::Confirmed << "Velmaro" << Finished
+        << QMessageBox::Information << "Zakończono!" << ReadMs << QList<int>{1, 2};
     QTest::newRow("cable unplugged at GET")
         << QStringList{"--unplug-after", "2"} << QString() << Outcome::Unplugged << "Velmaro" << Unplugged
         << QMessageBox::Critical << "Port odłączony!" << 1000 << QList<int>{1, 2};
-    // The records come after 5000 junk lines and are lost with the lines
-    // beyond the receive buffer: such an answer is not taken.
+    // The records would come after 5000 junk lines: the read ends the moment
+    // the answer outgrows an answer's lines.
     QTest::newRow("answer of 5000 lines")
-        << QStringList{} << HugeAnswer << Outcome::NoAnswer << "Velmaro" << NoAnswer << QMessageBox::Warning
-        << NoAnswerStatus << 3 * WatchdogMs + 5000 << QList<int>{1, 2, 2, 2};
+        << QStringList{} << HugeAnswer << Outcome::OutOfStep << "Velmaro" << Flood << QMessageBox::Critical
+        << OutOfStepStatus << 2000 << QList<int>{1, 2};
     QTest::newRow("100000 characters without CR")
         << QStringList{} << LongLine << Outcome::Confirmed << "Velmaro" << Finished << QMessageBox::Information
         << "Zakończono!" << WatchdogMs + 2000 << QList<int>{1, 2, 2};

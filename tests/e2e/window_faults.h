@@ -349,6 +349,16 @@ const QString NoAnswer = QStringLiteral("Brak odpowiedzi z modułu!");
 const QString NoAnswerStatus = QStringLiteral("Minął czas odpowiedzi z modułu!");
 const QString Refusal = QStringLiteral("Moduł odmawia dostępu!");
 const QString Unplugged = QStringLiteral("Połączenie z modułem zostało przerwane - port przestał działać!");
+// What every end of a programming after a confirmed "CLEAR" adds to its message.
+const QString Cleared = QStringLiteral(
+    "\nPamięć modułu została wyczyszczona, a programowanie nie zostało dokończone: moduł nie ma teraz swoich "
+    "ustawień i trzeba go zaprogramować ponownie.");
+const QString OutOfStepStatus = QStringLiteral("Odpowiedź nie pasuje do polecenia!");
+const QString JunkBeforePasswordOk = QStringLiteral(
+    "Odpowiedź modułu nie pasuje do polecenia pass: zamiast samego „OK” przyszły inne wiersze. Linia jest "
+    "rozsynchronizowana, więc operację przerwano.");
+const QString Flood =
+    QStringLiteral("Moduł przysłał w jednej odpowiedzi więcej niż 1001 wierszy. Operację przerwano.");
 
 // Far ends other than velmaro-emu, as the farEnd column names them.
 const QString HugeAnswer = QStringLiteral("5000 lines");
@@ -393,6 +403,10 @@ inline void addFaultColumns()
 // command, or before it.
 inline void addFirstCommandFaultRows()
 {
+    // Only "OK" acknowledges: lines in front of it belong to another answer.
+    QTest::newRow("junk lines before every OK")
+        << QStringList{"--junk", "3"} << QString() << Outcome::OutOfStep << "Velmaro" << JunkBeforePasswordOk
+        << QMessageBox::Critical << OutOfStepStatus << 1000 << QList<int>{1};
     QTest::newRow("no answer at all")
         << QStringList{"--silent"} << QString() << Outcome::NoAnswer << "Velmaro" << NoAnswer << QMessageBox::Warning
         << NoAnswerStatus << 3 * WatchdogMs + 1000 << QList<int>{1, 1, 1};

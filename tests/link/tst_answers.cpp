@@ -51,8 +51,11 @@ void AnswersTest::judgement_data()
     const auto Clock = Expectation::ClockLine;
     const auto Reading = Expectation::SignalReading;
 
+    const QString notJustOk = QStringLiteral("zamiast samego „OK” przyszły inne wiersze");
+
     QTest::newRow("OK acknowledges") << Ack << Lines{"OK"} << Verdict::Acknowledged << "";
-    QTest::newRow("rest of the OK line is not looked at") << Ack << Lines{"OK whatever"} << Verdict::Acknowledged << "";
+    QTest::newRow("empty lines before it change nothing") << Ack << Lines{"", "OK"} << Verdict::Acknowledged << "";
+    QTest::newRow("an acknowledgement is exactly OK") << Ack << Lines{"OK whatever"} << Verdict::OutOfStep << notJustOk;
     QTest::newRow("OK to the last write confirms") << Write << Lines{"OK"} << Verdict::Confirmed << "";
     QTest::newRow("NOK refuses") << Ack << Lines{"NOK"} << Verdict::Refused << "";
     QTest::newRow("NOK to a write refuses") << Write << Lines{"NOK 1"} << Verdict::Refused << "";
@@ -64,19 +67,31 @@ void AnswersTest::judgement_data()
     QTest::newRow("ERR then NOK: the error") << Ack << Lines{"ERR code = 001", "NOK"} << Verdict::ModuleError << "001";
     QTest::newRow("clock line") << Clock << Lines{"2009/03/05 08:04:09", "OK"} << Verdict::ClockRead
                                 << "2009/03/05 08:04:09";
-    QTest::newRow("clock read answered by OK alone ends as a settings read")
-        << Clock << Lines{"OK"} << Verdict::SettingsRead << "";
-    QTest::newRow("a line beginning 20 answering a plain step is no clock")
-        << Ack << Lines{"2009/03/05 08:04:09", "OK"} << Verdict::Acknowledged << "";
-    QTest::newRow("a line beginning 20 answering a write is no clock")
-        << Write << Lines{"2009/03/05 08:04:09", "OK"} << Verdict::Confirmed << "";
+    QTest::newRow("clock read answered by OK alone: no clock")
+        << Clock << Lines{"OK"} << Verdict::OutOfStep << "brak wiersza z datą i czasem";
+    QTest::newRow("clock read closed by another line")
+        << Clock << Lines{"2009/03/05 08:04:09", "OKAY"} << Verdict::OutOfStep << "odpowiedź nie kończy się samym „OK”";
+    QTest::newRow("records before the clock line: another answer's")
+        << Clock << Lines{"A01\t601", "2009/03/05 08:04:09", "OK"} << Verdict::OutOfStep
+        << "przed datą i czasem przyszły inne wiersze";
+    QTest::newRow("a clock line before a plain step's OK: out of step")
+        << Ack << Lines{"2009/03/05 08:04:09", "OK"} << Verdict::OutOfStep << notJustOk;
+    QTest::newRow("a clock line before a write's OK: out of step")
+        << Write << Lines{"2009/03/05 08:04:09", "OK"} << Verdict::OutOfStep << notJustOk;
+    QTest::newRow("a record before the OK: out of step") << Ack << Lines{"E01\t21\t1\t1\tx", "OK"}
+                                                         << Verdict::OutOfStep << notJustOk;
+    QTest::newRow("a signal reading before the OK: out of step") << Write << Lines{"15,00", "OK"}
+                                                                 << Verdict::OutOfStep << notJustOk;
     QTest::newRow("signal reading") << Reading << Lines{"15,00", "OK"} << Verdict::SignalRead << "15,00";
     QTest::newRow("a signal reading of 20 is a reading") << Reading << Lines{"20,00", "OK"} << Verdict::SignalRead
                                                          << "20,00";
-    QTest::newRow("four characters are no reading") << Reading << Lines{"15,0", "OK"} << Verdict::SignalRead << "";
-    QTest::newRow("six characters are no reading") << Reading << Lines{"15,000", "OK"} << Verdict::SignalRead << "";
-    QTest::newRow("the last reading counts") << Reading << Lines{"11,00", "xx", "12,00", "OK"} << Verdict::SignalRead
-                                             << "12,00";
+    QTest::newRow("four characters are no reading")
+        << Reading << Lines{"15,0", "OK"} << Verdict::OutOfStep << "brak odczytu sygnału";
+    QTest::newRow("six characters are no reading")
+        << Reading << Lines{"15,000", "OK"} << Verdict::OutOfStep << "brak odczytu sygnału";
+    QTest::newRow("two readings: one is another answer's") << Reading << Lines{"11,00", "xx", "12,00", "OK"}
+                                                           << Verdict::OutOfStep
+                                                           << "przed odczytem sygnału przyszły inne wiersze";
     QTest::newRow("Windows-1250 bytes count as one character each")
         << Reading << Lines{"\xb9\xea,00", "OK"} << Verdict::SignalRead << QStringLiteral("ąę,00");
 }
@@ -99,6 +114,7 @@ void AnswersTest::settingsRead_data()
     QTest::addColumn<Lines>("lines");  // before the closing "OK"
     QTest::addColumn<int>("records");
     QTest::addColumn<int>("missing");
+    QTest::addColumn<QString>("repeated");  // the tag that makes the answer damaged
 
     Lines withLookalikes = settingsRecords();
     withLookalikes.insert(3, "2009/03/05 08:04:09");
@@ -110,18 +126,22 @@ void AnswersTest::settingsRead_data()
     threeLost.removeAt(0);
     Lines repeatedInPlaceOfLost = settingsRecords();
     repeatedInPlaceOfLost[5] = repeatedInPlaceOfLost[4];
+    Lines twoReads = settingsRecords() + settingsRecords();
+    Lines pinTwice = settingsRecords() << "PIN\t1" << "PIN\t2";
     Lines withPin = settingsRecords();
     withPin << "PIN\t4321";
     // Tags outside the table: subscriber 9, reaction 0 and 65, lower case, one digit, O02.
     Lines outsideTheTable{"A09\t999", "E65\t1\t1\t1\tx", "E00\t1\t1\t1\tx", "e07\t1\t1\t1\tx", "A1\t5", "T0x", "O02\t1"};
 
-    QTest::newRow("whole") << settingsRecords() << 81 << 0;
-    QTest::newRow("lookalikes among the records are dropped") << withLookalikes << 81 << 0;
-    QTest::newRow("PIN is taken and not counted") << withPin << 82 << 0;
-    QTest::newRow("three records lost") << threeLost << 78 << 3;
-    QTest::newRow("a repeated record counts once") << repeatedInPlaceOfLost << 81 << 1;
-    QTest::newRow("no records") << Lines{} << 0 << 81;
-    QTest::newRow("tags outside the table") << outsideTheTable << 0 << 81;
+    QTest::newRow("whole") << settingsRecords() << 81 << 0 << "";
+    QTest::newRow("lookalikes among the records are dropped") << withLookalikes << 81 << 0 << "";
+    QTest::newRow("PIN is taken and not counted") << withPin << 82 << 0 << "";
+    QTest::newRow("three records lost") << threeLost << 78 << 3 << "";
+    QTest::newRow("no records") << Lines{} << 0 << 81 << "";
+    QTest::newRow("tags outside the table") << outsideTheTable << 0 << 81 << "";
+    QTest::newRow("a record repeated in place of another") << repeatedInPlaceOfLost << 0 << 0 << "A05";
+    QTest::newRow("two reads in one answer") << twoReads << 0 << 0 << "A01";
+    QTest::newRow("PIN twice") << pinTwice << 0 << 0 << "PIN";
 }
 
 void AnswersTest::settingsRead()
@@ -129,9 +149,11 @@ void AnswersTest::settingsRead()
     QFETCH(Lines, lines);
     QFETCH(int, records);
     QFETCH(int, missing);
+    QFETCH(QString, repeated);
 
     const AnswerJudgement judgement = judgeAnswer(Expectation::Settings, lines + Lines{"OK"});
-    QCOMPARE(judgement.verdict, Verdict::SettingsRead);
+    QCOMPARE(judgement.verdict, repeated.isEmpty() ? Verdict::SettingsRead : Verdict::Damaged);
+    QCOMPARE(judgement.text, repeated);
     QCOMPARE(judgement.records.size(), records);
     QCOMPARE(judgement.recordsMissing, missing);
 }

@@ -98,11 +98,26 @@ int sendingMs(const QByteArray &command)
     return int(command.size() + 1) * SerialLink::CharacterPauseMs;
 }
 
+// Every operation waits this long for a quiet line before its first command,
+// and again before a resend.
+constexpr int QuietMs = SerialLink::QuietMs;
+
 const QString Confirmed = QStringLiteral("Velmaro: Moduł potwierdził przyjęcie ustawień");
 const QString ReadEnded = QStringLiteral("Velmaro: Moduł zakończył przesyłanie ustawień");
 const QString NoAnswer = QStringLiteral("Velmaro: Brak odpowiedzi z modułu!");
 const QString Refused = QStringLiteral("Velmaro: Moduł odmawia dostępu!");
 const QString ClockShown = QStringLiteral("Velmaro-Zegar RTC modułu: Data: 2009/03/05   Czas: 08:04:09");
+const QString OutOfStepStatus = QStringLiteral("Odpowiedź nie pasuje do polecenia!");
+
+QString outOfStep(const QString &command, const QString &what)
+{
+    return QStringLiteral("Velmaro: Odpowiedź modułu nie pasuje do polecenia %1: %2. Linia jest rozsynchronizowana, "
+                          "więc operację przerwano.")
+        .arg(command, what);
+}
+
+const QString NoClockLine = outOfStep(QStringLiteral("U"), QStringLiteral("brak wiersza z datą i czasem"));
+const QString NotJustOk = QStringLiteral("zamiast samego „OK” przyszły inne wiersze");
 
 } // namespace
 
@@ -131,6 +146,16 @@ private slots:
     void abandonEndsAPollAtOnce();
     void unplugEndsCleanlyAndTheSessionStaysUsable();
     void trafficCanBeObserved();
+    void staleBytesNeverAnswer_data();
+    void staleBytesNeverAnswer();
+    void lateAnswersOfAnEarlierRunNeverPass_data();
+    void lateAnswersOfAnEarlierRunNeverPass();
+    void floodEndsTheOperationAtOnce();
+    void clearedModuleIsSaidOnEveryOtherEnd_data();
+    void clearedModuleIsSaidOnEveryOtherEnd();
+    void interruptionLeavesNoHalfCommand_data();
+    void interruptionLeavesNoHalfCommand();
+    void secondInterruptionEndsAtOnce();
     void signalValue_data();
     void signalValue();
 };
@@ -151,36 +176,48 @@ void ModuleSessionTest::operations_data()
     const int passMs = sendingMs(pass);
 
     QTest::newRow("read clock") << &readClock << Faults{} << Outcome::Confirmed << Commands{"U"}
-                                << QStringList{ClockShown} << "Zakończono!" << sendingMs("U");
-    QTest::newRow("clock read answered by OK alone ends as a settings read")
-        << &readClock << Faults{{1, "OK\r"}} << Outcome::Confirmed << Commands{"U"} << QStringList{ReadEnded}
-        << "Zakończono!" << -1;
-    QTest::newRow("clock read with a record line takes no record")
-        << &readClock << Faults{{1, "A01\t601\rOK\r"}} << Outcome::Confirmed << Commands{"U"}
-        << QStringList{ReadEnded} << "Zakończono!" << -1;
-    QTest::newRow("silent module: U three times, 2000 ms after each")
+                                << QStringList{ClockShown} << "Zakończono!" << QuietMs + sendingMs("U");
+    QTest::newRow("clock read answered by OK alone is no clock")
+        << &readClock << Faults{{1, "OK\r"}} << Outcome::OutOfStep << Commands{"U"} << QStringList{NoClockLine}
+        << OutOfStepStatus << -1;
+    QTest::newRow("clock read answered by a record is no clock")
+        << &readClock << Faults{{1, "A01\t601\rOK\r"}} << Outcome::OutOfStep << Commands{"U"}
+        << QStringList{NoClockLine} << OutOfStepStatus << -1;
+    QTest::newRow("two clock lines: one is another answer's")
+        << &readClock << Faults{{1, ClockLine + '\r' + ClockLine + "\rOK\r"}} << Outcome::OutOfStep << Commands{"U"}
+        << QStringList{outOfStep("U", "przed datą i czasem przyszły inne wiersze")} << OutOfStepStatus << -1;
+    QTest::newRow("silent module: U three times, 2000 ms after each and a quiet line")
         << &readClock << Faults{{1, ""}, {2, ""}, {3, ""}} << Outcome::NoAnswer << Commands{"U", "U", "U"}
-        << QStringList{NoAnswer} << "Minął czas odpowiedzi z modułu!" << 3 * (sendingMs("U") + 2000);
+        << QStringList{NoAnswer} << "Minął czas odpowiedzi z modułu!" << 3 * (QuietMs + sendingMs("U") + 2000);
     QTest::newRow("set clock") << &setClock << Faults{} << Outcome::Confirmed << Commands{pass, date}
-                               << QStringList{Confirmed} << "Zakończono!" << passMs + sendingMs(date);
+                               << QStringList{Confirmed} << "Zakończono!" << QuietMs + passMs + sendingMs(date);
     // The module answers 1950 ms after the CR reached it, 10 ms before the last pause ends.
     QTest::newRow("answer at 1950 ms is taken, nothing resent")
         << &setClock << Faults{{2, "@1950"}} << Outcome::Confirmed << Commands{pass, date} << QStringList{Confirmed}
-        << "Zakończono!" << passMs + sendingMs(date) - SerialLink::CharacterPauseMs + 1950;
+        << "Zakończono!" << QuietMs + passMs + sendingMs(date) - SerialLink::CharacterPauseMs + 1950;
     QTest::newRow("no answer in 2000 ms: the same command again")
         << &setClock << Faults{{2, "@2050"}} << Outcome::Confirmed << Commands{pass, date, date}
         << QStringList{Confirmed} << "Zakończono!" << -1;
     QTest::newRow("refused password: nothing more is sent")
         << &setClock << Faults{{1, "NOK\r"}} << Outcome::Refused << Commands{pass} << QStringList{Refused}
-        << "Odmowa dostępu!" << passMs;
+        << "Odmowa dostępu!" << QuietMs + passMs;
     QTest::newRow("module error is no confirmation")
         << &setClock << Faults{{2, "ERR code = 042\rOK\r"}} << Outcome::ModuleError << Commands{pass, date}
         << QStringList{"Velmaro-Error: Moduł zwrócił błąd 042"} << "Błąd!" << -1;
     QTest::newRow("error then refusal: one message")
         << &setClock << Faults{{2, "ERR code = 007\rNOK\r"}} << Outcome::ModuleError << Commands{pass, date}
         << QStringList{"Velmaro-Error: Moduł zwrócił błąd 007"} << "Błąd!" << -1;
-    QTest::newRow("clock lookalike in answer to a write is no clock")
-        << &setClock << Faults{{2, ClockLine + "\rOK\r"}} << Outcome::Confirmed << Commands{pass, date}
+    QTest::newRow("a clock line before the OK to a write is out of step")
+        << &setClock << Faults{{2, ClockLine + "\rOK\r"}} << Outcome::OutOfStep << Commands{pass, date}
+        << QStringList{outOfStep("D", NotJustOk)} << OutOfStepStatus << -1;
+    QTest::newRow("a record before the OK to the password is out of step, the password unsaid")
+        << &setClock << Faults{{1, "A01\t601\rOK\r"}} << Outcome::OutOfStep << Commands{pass}
+        << QStringList{outOfStep("pass", NotJustOk)} << OutOfStepStatus << -1;
+    QTest::newRow("an acknowledgement is exactly OK")
+        << &setClock << Faults{{2, "OKAY\r"}} << Outcome::OutOfStep << Commands{pass, date}
+        << QStringList{outOfStep("D", NotJustOk)} << OutOfStepStatus << -1;
+    QTest::newRow("empty lines before the OK are nothing")
+        << &setClock << Faults{{2, "\r\rOK\r"}} << Outcome::Confirmed << Commands{pass, date}
         << QStringList{Confirmed} << "Zakończono!" << -1;
     QTest::newRow("send PIN") << &sendPin << Faults{} << Outcome::Confirmed << Commands{pass, pin}
                               << QStringList{Confirmed} << "Zakończono!" << -1;
@@ -189,10 +226,14 @@ void ModuleSessionTest::operations_data()
         << QStringList{NoAnswer} << "Minął czas odpowiedzi z modułu!" << -1;
     QTest::newRow("CLEAR unanswered: three times at 3000 ms, no T01")
         << &program << Faults{{2, ""}, {3, ""}, {4, ""}} << Outcome::NoAnswer << Commands{pass, "CLEAR", "CLEAR", "CLEAR"}
-        << QStringList{NoAnswer} << "Minął czas odpowiedzi z modułu!" << passMs + 3 * (sendingMs("CLEAR") + 3000);
+        << QStringList{NoAnswer + "\nPamięć modułu mogła zostać wyczyszczona: moduł trzeba zaprogramować ponownie."}
+        << "Minął czas odpowiedzi z modułu!" << 3 * QuietMs + passMs + 3 * (sendingMs("CLEAR") + 3000);
     QTest::newRow("signal reading of 20 is a reading")
         << &pollSignal << Faults{{1, "20,00\rOK\r"}} << Outcome::Confirmed << Commands{"g"} << QStringList{}
-        << "Odczyt siły sygnału..." << sendingMs("g");
+        << "Odczyt siły sygnału..." << QuietMs + sendingMs("g");
+    QTest::newRow("signal answered without a reading")
+        << &pollSignal << Faults{{1, "OK\r"}} << Outcome::OutOfStep << Commands{"g"}
+        << QStringList{outOfStep("g", "brak odczytu sygnału")} << OutOfStepStatus << -1;
     QTest::newRow("unterminated answer does not spoil the resend")
         << &readClock << Faults{{1, QByteArray(300, 'x')}} << Outcome::Confirmed << Commands{"U", "U"}
         << QStringList{ClockShown} << "Zakończono!" << -1;
@@ -215,8 +256,9 @@ void ModuleSessionTest::operations()
     QCOMPARE(f.ui.messages, messages);
     QCOMPARE(f.ui.status, status);
     // Only a signal poll keeps the port open for the next one.
-    QCOMPARE(f.ui.portIndicator, operation == &pollSignal);
-    QCOMPARE(f.device.io().isOpen(), operation == &pollSignal);
+    const bool keepsPort = operation == &pollSignal && outcome == Outcome::Confirmed;
+    QCOMPARE(f.ui.portIndicator, keepsPort);
+    QCOMPARE(f.device.io().isOpen(), keepsPort);
     QVERIFY(!f.ui.progressVisible);
     QVERIFY(!f.session.isBusy());
     if (endsAtMs >= 0)
@@ -337,7 +379,7 @@ void ModuleSessionTest::readCountsLinesAndMeasuresTheSilenceBetweenThem()
         return command == "GET" ? std::nullopt : std::optional(Answer{"OK\r"});
     });
     f.session.readSettings();
-    f.clock.advance(sendingMs("pass 1234") + sendingMs("GET"));
+    f.clock.advance(QuietMs + sendingMs("pass 1234") + sendingMs("GET"));
     for (const QByteArray &line : lines.mid(0, 10)) {
         f.clock.advance(1500);
         f.device.deliver(line + '\r');
@@ -346,9 +388,9 @@ void ModuleSessionTest::readCountsLinesAndMeasuresTheSilenceBetweenThem()
     QCOMPARE(f.ui.progressValue, 10);
     QVERIFY(f.session.isBusy());
 
-    // Then silence: the whole interval after the last line, and GET goes out again.
+    // Then silence: the whole interval after the last line and a quiet line, and GET goes out again.
     const qsizetype sent = f.device.sent().size();
-    f.clock.advance(1999);
+    f.clock.advance(1999 + QuietMs);
     QCOMPARE(f.device.sent().size(), sent);
     f.clock.advance(1);
     QCOMPARE(f.device.sent().size(), sent + 1);
@@ -412,8 +454,9 @@ void ModuleSessionTest::watchdogIntervalsAreMinimums()
         if (byte.value == '\r' && ++crs == lostCommand)
             lostEndNs = byte.atNs;
     }
-    // The answer is awaited once the last pause after the CR has passed.
-    QCOMPARE(resentNs - lostEndNs, qint64(SerialLink::CharacterPauseMs + intervalMs) * ManualClock::NsPerMs);
+    // The answer is awaited once the last pause after the CR has passed; the
+    // resend waits for a quiet line.
+    QCOMPARE(resentNs - lostEndNs, qint64(SerialLink::CharacterPauseMs + intervalMs + QuietMs) * ManualClock::NsPerMs);
 }
 
 void ModuleSessionTest::charactersArePacedFromTheirHandOver()
@@ -491,7 +534,7 @@ void ModuleSessionTest::cancelledPasswordLengthensTheNextWatchdog()
     // The next password exchange waits 3000 ms for its answer.
     f.ui.passwordAnswer = RecordingUserInterface::PasswordAnswer::Give;
     f.session.setModuleClock();
-    f.clock.advance(sendingMs("pass 1234") + 2999);
+    f.clock.advance(QuietMs + sendingMs("pass 1234") + 2999 + QuietMs);
     QCOMPARE(f.device.sent().size(), 10);
     f.clock.advance(1);
     QCOMPARE(f.device.sent().size(), 11);
@@ -522,6 +565,7 @@ void ModuleSessionTest::abandonEndsAPollAtOnce()
     Fixture f({{1, ""}});
     QSignalSpy polled(&f.session, &ModuleSession::signalPolled);
     f.session.pollSignal();
+    f.clock.advance(QuietMs);
     QCOMPARE(f.device.sent().size(), 1);
 
     f.session.abandon();
@@ -544,8 +588,9 @@ void ModuleSessionTest::unplugEndsCleanlyAndTheSessionStaysUsable()
     QVERIFY(f.clock.runUntil([&] { return f.device.commands().size() == 5; }));
     f.device.pull();
     QCOMPARE(f.outcomes, QList<Outcome>{Outcome::Unplugged});
-    QCOMPARE(f.ui.messages,
-             QStringList{"Velmaro: Połączenie z modułem zostało przerwane - port przestał działać!"});
+    QCOMPARE(f.ui.messages.size(), 1);
+    QVERIFY(f.ui.messages.first().startsWith(
+        "Velmaro: Połączenie z modułem zostało przerwane - port przestał działać!\nPamięć modułu została wyczyszczona"));
     QCOMPARE(f.ui.status, QStringLiteral("Port odłączony!"));
     QVERIFY(!f.ui.portIndicator);
     QVERIFY(!f.ui.progressVisible);
@@ -573,6 +618,261 @@ void ModuleSessionTest::trafficCanBeObserved()
     QVERIFY(trace.first().sent);
     QCOMPARE(trace.first().text, QStringLiteral("U\r"));
     QCOMPARE(trace.first().operation, QStringLiteral("Odczyt zegara"));
+}
+
+// Bytes the module sends unasked, by the time they arrive (ms from the start).
+using Unprompted = QMap<int, QByteArray>;
+
+// Record lines a module still sends from an earlier "GET", one every 100 ms.
+Unprompted trailingRecords(int forMs)
+{
+    Unprompted lines;
+    for (int at = 0; at < forMs; at += 100)
+        lines.insert(at, "E" + QByteArray::number(10 + at / 100 % 50) + "\t21\t1\t1\tstale\r");
+    return lines;
+}
+
+void ModuleSessionTest::staleBytesNeverAnswer_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<Faults>("faults");
+    QTest::addColumn<Unprompted>("unprompted");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<Commands>("commands");
+    QTest::addColumn<bool>("dropsSome");
+
+    const QByteArray pass = "pass 1234";
+    const QByteArray date = "D 2009/3/5 8:4:9";
+    // The password goes out after the quiet line, its CR 90 ms later; the
+    // watchdog runs from 10 ms after that.
+    const int passCrMs = QuietMs + sendingMs(pass) - SerialLink::CharacterPauseMs;
+    const int firstExpiryMs = passCrMs + SerialLink::CharacterPauseMs + 2000;
+
+    Unprompted tailThenOk = trailingRecords(1000);
+    tailThenOk.insert(1000, "OK\r");
+    QTest::newRow("records trailing from an earlier GET, then a wrong password")
+        << Operation(&read) << Faults{{1, "NOK\r"}} << tailThenOk << Outcome::Refused << Commands{pass} << true;
+    QTest::newRow("a module that never stops talking gets no command")
+        << Operation(&read) << Faults{} << trailingRecords(SerialLink::QuietBoundMs + 1000) << Outcome::LineBusy << Commands{}
+        << true;
+    QTest::newRow("an OK while the password goes out is no answer to it")
+        << &setClock << Faults{{1, "NOK\r"}} << Unprompted{{QuietMs + 30, "OK\r"}} << Outcome::Refused
+        << Commands{pass} << true;
+    QTest::newRow("a late answer after a timeout is dropped, the resend's answer taken")
+        << &readClock << Faults{{1, "@2100"}} << Unprompted{} << Outcome::Confirmed << Commands{"U", "U"} << true;
+    // The first send's OK comes while the resend goes out; the module's answer to the resend is its own.
+    QTest::newRow("a first answer arriving during the resend is dropped")
+        << &setClock << Faults{{1, "OK\r@" + QByteArray::number(firstExpiryMs + QuietMs + 40 - passCrMs)}, {2, "NOK\r"}}
+        << Unprompted{} << Outcome::Refused << Commands{pass, pass} << true;
+    // The first send's OK answers the step; the resend's own, later, must not
+    // answer the next command, which the module refuses.
+    QTest::newRow("the resend's answer cannot land on the next command")
+        << &setClock << Faults{{1, "OK\r@2400"}, {2, "OK\r@1000"}, {3, "NOK\r@1500"}} << Unprompted{}
+        << Outcome::Refused << Commands{pass, pass, date} << true;
+}
+
+void ModuleSessionTest::staleBytesNeverAnswer()
+{
+    QFETCH(Operation, operation);
+    QFETCH(Faults, faults);
+    QFETCH(Unprompted, unprompted);
+    QFETCH(Outcome, outcome);
+    QFETCH(Commands, commands);
+    QFETCH(bool, dropsSome);
+
+    Fixture f(faults);
+    fillSample(f.configuration);
+    const QByteArray before = encodeSettings(f.configuration.values());
+    operation(f.session);
+    for (auto line = unprompted.cbegin(); line != unprompted.cend(); ++line)
+        f.device.deliverAfter(line.value(), line.key());
+    QVERIFY(f.clock.runUntil([&] { return !f.outcomes.isEmpty(); }));
+
+    QCOMPARE(f.outcomes, QList<Outcome>{outcome});
+    QCOMPARE(f.device.commands(), commands);
+    QCOMPARE(f.ui.messages.size(), operation == &readClock || outcome != Outcome::Confirmed ? 1 : 0);
+    if (outcome != Outcome::Confirmed)
+        QCOMPARE(encodeSettings(f.configuration.values()), before);
+    const QList<TraceLine> &trace = f.session.log().entries();
+    QCOMPARE(std::any_of(trace.begin(), trace.end(), [](const TraceLine &line) { return line.dropped; }), dropsSome);
+}
+
+// A module that answers every command of a clock read 4 s late, then the
+// next operation with a wrong password: what the first run left is never the
+// second's answer.
+void ModuleSessionTest::lateAnswersOfAnEarlierRunNeverPass_data()
+{
+    QTest::addColumn<Operation>("second");
+    QTest::addColumn<Commands>("secondCommands");
+
+    QTest::newRow("set clock") << &setClock << Commands{"pass 1234"};
+    QTest::newRow("read") << Operation(&read) << Commands{"pass 1234"};
+}
+
+void ModuleSessionTest::lateAnswersOfAnEarlierRunNeverPass()
+{
+    QFETCH(Operation, second);
+    QFETCH(Commands, secondCommands);
+
+    Fixture f({{1, "@4000"}, {2, "@4000"}, {3, "@4000"}, {4, "NOK\r"}});
+    fillSample(f.configuration);
+    const QByteArray before = encodeSettings(f.configuration.values());
+    QVERIFY(f.run(&readClock));
+    const qsizetype firstRun = f.device.commands().size();
+    QVERIFY(f.run(second));
+
+    QVERIFY(f.outcomes.last() == Outcome::Refused || f.outcomes.last() == Outcome::OutOfStep);
+    QCOMPARE(f.device.commands().mid(firstRun), secondCommands);
+    QCOMPARE(encodeSettings(f.configuration.values()), before);
+}
+
+void ModuleSessionTest::floodEndsTheOperationAtOnce()
+{
+    // The answer to "GET" never ends: it is given up the moment it outgrows
+    // an answer's lines, not after three silent intervals.
+    Fixture f;
+    fillSample(f.configuration);
+    const QByteArray before = encodeSettings(f.configuration.values());
+    QByteArray flood;
+    for (int line = 0; line < AnswerLines::SlotCount; ++line)
+        flood += "A01\tflood " + QByteArray::number(line) + '\r';
+    f.device.setScript([&](const QByteArray &command, int) {
+        return command == "GET" ? std::optional(Answer{flood}) : std::optional(Answer{"OK\r"});
+    });
+    QVERIFY(f.run(&read));
+    QCOMPARE(f.outcomes, QList<Outcome>{Outcome::OutOfStep});
+    QCOMPARE(f.ui.messages,
+             QStringList{"Velmaro: Moduł przysłał w jednej odpowiedzi więcej niż 1001 wierszy. Operację przerwano."});
+    QCOMPARE(f.device.commands(), (Commands{"pass 1234", "GET"}));
+    QCOMPARE(encodeSettings(f.configuration.values()), before);
+    QVERIFY(!f.device.io().isOpen());
+}
+
+void ModuleSessionTest::clearedModuleIsSaidOnEveryOtherEnd_data()
+{
+    QTest::addColumn<Faults>("faults");
+    QTest::addColumn<bool>("pullAtFifth");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("notice");  // empty: none
+
+    const QString cleared = QStringLiteral(
+        "Pamięć modułu została wyczyszczona, a programowanie nie zostało dokończone: moduł nie ma teraz swoich "
+        "ustawień i trzeba go zaprogramować ponownie.");
+    const QString maybeCleared =
+        QStringLiteral("Pamięć modułu mogła zostać wyczyszczona: moduł trzeba zaprogramować ponownie.");
+
+    QTest::newRow("refused password: untouched") << Faults{{1, "NOK\r"}} << false << Outcome::Refused << QString();
+    QTest::newRow("CLEAR refused: maybe cleared") << Faults{{2, "NOK\r"}} << false << Outcome::Refused << maybeCleared;
+    QTest::newRow("refusal after CLEAR") << Faults{{5, "NOK\r"}} << false << Outcome::Refused << cleared;
+    QTest::newRow("error after CLEAR") << Faults{{6, "ERR code = 042\rOK\r"}} << false << Outcome::ModuleError << cleared;
+    QTest::newRow("silence after CLEAR") << Faults{{5, ""}, {6, ""}, {7, ""}} << false << Outcome::NoAnswer << cleared;
+    QTest::newRow("out of step after CLEAR") << Faults{{5, ClockLine + "\rOK\r"}} << false << Outcome::OutOfStep
+                                             << cleared;
+    QTest::newRow("cable pulled after CLEAR") << Faults{{5, ""}} << true << Outcome::Unplugged << cleared;
+    QTest::newRow("the last OK confirms: nothing to say") << Faults{} << false << Outcome::Confirmed << QString();
+}
+
+void ModuleSessionTest::clearedModuleIsSaidOnEveryOtherEnd()
+{
+    QFETCH(Faults, faults);
+    QFETCH(bool, pullAtFifth);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, notice);
+
+    Fixture f(faults);
+    f.session.programModule();
+    if (pullAtFifth) {
+        QVERIFY(f.clock.runUntil([&] { return f.device.commands().size() == 5; }));
+        f.device.pull();
+    }
+    QVERIFY(f.clock.runUntil([&] { return !f.outcomes.isEmpty(); }));
+    QCOMPARE(f.outcomes, QList<Outcome>{outcome});
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(f.ui.messages.first().endsWith(u'\n' + notice), !notice.isEmpty());
+}
+
+void ModuleSessionTest::interruptionLeavesNoHalfCommand_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<Faults>("faults");
+    QTest::addColumn<int>("atMs");        // when interrupt() comes; -1: at the password prompt
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<int>("commandCount");
+    QTest::addColumn<QString>("message");
+
+    const int passMs = sendingMs("pass 1234");
+    const QString untouched = QStringLiteral("Velmaro: Operację przerwano.\nUstawienia modułu nie zostały zmienione.");
+    const QString cleared = QStringLiteral(
+        "Velmaro: Operację przerwano.\nPamięć modułu została wyczyszczona, a programowanie nie zostało dokończone: "
+        "moduł nie ma teraz swoich ustawień i trzeba go zaprogramować ponownie.");
+
+    QTest::newRow("at the password prompt: nothing sent")
+        << &program << Faults{} << -1 << Outcome::Interrupted << 0 << untouched;
+    QTest::newRow("while the line is awaited to be quiet: nothing sent")
+        << &program << Faults{} << QuietMs / 2 << Outcome::Interrupted << 0 << untouched;
+    QTest::newRow("mid password: it is finished, nothing after it")
+        << &program << Faults{} << QuietMs + 35 << Outcome::Interrupted << 1 << untouched;
+    // The fourth command is the second test time; interrupted 30 ms into it.
+    QTest::newRow("mid record after CLEAR: the record is finished and answered")
+        << &program << Faults{} << -4 << Outcome::Interrupted << 4 << cleared;
+    QTest::newRow("its answer does not come: given up after a second")
+        << &program << Faults{{4, ""}} << -4 << Outcome::Interrupted << 4 << cleared;
+    QTest::newRow("the last command's confirmation still counts")
+        << &setClock << Faults{} << QuietMs + passMs + 30 << Outcome::Confirmed << 2 << Confirmed;
+}
+
+void ModuleSessionTest::interruptionLeavesNoHalfCommand()
+{
+    QFETCH(Operation, operation);
+    QFETCH(Faults, faults);
+    QFETCH(int, atMs);
+    QFETCH(Outcome, outcome);
+    QFETCH(int, commandCount);
+    QFETCH(QString, message);
+
+    Fixture f(faults);
+    if (atMs == -1)
+        f.ui.passwordAnswer = RecordingUserInterface::PasswordAnswer::Hold;
+    operation(f.session);
+    if (atMs < -1) {
+        // 30 ms into the command with this number.
+        QVERIFY(f.clock.runUntil([&] { return f.device.commands().size() == -atMs - 1; }));
+        QVERIFY(f.clock.runUntil([&] { return f.device.io().isOpen() && f.session.link().isSending(); }));
+        f.clock.advance(30);
+    } else if (atMs >= 0) {
+        f.clock.advance(atMs);
+    }
+    const qsizetype sentBefore = f.device.sent().size();
+    f.session.interrupt();
+    QVERIFY(f.clock.runUntil([&] { return !f.outcomes.isEmpty(); }, 2000));
+    QCOMPARE(f.outcomes, QList<Outcome>{outcome});
+    QCOMPARE(f.ui.messages, QStringList{message});
+    // Every command that began went out whole, at its pace.
+    QCOMPARE(f.device.commands().size(), commandCount);
+    QCOMPARE(f.device.sent().isEmpty() || f.device.sent().last().value == '\r', true);
+    for (qsizetype n = std::max<qsizetype>(sentBefore, 1); n < f.device.sent().size(); ++n)
+        QVERIFY(f.device.sent()[n].atNs - f.device.sent()[n - 1].atNs >= SerialLink::CharacterPauseMs * ManualClock::NsPerMs);
+    QVERIFY(!f.device.io().isOpen());
+    QVERIFY(!f.ui.portIndicator);
+    QVERIFY(!f.session.isBusy());
+    f.clock.advance(10000);
+    QCOMPARE(f.device.commands().size(), commandCount);
+    QCOMPARE(f.ui.messages.size(), 1);
+}
+
+void ModuleSessionTest::secondInterruptionEndsAtOnce()
+{
+    Fixture f;
+    f.session.programModule();
+    f.clock.advance(QuietMs + 25);
+    f.session.interrupt();
+    QVERIFY(f.session.isInterrupting());
+    f.session.interrupt();
+    // The rest of the password went out at once, so the module holds no half line.
+    QCOMPARE(f.outcomes, QList<Outcome>{Outcome::Interrupted});
+    QCOMPARE(f.device.commands(), Commands{"pass 1234"});
+    QVERIFY(!f.device.io().isOpen());
+    QVERIFY(!f.session.isInterrupting());
 }
 
 void ModuleSessionTest::signalValue_data()

@@ -100,10 +100,12 @@ struct Fixture {
     SerialLink link{device, clock};
     QList<QByteArray> lines;
     QList<QList<QByteArray>> answers;
+    QList<QByteArray> dropped;
 
     Fixture()
     {
         QObject::connect(&link, &SerialLink::lineReceived, [this](const QByteArray &line) { lines << line; });
+        QObject::connect(&link, &SerialLink::inputDropped, [this](const QByteArray &bytes) { dropped << bytes; });
         QObject::connect(&link, &SerialLink::answerComplete,
                          [this](const QList<QByteArray> &answer) { answers << answer; });
     }
@@ -121,6 +123,9 @@ private slots:
     void pacingRunsFromTheHandOver();
     void closedPortSendsNothingButTimesOut();
     void answerDuringSendingWaitsForTheLastPause();
+    void bytesBeforeTheCrAreNoAnswer();
+    void quietLine_data();
+    void quietLine();
     void closingMidCommandLeavesNoHalfCommand();
     void commandCutShortReportsWhatWentOut();
     void lineAssembly_data();
@@ -198,6 +203,68 @@ void SerialLinkTest::answerDuringSendingWaitsForTheLastPause()
     QCOMPARE(f.answers, QList<Lines>{Lines{"OK"}});
 }
 
+void SerialLinkTest::bytesBeforeTheCrAreNoAnswer()
+{
+    // An "OK" arrives while "pass 1234" goes out: the module cannot have
+    // answered a command it has not had whole. The real answer follows the CR.
+    Fixture f;
+    f.device.setScript([](const QByteArray &, int) { return std::optional(ScriptedDevice::Answer{"NOK\r"}); });
+    QVERIFY(f.link.open(1));
+    f.link.send("pass 1234");
+    f.clock.advance(35);
+    f.device.deliver("OK\r\nA01\tstale");
+    f.clock.advance(1000);
+
+    QCOMPARE(f.dropped, (Lines{"OK\r", "A01\tstale"}));
+    QCOMPARE(f.answers, QList<Lines>{Lines{"NOK"}});
+}
+
+void SerialLinkTest::quietLine_data()
+{
+    QTest::addColumn<QList<int>>("arrivals");  // ms after the wait began, one line each
+    QTest::addColumn<bool>("quiet");
+    QTest::addColumn<int>("endsAtMs");
+
+    QTest::newRow("silent from the start") << QList<int>{} << true << SerialLink::QuietMs;
+    QTest::newRow("each byte restarts the silence") << QList<int>{50, 150, 349} << true << 349 + SerialLink::QuietMs;
+    QList<int> endless;
+    for (int at = 0; at < SerialLink::QuietBoundMs + 1000; at += SerialLink::QuietMs - 1)
+        endless << at;
+    QTest::newRow("never silent: given up at the bound") << endless << false << SerialLink::QuietBoundMs;
+}
+
+void SerialLinkTest::quietLine()
+{
+    QFETCH(QList<int>, arrivals);
+    QFETCH(bool, quiet);
+    QFETCH(int, endsAtMs);
+
+    Fixture f;
+    QVERIFY(f.link.open(1));
+    QSignalSpy quietSpy(&f.link, &SerialLink::lineQuiet);
+    QSignalSpy talking(&f.link, &SerialLink::lineKeptTalking);
+    f.link.awaitQuiet();
+    f.device.deliver("A01\tstale\rOK");
+    for (int at : arrivals)
+        f.device.deliverAfter("E0" + QByteArray::number(at % 10) + "\r", at);
+    QVERIFY(f.clock.runUntil([&] { return quietSpy.size() + talking.size() > 0; }));
+
+    QCOMPARE(f.clock.nowMs(), endsAtMs);
+    QCOMPARE(quietSpy.size(), quiet ? 1 : 0);
+    QCOMPARE(talking.size(), quiet ? 0 : 1);
+    QVERIFY(!f.link.isAwaitingQuiet());
+    // Everything that came during the wait is shown as dropped, line by line.
+    QByteArray during = "A01\tstale\rOK";
+    for (int at : arrivals) {
+        if (at < endsAtMs)
+            during += "E0" + QByteArray::number(at % 10) + '\r';
+    }
+    QCOMPARE(f.dropped.first(), QByteArray("A01\tstale\r"));
+    QCOMPARE(f.dropped.join(), during);
+    if (quiet)
+        QVERIFY2(f.lines.isEmpty() && f.answers.isEmpty(), "nothing dropped reaches an answer");
+}
+
 void SerialLinkTest::closingMidCommandLeavesNoHalfCommand()
 {
     Fixture f;
@@ -241,8 +308,10 @@ void SerialLinkTest::lineAssembly_data()
     QTest::newRow("NOK completes") << QByteArray("NOK\r") << Lines{"NOK"} << QList<Lines>{{"NOK"}};
     QTest::newRow("rest of an OK line is not looked at")
         << QByteArray("OKAY\r") << Lines{"OKAY"} << QList<Lines>{{"OKAY"}};
-    QTest::newRow("LF is a character of the next line")
-        << QByteArray("A\r\nOK\r") << Lines{"A", "\nOK"} << QList<Lines>{};
+    QTest::newRow("CR LF ends a line as CR does")
+        << QByteArray("A\r\nOK\r\n") << Lines{"A", "OK"} << QList<Lines>{{"A", "OK"}};
+    QTest::newRow("an LF not after a CR is a character")
+        << QByteArray("\nA\n\r\r\nOK\r") << Lines{"\nA\n", "", "OK"} << QList<Lines>{{"\nA\n", "", "OK"}};
     QTest::newRow("O alone is no OK") << QByteArray("O\r") << Lines{"O"} << QList<Lines>{};
     QTest::newRow("unfinished line is no line") << QByteArray("T01\t12") << Lines{} << QList<Lines>{};
     QTest::newRow("the next answer starts after the closing line")
@@ -269,13 +338,15 @@ void SerialLinkTest::boundedAgainstFloodsAndLongLines()
 {
     Fixture f;
     QVERIFY(f.link.open(1));
+    QSignalSpy overflowed(&f.link, &SerialLink::answerOverflowed);
     f.device.deliver(QByteArray(100000, 'x') + '\r');
     QCOMPARE(f.lines.first().size(), AnswerLines::MaximumLineBytes);
     for (int line = 0; line < AnswerLines::SlotCount + 10; ++line)
         f.device.deliver("xx flood " + QByteArray::number(line) + '\r');
 
     // The answer lost lines, so its "OK" is recognised but not taken; the
-    // next answer is.
+    // next answer is. The loss is told once, the moment it happens.
+    QCOMPARE(overflowed.size(), 1);
     f.device.deliver("OK\r");
     QVERIFY(f.answers.isEmpty());
     QCOMPARE(f.lines.last(), QByteArray("OK"));

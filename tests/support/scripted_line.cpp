@@ -133,18 +133,22 @@ void ScriptedDevice::take(char byte)
     }
     const QByteArray command = std::exchange(m_command, QByteArray());
     const std::optional<Answer> answer = m_script ? m_script(command, ++m_commandCount) : std::nullopt;
-    if (!answer)
-        return;
-    if (answer->afterMs == 0) {
-        deliver(answer->bytes);
+    if (answer)
+        deliverAfter(answer->bytes, answer->afterMs);
+}
+
+void ScriptedDevice::deliverAfter(const QByteArray &bytes, int afterMs)
+{
+    if (afterMs == 0) {
+        deliver(bytes);
         return;
     }
     LinkTimer *delay = m_clock.createTimer(this);
-    connect(delay, &LinkTimer::expired, this, [this, delay, bytes = answer->bytes] {
+    connect(delay, &LinkTimer::expired, this, [this, delay, bytes] {
         deliver(bytes);
         delay->deleteLater();
     });
-    delay->start(answer->afterMs);
+    delay->start(afterMs);
 }
 
 qint64 ScriptedDevice::Port::readData(char *data, qint64 maxSize)

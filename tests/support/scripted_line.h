@@ -69,8 +69,10 @@ public:
     void flush() override {}
     void discardInput() override { m_port.incoming.clear(); }
 
-    // The module sends these bytes now.
+    // The module sends these bytes now, or once the clock has moved on by
+    // afterMs (to a port that is open then).
     void deliver(const QByteArray &bytes);
+    void deliverAfter(const QByteArray &bytes, int afterMs);
     // The cable is pulled.
     void pull() { emit failed(); }
 
