@@ -72,6 +72,7 @@ private slots:
     void answersAtLinePace();
     void closingThePortEndsTheSession();
     void unpluggingHangsUpAndRemovesTheLink();
+    void keepsTalkingAfterThePortCloses();
 };
 
 void EmulatorPtyTest::answersAtLinePace_data()
@@ -92,6 +93,8 @@ void EmulatorPtyTest::answersAtLinePace_data()
         << QStringList {"--long-line", "30"} << QByteArray("g\rg\r") << QByteArray(30, 'x') + "15,00\rOK\r" << 0;
     QTest::newRow("thinking module") << QStringList {"--settings-delay", "300"} << QByteArray("g\r")
                                      << QByteArray("15,00\rOK\r") << 300;
+    QTest::newRow("one late answer") << QStringList {"--late", "1:400", "--settings-delay", "100"}
+                                     << QByteArray("g\r") << QByteArray("15,00\rOK\r") << 400;
 }
 
 void EmulatorPtyTest::answersAtLinePace()
@@ -179,6 +182,42 @@ void EmulatorPtyTest::unpluggingHangsUpAndRemovesTheLink()
     emulator.stop();
     QCOMPARE(emulator.process().exitCode(), 0);
     QCOMPARE(emulator.receivedCommands(), QList<QByteArray>({"g", "g"}));
+}
+
+void EmulatorPtyTest::keepsTalkingAfterThePortCloses()
+{
+    // 500 ms at 240 characters a second: 120 characters of the settings' records.
+    PortsFolder folder;
+    Emulator emulator(port, {"--keep-talking", "500"});
+    QVERIFY(emulator.start());
+
+    auto line = openLine(folder.linkPath(port));
+    Collector first(*line);
+    line->write("g\r");
+    QTRY_COMPARE(first.bytes, QByteArray("15,00\rOK\r"));
+    line->close();
+
+    line = openLine(folder.linkPath(port));
+    Collector second(*line);
+    const auto talked = [&emulator] {
+        const QList<EmulatorEvent> events = emulator.events();
+        return std::find_if(events.begin(), events.end(), [](const EmulatorEvent &event) {
+            return event.kind == EmulatorEvent::Kind::Answer && event.data == "(port closed)";
+        }) != events.end();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(talked(), 3000);
+    const EmulatorEvent talk = emulator.events().last();
+    QCOMPARE(talk.data, QByteArray("(port closed)"));
+    QByteArray sent;
+    for (const EmulatorEvent &event : emulator.events()) {
+        if (event.kind == EmulatorEvent::Kind::Sent && event.timeUs > talk.timeUs - 1)
+            sent += event.data;
+    }
+    QCOMPARE(sent.size(), 120);
+    QVERIFY(sent.startsWith("A01\t+48\t00000000\t30\t30\t3\rA02\t"));
+    // What the reopened port got is the end of it.
+    QTRY_VERIFY(!second.bytes.isEmpty());
+    QVERIFY(sent.endsWith(second.bytes));
 }
 
 QTEST_GUILESS_MAIN(EmulatorPtyTest)

@@ -39,13 +39,14 @@ public:
 
     // The tool opened or closed its port: the access password must be given again.
     void endSession();
+    // The record lines of a settings read, without the closing "OK".
+    QList<QByteArray> settingsLines() const;
 
     static QDateTime systemClock();
     static QByteArray errorLine(const QByteArray &code);
 
 private:
     QList<QByteArray> answerAuthorised(const QByteArray &command);
-    QList<QByteArray> settingsLines() const;
     QByteArray record(const QByteArray &tag) const;
     QByteArray clockLine() const;
     QByteArray signalLine() const;

@@ -74,8 +74,11 @@ void ModuleLine::waitForEvents(const StopSignals &stop)
         if (!(watched[i].revents & POLLIN))
             continue;
         if (watched[i].fd == terminal.sessionWatchFd()) {
-            if (terminal.takeSessionChange())
+            const PseudoTerminal::SessionChange change = terminal.takeSessionChange();
+            if (change != PseudoTerminal::SessionChange::None)
                 module.endSession();
+            if (change == PseudoTerminal::SessionChange::Closed)
+                keepTalking();
         } else {
             receive();
         }
@@ -114,8 +117,31 @@ void ModuleLine::queueAnswer(const Reply &reply, qint64 crNs)
         transmission.bytes += line + timing.lineEnding;
     transmission.bytes += reply.unterminated;
     transmission.commandEndNs = crNs;
+    const std::chrono::milliseconds delay =
+        reply.delayMs >= 0 ? std::chrono::milliseconds(reply.delayMs) : timing.thinkTime;
+    transmission.startNs = crNs + std::chrono::nanoseconds(delay).count();
+    queue(std::move(transmission));
+}
+
+void ModuleLine::keepTalking()
+{
+    const qint64 characters = timing.talkAfterClose.count() * charactersPerSecond / 1000;
+    const QList<QByteArray> lines = module.settingsLines();
+    if (characters <= 0 || lines.isEmpty())
+        return;
+    Transmission transmission;
+    transmission.command = "(port closed)";
+    for (qsizetype n = 0; transmission.bytes.size() < characters; ++n)
+        transmission.bytes += lines.at(n % lines.size()) + timing.lineEnding;
+    transmission.bytes.truncate(characters);
+    transmission.commandEndNs = elapsedNs();
+    transmission.startNs = transmission.commandEndNs;
+    queue(std::move(transmission));
+}
+
+void ModuleLine::queue(Transmission transmission)
+{
     // One character on the line at a time: an answer waits for the one before it.
-    transmission.startNs = crNs + std::chrono::nanoseconds(timing.thinkTime).count();
     if (!outgoing.empty()) {
         const Transmission &last = outgoing.back();
         transmission.startNs = std::max(transmission.startNs, last.startNs + characterOffsetNs(last.bytes.size()));

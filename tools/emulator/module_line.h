@@ -24,6 +24,10 @@ public:
     {
         std::chrono::milliseconds thinkTime {0}; // from a command's CR to its answer
         QByteArray lineEnding = "\r";
+        // Once the tool closes its port, the module goes on sending its
+        // settings' records for this long, as a module does that was still
+        // answering "GET".
+        std::chrono::milliseconds talkAfterClose {0};
     };
 
     ModuleLine(PseudoTerminal &terminal, PortLink &link, Module &module, Responder &responder, EventLog &log,
@@ -52,6 +56,8 @@ private:
     void receive();
     void takeCommand(qint64 crNs);
     void queueAnswer(const Reply &reply, qint64 crNs);
+    void queue(Transmission transmission);
+    void keepTalking();
     void sendDueCharacters();
     void pullCable();
 

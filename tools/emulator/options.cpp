@@ -43,7 +43,9 @@ carried out.
 Log (--log), one line per event, times in microseconds since the start:
   RX <us> <hex byte>      a byte received
   TX <us> <hex byte>      a byte sent
-  ANSWER <us> <us> <command>  from the command's CR to the answer's last byte)";
+  ANSWER <us> <us> <command>  from the command's CR to the answer's last byte;
+                              the command reads (port closed) for what
+                              --keep-talking sent)";
 
 struct Reader
 {
@@ -76,6 +78,17 @@ struct Reader
         return numbers;
     }
 
+    QMap<int, int> lateAnswers()
+    {
+        QMap<int, int> delays;
+        for (const QString &text : parser.values(QStringLiteral("late"))) {
+            const QString name = QStringLiteral("late");
+            delays.insert(number(name, text.section(QLatin1Char(':'), 0, 0), 1, INT_MAX),
+                          number(name, text.section(QLatin1Char(':'), 1), 0, INT_MAX));
+        }
+        return delays;
+    }
+
     QMap<int, QByteArray> errorCodes()
     {
         QMap<int, QByteArray> codes;
@@ -106,6 +119,14 @@ QList<QCommandLineOption> optionList()
         {QStringLiteral("pin"), QStringLiteral("SIM PIN held at start (default none)."), QStringLiteral("TEXT")},
         {QStringLiteral("settings-delay"),
          QStringLiteral("Milliseconds between a command's CR and its answer (default 0)."), QStringLiteral("MS")},
+        {QStringLiteral("late"),
+         QStringLiteral("Answer the Nth command MS milliseconds after its CR (repeatable); the answer goes out "
+                        "whether or not the tool still listens."),
+         QStringLiteral("N:MS")},
+        {QStringLiteral("keep-talking"),
+         QStringLiteral("Each time the tool closes its port, go on sending the settings' records for MS "
+                        "milliseconds, as a module still answering GET."),
+         QStringLiteral("MS")},
         {QStringLiteral("log"), QStringLiteral("Log every byte and answer with its time to FILE."),
          QStringLiteral("FILE")},
         {QStringLiteral("silent"), QStringLiteral("Never answer.")},
@@ -178,6 +199,8 @@ std::optional<EmulatorOptions> parseOptions(const QStringList &arguments, int *e
     options.timing.thinkTime =
         std::chrono::milliseconds(read.number(QStringLiteral("settings-delay"), 0, INT_MAX, 0));
     options.timing.lineEnding = parser.isSet(QStringLiteral("crlf")) ? "\r\n" : "\r";
+    options.timing.talkAfterClose =
+        std::chrono::milliseconds(read.number(QStringLiteral("keep-talking"), 0, INT_MAX, 0));
     options.logPath = parser.value(QStringLiteral("log"));
 
     Faults &faults = options.faults;
@@ -190,6 +213,7 @@ std::optional<EmulatorOptions> parseOptions(const QStringList &arguments, int *e
     faults.floodLines = read.number(QStringLiteral("flood"), 0, INT_MAX, 0);
     faults.junkText = lineText(parser.value(QStringLiteral("junk-text")));
     faults.longLine = read.number(QStringLiteral("long-line"), 0, INT_MAX, 0);
+    faults.lateAt = read.lateAnswers();
 
     if (!read.error.isEmpty()) {
         std::fprintf(stderr, "velmaro-emu: %s (see --help)\n", qPrintable(read.error));

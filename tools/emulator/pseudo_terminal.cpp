@@ -87,13 +87,19 @@ void PseudoTerminal::watchSlave()
         closeDescriptor(watch);
 }
 
-bool PseudoTerminal::takeSessionChange()
+PseudoTerminal::SessionChange PseudoTerminal::takeSessionChange()
 {
     alignas(inotify_event) char events[4096];
-    bool changed = false;
-    while (::read(watch, events, sizeof events) > 0)
-        changed = true;
-    return changed;
+    SessionChange change = SessionChange::None;
+    ssize_t count = 0;
+    while ((count = ::read(watch, events, sizeof events)) > 0) {
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= count;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            change = (event->mask & IN_CLOSE) ? SessionChange::Closed : SessionChange::Opened;
+            at += ssize_t(sizeof(inotify_event)) + event->len;
+        }
+    }
+    return change;
 }
 
 void PseudoTerminal::close()

@@ -25,8 +25,9 @@ public:
     int sessionWatchFd() const { return watch; }
     QString slavePath() const { return path; }
 
-    // Drains the watch; true when the tool opened or closed its port meanwhile.
-    bool takeSessionChange();
+    enum class SessionChange { None, Opened, Closed };
+    // Drains the watch: what the tool last did with its port meanwhile.
+    SessionChange takeSessionChange();
 
 private:
     bool openMaster(QString *error);

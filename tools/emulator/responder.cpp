@@ -24,6 +24,7 @@ Reply Responder::reply(const QByteArray &command)
         reply.unterminated = QByteArray(faults.longLine, 'x');
     else
         reply.lines = answer(command);
+    reply.delayMs = faults.lateAt.value(received, -1);
     return reply;
 }
 

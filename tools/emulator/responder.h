@@ -19,6 +19,7 @@ struct Faults
     int floodLines = 0;            // before the records of "GET"
     QByteArray junkText;           // the text of junk and flood lines; empty: numbered "xx" lines
     int longLine = 0;              // characters without CR answering the first command
+    QMap<int, int> lateAt;         // command number -> milliseconds from its CR to its answer
 };
 
 struct Reply
@@ -26,6 +27,7 @@ struct Reply
     QList<QByteArray> lines;  // each goes out with the line ending
     QByteArray unterminated;  // goes out after the lines, with no line ending
     bool pullCable = false;
+    int delayMs = -1;         // from the command's CR; -1: the module's usual time
 
     bool isEmpty() const { return lines.isEmpty() && unterminated.isEmpty(); }
 };
