@@ -1,5 +1,6 @@
 #include "command.h"
 #include "file_commands.h"
+#include "interruption.h"
 #include "module_commands.h"
 #include "config/version.h"
 #include "port_commands.h"
@@ -125,6 +126,7 @@ int main(int argc, char *argv[])
     const ConsoleCodePage consoleCodePage;
 #endif
     QCoreApplication app(argc, argv);
+    Interruption interruption;
     QStringList arguments = app.arguments().mid(1);
     if (arguments.value(0) == u"--help" || arguments.value(0) == u"-h") {
         printHelp();

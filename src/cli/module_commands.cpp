@@ -5,6 +5,7 @@
 #include "config/module_history.h"
 #include "config/settings_document.h"
 #include "file_commands.h"
+#include "interruption.h"
 #include "port_commands.h"
 #include "config/settings_file.h"
 #include "config/setup_file.h"
@@ -41,6 +42,8 @@ int exitCodeOf(Outcome outcome)
     case Outcome::Cancelled:
     case Outcome::PortFailure:
         return ExitUsageOrFileError;
+    case Outcome::Interrupted:
+        return ExitInterrupted;
     default:
         return ExitModuleFailure;
     }
@@ -143,6 +146,8 @@ struct ModuleCommandRun : public QObject {
     {
         session.setPortNumber(line.portNumber);
         connect(&session, &ModuleSession::signalPolled, this, [this](const QString &reply) { signalReply = reply; });
+        if (Interruption *interruption = Interruption::instance())
+            interruption->watch(session);
     }
 
     ModuleCommandLine line;
@@ -224,6 +229,9 @@ int endRun(ModuleCommandRun &run, int exitCode)
     run.session.abandon();
     if (!writeTrace(run) && exitCode == ExitSuccess)
         return ExitUsageOrFileError;
+    // A run a signal cut short did not do all it was asked, whatever failed on the way.
+    if (Interruption::requested() && exitCode != ExitSuccess)
+        return ExitInterrupted;
     return exitCode;
 }
 

@@ -11,7 +11,8 @@ inline constexpr int ExitModuleFailure = 1;
 // from "--password", $VELMARO_PASSWORD or the terminal (an empty one is
 // refused, exit 2). They run the same
 // module operations as the window; what the window would show goes to
-// standard error. Exit 0 when the module confirmed, 1 when it refused,
+// standard error. Exit 130 when SIGINT, SIGTERM or SIGHUP cut it short (see
+// Interruption). Exit 0 when the module confirmed, 1 when it refused,
 // reported an error or did not answer, 2 on a usage, port or file error.
 
 // program FILE: FILE loaded as a freshly started program loads it, then

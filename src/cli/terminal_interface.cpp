@@ -54,6 +54,7 @@ public:
         QMetaObject::invokeMethod(this, &PasswordPrompt::deliver, Qt::QueuedConnection);
 #endif
     }
+    ~PasswordPrompt() override { restoreEcho(); }
 
 private:
 #ifdef Q_OS_UNIX
@@ -68,12 +69,18 @@ private:
     }
 #endif
 
-    void deliver()
+    // Also when the program ends while the prompt waits (a signal).
+    void restoreEcho()
     {
 #ifdef Q_OS_UNIX
-        if (m_hidesEcho)
+        if (std::exchange(m_hidesEcho, false))
             ::tcsetattr(STDIN_FILENO, TCSANOW, &m_terminal);
 #endif
+    }
+
+    void deliver()
+    {
+        restoreEcho();
         std::fputs("\n", stderr);
         const Answer answer = std::move(m_answer);
         const qsizetype end = m_line.indexOf('\n');

@@ -1,0 +1,200 @@
+#include "../link/sample_configuration.h"
+
+#include "config/settings_file.h"
+#include "support/emulator.h"
+#include "support/ports_folder.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace velmaro;
+
+namespace {
+
+constexpr int Port = 7;
+constexpr int RunMs = 30000;
+constexpr int ExitInterrupted = 130;
+
+// velmaro-cli from the build, in the test's own folder and configuration.
+class Cli {
+public:
+    explicit Cli(const QString &folder)
+    {
+        m_process.setWorkingDirectory(folder);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/.data"));
+        m_process.setProcessEnvironment(environment);
+    }
+
+    void start(const QStringList &arguments)
+    {
+        m_process.start(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"),
+                        arguments + QStringList{"--port", QString::number(Port)});
+        m_process.closeWriteChannel();
+        m_process.waitForStarted();
+    }
+    // The exit code, -1 when it crashed or hangs.
+    int finish()
+    {
+        if (!m_process.waitForFinished(RunMs)) {
+            m_process.kill();
+            m_process.waitForFinished();
+            return -1;
+        }
+        m_errors = QString::fromLocal8Bit(m_process.readAllStandardError());
+        m_output = QString::fromLocal8Bit(m_process.readAllStandardOutput());
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+    int run(const QStringList &arguments)
+    {
+        start(arguments);
+        return finish();
+    }
+    void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
+
+    const QString &errors() const { return m_errors; }
+    const QString &output() const { return m_output; }
+
+private:
+    QProcess m_process;
+    QString m_errors;
+    QString m_output;
+};
+
+// The commands the emulator received whole so far, and what came of the next.
+int completeCommands(const Emulator &emulator, int *charactersOfNext)
+{
+    int commands = 0;
+    *charactersOfNext = 0;
+    for (const EmulatorEvent &event : emulator.events()) {
+        if (event.kind != EmulatorEvent::Kind::Received)
+            continue;
+        if (event.data == "\r") {
+            ++commands;
+            *charactersOfNext = 0;
+        } else {
+            ++*charactersOfNext;
+        }
+    }
+    return commands;
+}
+
+struct Fixture {
+    PortsFolder ports;
+    QTemporaryDir folder;
+    Emulator emulator;
+    Configuration sample;
+    QString sampleFile;
+
+    explicit Fixture(const QStringList &emulatorArguments = {}) : emulator(Port, emulatorArguments)
+    {
+        fillSample(sample);
+        sampleFile = folder.filePath(QStringLiteral("sample.ust"));
+        saveSettingsFile(sample.values(), sampleFile);
+    }
+    QString path(const QString &name) const { return folder.filePath(name); }
+};
+
+} // namespace
+
+// velmaro-cli against a module that answers late, keeps talking after the
+// port has closed, and a run cut short by a signal.
+class CliInterruptionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lateAnswersOfAnEarlierRunNeverPass();
+    void recordsAfterThePortClosedAreNoAnswer();
+    void signalMidRecordLeavesNoHalfCommand_data();
+    void signalMidRecordLeavesNoHalfCommand();
+};
+
+void CliInterruptionTest::lateAnswersOfAnEarlierRunNeverPass()
+{
+    // Every answer comes 4 s after its command, far past the 2 s the tool waits.
+    Fixture f({"--settings-delay", "4000"});
+    QVERIFY(f.emulator.start());
+    Cli cli(f.folder.path());
+
+    cli.run({"read-clock"});
+    QVERIFY2(cli.run({"set-clock", "--password", "WRONG"}) == 1, qPrintable(cli.errors()));
+    QVERIFY(!cli.errors().contains(QStringLiteral("potwierdził")));
+    QVERIFY2(cli.run({"read", f.path("wrong.ust"), "--password", "9999"}) == 1, qPrintable(cli.errors()));
+    QVERIFY(!QFile::exists(f.path("wrong.ust")));
+
+    f.emulator.stop();
+    for (const QByteArray &command : f.emulator.receivedCommands()) {
+        QVERIFY2(!command.startsWith("D ") && command != "GET", command.constData());
+    }
+}
+
+void CliInterruptionTest::recordsAfterThePortClosedAreNoAnswer()
+{
+    // After each run the module goes on sending records for 3 s: the next
+    // run waits for a quiet line, shows what it dropped and starts clean.
+    Fixture f({"--keep-talking", "3000"});
+    QVERIFY(f.emulator.start());
+    Cli cli(f.folder.path());
+
+    QCOMPARE(cli.run({"read", f.path("first.ust"), "--password", "1234"}), 0);
+    QVERIFY2(cli.run({"read", f.path("wrong.ust"), "--password", "9999", "--trace", f.path("trace.txt")}) == 1,
+             qPrintable(cli.errors()));
+    QVERIFY(cli.errors().contains(QStringLiteral("Moduł odmawia dostępu!")));
+    QVERIFY(!QFile::exists(f.path("wrong.ust")));
+    QFile trace(f.path("trace.txt"));
+    QVERIFY(trace.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(trace.readAll()).contains(QStringLiteral("← (pominięte) A0")));
+
+    QCOMPARE(cli.run({"read-clock"}), 0);
+    QVERIFY2(cli.errors().contains(QStringLiteral("Data: 20")), qPrintable(cli.errors()));
+}
+
+void CliInterruptionTest::signalMidRecordLeavesNoHalfCommand_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("Ctrl+C") << int(SIGINT) << 1;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 1;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 1;
+    QTest::newRow("Ctrl+C twice: at once") << int(SIGINT) << 2;
+}
+
+void CliInterruptionTest::signalMidRecordLeavesNoHalfCommand()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(int, count);
+
+    Fixture f;
+    QVERIFY(f.emulator.start());
+    Cli program(f.folder.path());
+    program.start({"program", f.sampleFile, "--password", "1234"});
+    // The signal comes in the middle of a record, after "CLEAR" and a few test times.
+    int characters = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(completeCommands(f.emulator, &characters) >= 5 && characters >= 2, RunMs);
+    for (int n = 0; n < count; ++n)
+        program.signal(signalNumber);
+
+    QCOMPARE(program.finish(), ExitInterrupted);
+    QVERIFY2(program.errors().contains(QStringLiteral("Operację przerwano.\nPamięć modułu została wyczyszczona")),
+             qPrintable(program.errors()));
+
+    Cli readClock(f.folder.path());
+    QCOMPARE(readClock.run({"read-clock"}), 0);
+    QVERIFY2(readClock.errors().contains(QStringLiteral("Data: 20")), qPrintable(readClock.errors()));
+
+    // Every command the module got is one the tool meant, whole.
+    f.emulator.stop();
+    const QList<QByteArray> received = f.emulator.receivedCommands();
+    const QList<QByteArray> programming = programmingSequence(f.sample.values(), {3, 10});
+    QCOMPARE(received.last(), QByteArray("U"));
+    QCOMPARE(received.mid(0, received.size() - 1), programming.mid(0, received.size() - 1));
+    QVERIFY(received.size() - 1 < programming.size());
+}
+
+QTEST_GUILESS_MAIN(CliInterruptionTest)
+#include "tst_cli_interruption.moc"
