@@ -215,9 +215,8 @@ void EmulatorPtyTest::keepsTalkingAfterThePortCloses()
     }
     QCOMPARE(sent.size(), 120);
     QVERIFY(sent.startsWith("A01\t+48\t00000000\t30\t30\t3\rA02\t"));
-    // What the reopened port got is the end of it.
-    QTRY_VERIFY(!second.bytes.isEmpty());
-    QVERIFY(sent.endsWith(second.bytes));
+    // What the reopened port gets is the end of it, once the pseudo-terminal has passed it all on.
+    QTRY_VERIFY(!second.bytes.isEmpty() && sent.endsWith(second.bytes));
 }
 
 QTEST_GUILESS_MAIN(EmulatorPtyTest)
