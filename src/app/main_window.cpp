@@ -24,6 +24,7 @@
 #include "before_programming.h"
 #include "compare_sources.h"
 #include "help_tooltips.h"
+#include "quit_guard.h"
 #include "sheet_output.h"
 #include "window_files.h"
 #include "window_shortcuts.h"
@@ -116,6 +117,7 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
                           : QStringLiteral("Port COM%1 odłączony!").arg(number));
     });
     startUp();
+    m_quitGuard = new QuitGuard(*this, *m_session, [this] { return m_lastMessage.data(); });
     // Made after start-up: the defaults it sets are no step to undo.
     m_editHistory = std::make_unique<EditHistory>(m_configuration, this);
     m_fileCommands->setEditHistory(m_editHistory.get());
@@ -382,7 +384,7 @@ void MainWindow::redo() { m_editHistory->redo(); }
 
 void MainWindow::showMessage(MessageIcon icon, const QString &title, const QString &text)
 {
-    openMessageBox(this, messageBoxIcon(icon), title, text);
+    m_lastMessage = openMessageBox(this, messageBoxIcon(icon), title, text);
 }
 
 void MainWindow::showReport(const OperationReport &report)
@@ -436,6 +438,10 @@ void MainWindow::showFirstSubscriber() { m_subscribers->showFirstSubscriber(); }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!m_quitGuard->allowsClosing()) {
+        event->ignore();
+        return;
+    }
     if (!m_endConfirmed && m_configuration.isModified()) {
         event->ignore();
         m_fileCommands->askToSaveChanges([this] {

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +32,7 @@ class EditHistory;
 class LogWindow;
 class ModuleSession;
 class ModuleWorkflow;
+class QuitGuard;
 class RecoveryKeeper;
 class SettingsDocument;
 class SheetOutput;
@@ -127,6 +130,9 @@ private:
     Configuration m_configuration;
     std::unique_ptr<ModuleSession> m_session;
     PortWatcher *m_portWatcher;
+    QuitGuard *m_quitGuard = nullptr;
+    // The message opened last: quitting waits until it has been read.
+    QPointer<QMessageBox> m_lastMessage;
     SetupValues m_setup{};
     ModuleHistory m_history;
     std::unique_ptr<ModuleWorkflow> m_workflow;

@@ -766,6 +766,11 @@ bool ModuleSession::isBusy() const
     return d->isBusy();
 }
 
+QString ModuleSession::operationName() const
+{
+    return d->isBusy() ? d->operation.name : QString();
+}
+
 CommunicationLog &ModuleSession::log()
 {
     return d->log;

@@ -54,6 +54,9 @@ public:
     int portNumber() const;
     void setPortNumber(int number);
     bool isBusy() const;
+    // The running operation's name as the trace shows it ("Programowanie",
+    // "Odczyt"...); empty when none runs.
+    QString operationName() const;
     CommunicationLog &log();
     // The transport, for observing the traffic (commandSent, lineReceived).
     SerialLink &link();

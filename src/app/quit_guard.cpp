@@ -1,0 +1,88 @@
+#include "quit_guard.h"
+
+#include "link/module_session.h"
+#include "windows/message_box.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+namespace velmaro {
+
+namespace {
+
+// The question for the operation of this name; empty: none is asked.
+QString quitQuestion(const QString &operation)
+{
+    if (operation == u"Sygnał GSM")
+        return {};
+    if (operation == u"Programowanie")
+        return QStringLiteral("Trwa programowanie modułu. Przerwanie zostawi moduł bez części ustawień. Przerwać?");
+    if (operation == u"Odczyt")
+        return QStringLiteral("Trwa odczyt ustawień z modułu. Przerwanie nie zmieni ustawień modułu, ale odczyt "
+                              "trzeba będzie powtórzyć. Przerwać?");
+    if (operation == u"Ustaw czas")
+        return QStringLiteral("Trwa ustawianie zegara modułu. Po przerwaniu nie będzie wiadomo, czy zegar został "
+                              "ustawiony. Przerwać?");
+    if (operation == u"PIN")
+        return QStringLiteral("Trwa przesyłanie PIN-u do modułu. Po przerwaniu nie będzie wiadomo, czy moduł "
+                              "przyjął PIN. Przerwać?");
+    if (operation == u"Odczyt zegara")
+        return QStringLiteral("Trwa odczyt zegara modułu. Przerwać?");
+    return QStringLiteral("Trwa operacja z modułem. Przerwać?");
+}
+
+} // namespace
+
+QuitGuard::QuitGuard(QWidget &window, ModuleSession &session, std::function<QMessageBox *()> lastMessage)
+    : QObject(&window), m_window(window), m_session(session), m_lastMessage(std::move(lastMessage))
+{
+    connect(&m_session, &ModuleSession::finished, this, [this](ModuleSession::Outcome outcome) {
+        // Busy: another command was refused; the operation still runs.
+        if (outcome != ModuleSession::Outcome::Busy && std::exchange(m_closeWhenEnded, false))
+            closeWhenRead();
+    });
+}
+
+bool QuitGuard::allowsClosing()
+{
+    if (!m_session.isBusy())
+        return true;
+    if (m_session.isInterrupting() || m_closeWhenEnded) {
+        // Asked again while the command going out is finished: end at once.
+        m_closeWhenEnded = true;
+        m_session.interrupt();
+        return false;
+    }
+    const QString question = quitQuestion(m_session.operationName());
+    if (question.isEmpty())
+        return true;
+    if (m_question) {
+        m_question->raise();
+        return false;
+    }
+    m_question = openYesNoQuestion(&m_window, QStringLiteral("Velmaro"), question, [this] { interruptAndClose(); });
+    return false;
+}
+
+void QuitGuard::interruptAndClose()
+{
+    if (!m_session.isBusy()) {
+        m_window.close();
+        return;
+    }
+    m_closeWhenEnded = true;
+    m_session.interrupt();
+}
+
+// The message that says how the operation ended stays until it is closed.
+void QuitGuard::closeWhenRead()
+{
+    QMessageBox *message = m_lastMessage();
+    if (!message) {
+        QMetaObject::invokeMethod(&m_window, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    connect(message, &QMessageBox::finished, &m_window, [this] { m_window.close(); }, Qt::QueuedConnection);
+}
+
+} // namespace velmaro

@@ -1,0 +1,149 @@
+#include "window_faults.h"
+
+using namespace velmaro;
+using namespace velmaro::faults;
+
+namespace {
+
+const QString ProgrammingQuestion =
+    QStringLiteral("Trwa programowanie modułu. Przerwanie zostawi moduł bez części ustawień. Przerwać?");
+constexpr int RunMs = 20000;
+
+enum class Quit { CtrlQ, CloseBox, EndButton };
+
+// Ends the program as the user would.
+void quit(WindowFixture &f, Quit how)
+{
+    switch (how) {
+    case Quit::CtrlQ:
+        // A window manager activates the window again once the password dialog has gone.
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.press(Qt::Key_Q);
+        break;
+    case Quit::CloseBox:
+        f.window->close();
+        break;
+    case Quit::EndButton:
+        QTest::mouseClick(f.control<QPushButton>(QStringLiteral("Command1")), Qt::LeftButton);
+        break;
+    }
+}
+
+QMessageBox *shownWithText(WindowFixture &f, const QString &text)
+{
+    for (QMessageBox *box : f.messageBoxes()) {
+        if (box->text() == text)
+            return box;
+    }
+    return nullptr;
+}
+
+void clickButton(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == text)
+            QTest::mouseClick(button, Qt::LeftButton);
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Quit)
+
+// Quitting the window while it programs the module.
+class WindowQuitTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void quittingDuringProgrammingAsks_data();
+    void quittingDuringProgrammingAsks();
+    void quittingDuringAReadAsksAboutTheRead();
+};
+
+void WindowQuitTest::quittingDuringProgrammingAsks_data()
+{
+    QTest::addColumn<Quit>("how");
+    QTest::addColumn<bool>("interrupt");
+
+    QTest::newRow("Ctrl+Q, Nie: the programming goes on") << Quit::CtrlQ << false;
+    QTest::newRow("Ctrl+Q, Tak: interrupted, then the window closes") << Quit::CtrlQ << true;
+    QTest::newRow("close box, Tak") << Quit::CloseBox << true;
+    QTest::newRow("Zakończ, Nie") << Quit::EndButton << false;
+}
+
+void WindowQuitTest::quittingDuringProgrammingAsks()
+{
+    QFETCH(Quit, how);
+    QFETCH(bool, interrupt);
+
+    PortsFolder ports;
+    WindowFixture f;
+    f.window->setSetup({Port, 0, QString()});
+    Emulator emulator(Port);
+    QVERIFY(emulator.start());
+    QSignalSpy finished(&f.window->session(), &ModuleSession::finished);
+    f.startWithPassword(Qt::Key_W);
+    // The module's memory has been cleared.
+    auto *status = f.control<QLabel>(QStringLiteral("Label25"));
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Programowanie czasów testowych..."), RunMs);
+
+    quit(f, how);
+    QMessageBox *question = shownWithText(f, ProgrammingQuestion);
+    QVERIFY(question);
+    QCOMPARE(question->defaultButton()->text(), QStringLiteral("Nie"));
+    QVERIFY(f.window->isVisible());
+    QVERIFY(f.window->session().isBusy());
+    clickButton(question, interrupt ? QStringLiteral("Tak") : QStringLiteral("Nie"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), RunMs);
+    const Commands sound = programmingSequence(f.values(), {3, 10}, AccessPassword);
+    if (!interrupt) {
+        QCOMPARE(finished.first().first().value<Outcome>(), Outcome::Confirmed);
+        QVERIFY(f.window->isVisible());
+        emulator.stop();
+        QCOMPARE(emulator.receivedCommands(), sound);
+        return;
+    }
+    QCOMPARE(finished.first().first().value<Outcome>(), Outcome::Interrupted);
+    QTRY_COMPARE(f.messageBoxes().size(), 1);
+    QMessageBox *message = f.messageBoxes().first();
+    QCOMPARE(message->text(), QStringLiteral("Operację przerwano.\nPamięć modułu została wyczyszczona, a programowanie "
+                                             "nie zostało dokończone: moduł nie ma teraz swoich ustawień i trzeba go "
+                                             "zaprogramować ponownie."));
+    // The window stays until the message has been read.
+    QVERIFY(f.window->isVisible());
+    clickButton(message, QStringLiteral("OK"));
+    QTRY_VERIFY(!f.window->isVisible());
+
+    // Whole commands only, none after the interruption's.
+    emulator.stop();
+    const Commands received = emulator.receivedCommands();
+    QVERIFY(received.size() < sound.size());
+    QCOMPARE(received, sound.mid(0, received.size()));
+}
+
+void WindowQuitTest::quittingDuringAReadAsksAboutTheRead()
+{
+    PortsFolder ports;
+    WindowFixture f;
+    f.window->setSetup({Port, 0, QString()});
+    Emulator emulator(Port);
+    QVERIFY(emulator.start());
+    QSignalSpy finished(&f.window->session(), &ModuleSession::finished);
+    f.startWithPassword(Qt::Key_R);
+    auto *status = f.control<QLabel>(QStringLiteral("Label25"));
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Odczyt ustawień..."), RunMs);
+
+    quit(f, Quit::CtrlQ);
+    QMessageBox *question = shownWithText(f, QStringLiteral("Trwa odczyt ustawień z modułu. Przerwanie nie zmieni "
+                                                            "ustawień modułu, ale odczyt trzeba będzie powtórzyć. Przerwać?"));
+    QVERIFY(question);
+    clickButton(question, QStringLiteral("Nie"));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), RunMs);
+    QCOMPARE(finished.first().first().value<Outcome>(), Outcome::Confirmed);
+    QVERIFY(f.window->isVisible());
+}
+
+FAULTS_TEST_MAIN(WindowQuitTest)
+#include "tst_window_quit.moc"
