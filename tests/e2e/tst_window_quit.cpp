@@ -51,29 +51,43 @@ void clickButton(QMessageBox *box, const QString &text)
 
 Q_DECLARE_METATYPE(Quit)
 
-// Quitting the window while it programs the module.
+// Quitting the window while it reads or programs the module.
 class WindowQuitTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void quittingDuringProgrammingAsks_data();
-    void quittingDuringProgrammingAsks();
-    void quittingDuringAReadAsksAboutTheRead();
+    void quittingDuringAnOperationAsks_data();
+    void quittingDuringAnOperationAsks();
 };
 
-void WindowQuitTest::quittingDuringProgrammingAsks_data()
+void WindowQuitTest::quittingDuringAnOperationAsks_data()
 {
+    QTest::addColumn<Qt::Key>("operation");  // Ctrl+W programs, Ctrl+R reads
+    QTest::addColumn<QString>("runningStatus");
+    QTest::addColumn<QString>("question");
     QTest::addColumn<Quit>("how");
     QTest::addColumn<bool>("interrupt");
 
-    QTest::newRow("Ctrl+Q, Nie: the programming goes on") << Quit::CtrlQ << false;
-    QTest::newRow("Ctrl+Q, Tak: interrupted, then the window closes") << Quit::CtrlQ << true;
-    QTest::newRow("close box, Tak") << Quit::CloseBox << true;
-    QTest::newRow("Zakończ, Nie") << Quit::EndButton << false;
+    // Once the module's memory has been cleared.
+    const QString programming = QStringLiteral("Programowanie czasów testowych...");
+    QTest::newRow("Ctrl+Q, Nie: the programming goes on")
+        << Qt::Key_W << programming << ProgrammingQuestion << Quit::CtrlQ << false;
+    QTest::newRow("Ctrl+Q, Tak: interrupted, then the window closes")
+        << Qt::Key_W << programming << ProgrammingQuestion << Quit::CtrlQ << true;
+    QTest::newRow("close box, Tak") << Qt::Key_W << programming << ProgrammingQuestion << Quit::CloseBox << true;
+    QTest::newRow("Zakończ, Nie") << Qt::Key_W << programming << ProgrammingQuestion << Quit::EndButton << false;
+    QTest::newRow("a read asks about the read")
+        << Qt::Key_R << QStringLiteral("Odczyt ustawień...")
+        << QStringLiteral("Trwa odczyt ustawień z modułu. Przerwanie nie zmieni ustawień modułu, ale odczyt trzeba "
+                          "będzie powtórzyć. Przerwać?")
+        << Quit::CtrlQ << false;
 }
 
-void WindowQuitTest::quittingDuringProgrammingAsks()
+void WindowQuitTest::quittingDuringAnOperationAsks()
 {
+    QFETCH(Qt::Key, operation);
+    QFETCH(QString, runningStatus);
+    QFETCH(QString, question);
     QFETCH(Quit, how);
     QFETCH(bool, interrupt);
 
@@ -83,21 +97,21 @@ void WindowQuitTest::quittingDuringProgrammingAsks()
     Emulator emulator(Port);
     QVERIFY(emulator.start());
     QSignalSpy finished(&f.window->session(), &ModuleSession::finished);
-    f.startWithPassword(Qt::Key_W);
-    // The module's memory has been cleared.
+    f.startWithPassword(operation);
     auto *status = f.control<QLabel>(QStringLiteral("Label25"));
-    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Programowanie czasów testowych..."), RunMs);
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), runningStatus, RunMs);
 
     quit(f, how);
-    QMessageBox *question = shownWithText(f, ProgrammingQuestion);
-    QVERIFY(question);
-    QCOMPARE(question->defaultButton()->text(), QStringLiteral("Nie"));
+    QMessageBox *asked = shownWithText(f, question);
+    QVERIFY(asked);
+    QCOMPARE(asked->defaultButton()->text(), QStringLiteral("Nie"));
     QVERIFY(f.window->isVisible());
     QVERIFY(f.window->session().isBusy());
-    clickButton(question, interrupt ? QStringLiteral("Tak") : QStringLiteral("Nie"));
+    clickButton(asked, interrupt ? QStringLiteral("Tak") : QStringLiteral("Nie"));
 
     QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), RunMs);
-    const Commands sound = programmingSequence(f.values(), {3, 10}, AccessPassword);
+    const Commands programming = programmingSequence(f.values(), {3, 10}, AccessPassword);
+    const Commands sound = operation == Qt::Key_W ? programming : Commands{programming.first(), "GET"};
     if (!interrupt) {
         QCOMPARE(finished.first().first().value<Outcome>(), Outcome::Confirmed);
         QVERIFY(f.window->isVisible());
@@ -121,28 +135,6 @@ void WindowQuitTest::quittingDuringProgrammingAsks()
     const Commands received = emulator.receivedCommands();
     QVERIFY(received.size() < sound.size());
     QCOMPARE(received, sound.mid(0, received.size()));
-}
-
-void WindowQuitTest::quittingDuringAReadAsksAboutTheRead()
-{
-    PortsFolder ports;
-    WindowFixture f;
-    f.window->setSetup({Port, 0, QString()});
-    Emulator emulator(Port);
-    QVERIFY(emulator.start());
-    QSignalSpy finished(&f.window->session(), &ModuleSession::finished);
-    f.startWithPassword(Qt::Key_R);
-    auto *status = f.control<QLabel>(QStringLiteral("Label25"));
-    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Odczyt ustawień..."), RunMs);
-
-    quit(f, Quit::CtrlQ);
-    QMessageBox *question = shownWithText(f, QStringLiteral("Trwa odczyt ustawień z modułu. Przerwanie nie zmieni "
-                                                            "ustawień modułu, ale odczyt trzeba będzie powtórzyć. Przerwać?"));
-    QVERIFY(question);
-    clickButton(question, QStringLiteral("Nie"));
-    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), RunMs);
-    QCOMPARE(finished.first().first().value<Outcome>(), Outcome::Confirmed);
-    QVERIFY(f.window->isVisible());
 }
 
 FAULTS_TEST_MAIN(WindowQuitTest)
