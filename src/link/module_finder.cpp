@@ -42,6 +42,7 @@ struct ModuleFinder::Private {
     void tryNext();
     void tryPort(const SerialPortEntry &port);
     void onLine(const QByteArray &line);
+    void onDropped(const QByteArray &bytes);
     void onAnswer(const QList<QByteArray> &lines);
     void onTimedOut();
     void onPortFailed();
@@ -95,6 +96,21 @@ void ModuleFinder::Private::onLine(const QByteArray &line)
     if (line == ClockCommand) {
         portDone(Verdict::Echo);
         tryNext();
+    }
+}
+
+// An echo comes back while the command is still going out, before its CR,
+// where the link takes it for no answer.
+void ModuleFinder::Private::onDropped(const QByteArray &bytes)
+{
+    if (!current)
+        return;
+    heardSomething = true;
+    if (bytes == ClockCommand) {
+        portDone(Verdict::Echo);
+        // The link is still inside the send that dropped the echo: the next port once it is out of it.
+        QMetaObject::invokeMethod(
+            &finder, [this] { if (running) tryNext(); }, Qt::QueuedConnection);
     }
 }
 
@@ -152,6 +168,7 @@ ModuleFinder::ModuleFinder(LinkDevice &device, LinkClock &clock, QObject *parent
 void ModuleFinder::connectLink()
 {
     connect(&d->link, &SerialLink::lineReceived, this, [this](const QByteArray &line) { d->onLine(line); });
+    connect(&d->link, &SerialLink::inputDropped, this, [this](const QByteArray &bytes) { d->onDropped(bytes); });
     connect(&d->link, &SerialLink::answerComplete, this,
             [this](const QList<QByteArray> &lines) { d->onAnswer(lines); });
     connect(&d->link, &SerialLink::timedOut, this, [this] { d->onTimedOut(); });

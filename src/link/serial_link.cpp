@@ -130,12 +130,8 @@ void SerialLink::sendNextCharacter()
         return;
     }
     const char character = m_outgoing.at(m_nextCharacter++);
-    if (character == CarriageReturn) {
-        // What came so far cannot answer the command; what follows may.
-        readDevice();
-        flushDropped();
-        m_commandEnded = true;
-    }
+    if (character == CarriageReturn && !endInputBeforeCarriageReturn())
+        return;
     QIODevice &io = m_device.io();
     io.putChar(character);
     // The pause runs from the moment the port has the character, after the flush.
@@ -150,9 +146,8 @@ void SerialLink::finishSendingAtOnce()
     if (!m_sending)
         return;
     m_pacer->stop();
-    readDevice();
-    flushDropped();
-    m_commandEnded = true;
+    if (!endInputBeforeCarriageReturn())
+        return;
     m_device.io().write(m_outgoing.mid(m_nextCharacter));
     m_device.flush();
     m_sending = false;
@@ -207,6 +202,15 @@ void SerialLink::takeByte(char byte)
     m_answer.clear();
     if (whole)
         emit answerComplete(lines);
+}
+
+// What came before the command's CR cannot answer it; what follows may.
+bool SerialLink::endInputBeforeCarriageReturn()
+{
+    readDevice();
+    flushDropped();
+    m_commandEnded = true;
+    return m_sending;  // false: whoever heard the dropped input closed the port
 }
 
 void SerialLink::drop(char byte)

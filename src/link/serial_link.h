@@ -127,6 +127,7 @@ private:
     void sendNextCharacter();
     void stopSending();
     void finishSending();
+    bool endInputBeforeCarriageReturn();
     void readDevice();
     void takeByte(char byte);
     void drop(char byte);

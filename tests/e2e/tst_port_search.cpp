@@ -131,7 +131,7 @@ void PortSearchTest::searchFindsExactlyTheModules()
     for (const PortSearchResult &result : finder.results())
         verdicts.append({result.number, result.verdict});
     const QList<QPair<int, Verdict>> expected{{3, Verdict::Module}, {4, Verdict::NoAnswer}, {5, Verdict::Unavailable},
-                                              {6, Verdict::NotModule}, {20, Verdict::Module}};
+                                              {6, Verdict::Echo},   {20, Verdict::Module}};
     QCOMPARE(verdicts, expected);
     QVERIFY(finder.results().at(2).detail.contains(QStringLiteral("zajęty")));
     QVERIFY(QRegularExpression(QStringLiteral("^20\\d\\d/")).match(finder.results().at(0).detail).hasMatch());
@@ -173,7 +173,7 @@ void PortSearchTest::cliFindListsTheModules()
     for (int number : modules)
         expected.append(QString::number(number));
     QCOMPARE(foundPorts, expected);
-    QVERIFY2(found.errors.contains(QStringLiteral("odpowiada, ale nie jak moduł")), qPrintable(found.errors));
+    QVERIFY2(found.errors.contains(QStringLiteral("odsyła to, co otrzymał (echo)")), qPrintable(found.errors));
     if (modules.isEmpty())
         QVERIFY(found.errors.contains(QStringLiteral("Sprawdź kabel, zasilanie modułu")));
 }
