@@ -3,8 +3,8 @@
 #include "config/settings_file.h"
 #include "support/emulator.h"
 #include "support/ports_folder.h"
+#include "support/program_run.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,52 +18,25 @@ constexpr int Port = 7;
 constexpr int RunMs = 30000;
 constexpr int ExitInterrupted = 130;
 
-// velmaro-cli from the build, in the test's own folder and configuration.
-class Cli {
-public:
-    explicit Cli(const QString &folder)
-    {
-        m_process.setWorkingDirectory(folder);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/.config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/.data"));
-        m_process.setProcessEnvironment(environment);
-    }
+// velmaro-cli from the build on the emulator's port, with the folder for
+// its configuration and history.
+QStringList onPort(const QStringList &arguments)
+{
+    return arguments + QStringList{"--port", QString::number(Port)};
+}
 
-    void start(const QStringList &arguments)
-    {
-        m_process.start(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"),
-                        arguments + QStringList{"--port", QString::number(Port)});
-        m_process.closeWriteChannel();
-        m_process.waitForStarted();
-    }
-    // The exit code, -1 when it crashed or hangs.
-    int finish()
-    {
-        if (!m_process.waitForFinished(RunMs)) {
-            m_process.kill();
-            m_process.waitForFinished();
-            return -1;
-        }
-        m_errors = QString::fromLocal8Bit(m_process.readAllStandardError());
-        m_output = QString::fromLocal8Bit(m_process.readAllStandardOutput());
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-    int run(const QStringList &arguments)
-    {
-        start(arguments);
-        return finish();
-    }
-    void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
+QProcessEnvironment environmentIn(const QString &folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/.data"));
+    return environment;
+}
 
-    const QString &errors() const { return m_errors; }
-    const QString &output() const { return m_output; }
-
-private:
-    QProcess m_process;
-    QString m_errors;
-    QString m_output;
-};
+ProgramRun runCli(const QString &folder, const QStringList &arguments)
+{
+    return runBuiltProgram(QStringLiteral("velmaro-cli"), onPort(arguments), folder, environmentIn(folder), RunMs);
+}
 
 // The commands the emulator received whole so far, and what came of the next.
 int completeCommands(const Emulator &emulator, int *charactersOfNext)
@@ -118,12 +91,14 @@ void CliInterruptionTest::lateAnswersOfAnEarlierRunNeverPass()
     // Every answer comes 4 s after its command, far past the 2 s the tool waits.
     Fixture f({"--settings-delay", "4000"});
     QVERIFY(f.emulator.start());
-    Cli cli(f.folder.path());
+    const QString folder = f.folder.path();
 
-    cli.run({"read-clock"});
-    QVERIFY2(cli.run({"set-clock", "--password", "WRONG"}) == 1, qPrintable(cli.errors()));
-    QVERIFY(!cli.errors().contains(QStringLiteral("potwierdził")));
-    QVERIFY2(cli.run({"read", f.path("wrong.ust"), "--password", "9999"}) == 1, qPrintable(cli.errors()));
+    runCli(folder, {"read-clock"});
+    const ProgramRun setClock = runCli(folder, {"set-clock", "--password", "WRONG"});
+    QVERIFY2(setClock.exitCode == 1, qPrintable(setClock.errors));
+    QVERIFY(!setClock.errors.contains(QStringLiteral("potwierdził")));
+    const ProgramRun read = runCli(folder, {"read", f.path("wrong.ust"), "--password", "9999"});
+    QVERIFY2(read.exitCode == 1, qPrintable(read.errors));
     QVERIFY(!QFile::exists(f.path("wrong.ust")));
 
     f.emulator.stop();
@@ -138,19 +113,20 @@ void CliInterruptionTest::recordsAfterThePortClosedAreNoAnswer()
     // run waits for a quiet line, shows what it dropped and starts clean.
     Fixture f({"--keep-talking", "3000"});
     QVERIFY(f.emulator.start());
-    Cli cli(f.folder.path());
+    const QString folder = f.folder.path();
 
-    QCOMPARE(cli.run({"read", f.path("first.ust"), "--password", "1234"}), 0);
-    QVERIFY2(cli.run({"read", f.path("wrong.ust"), "--password", "9999", "--trace", f.path("trace.txt")}) == 1,
-             qPrintable(cli.errors()));
-    QVERIFY(cli.errors().contains(QStringLiteral("Moduł odmawia dostępu!")));
+    QCOMPARE(runCli(folder, {"read", f.path("first.ust"), "--password", "1234"}).exitCode, 0);
+    const ProgramRun wrong = runCli(folder, {"read", f.path("wrong.ust"), "--password", "9999", "--trace", f.path("trace.txt")});
+    QVERIFY2(wrong.exitCode == 1, qPrintable(wrong.errors));
+    QVERIFY(wrong.errors.contains(QStringLiteral("Moduł odmawia dostępu!")));
     QVERIFY(!QFile::exists(f.path("wrong.ust")));
     QFile trace(f.path("trace.txt"));
     QVERIFY(trace.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(trace.readAll()).contains(QStringLiteral("← (pominięte) A0")));
 
-    QCOMPARE(cli.run({"read-clock"}), 0);
-    QVERIFY2(cli.errors().contains(QStringLiteral("Data: 20")), qPrintable(cli.errors()));
+    const ProgramRun readClock = runCli(folder, {"read-clock"});
+    QCOMPARE(readClock.exitCode, 0);
+    QVERIFY2(readClock.errors.contains(QStringLiteral("Data: 20")), qPrintable(readClock.errors));
 }
 
 void CliInterruptionTest::signalMidRecordLeavesNoHalfCommand_data()
@@ -171,21 +147,23 @@ void CliInterruptionTest::signalMidRecordLeavesNoHalfCommand()
 
     Fixture f;
     QVERIFY(f.emulator.start());
-    Cli program(f.folder.path());
-    program.start({"program", f.sampleFile, "--password", "1234"});
+    const QString folder = f.folder.path();
+    StartedProgram program(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"),
+                           onPort({"program", f.sampleFile, "--password", "1234"}), folder, environmentIn(folder));
     // The signal comes in the middle of a record, after "CLEAR" and a few test times.
     int characters = 0;
     QTRY_VERIFY_WITH_TIMEOUT(completeCommands(f.emulator, &characters) >= 5 && characters >= 2, RunMs);
     for (int n = 0; n < count; ++n)
         program.signal(signalNumber);
 
-    QCOMPARE(program.finish(), ExitInterrupted);
-    QVERIFY2(program.errors().contains(QStringLiteral("Operację przerwano.\nPamięć modułu została wyczyszczona")),
-             qPrintable(program.errors()));
+    const ProgramRun interrupted = program.finish(RunMs);
+    QCOMPARE(interrupted.exitCode, ExitInterrupted);
+    QVERIFY2(interrupted.errors.contains(QStringLiteral("Operację przerwano.\nPamięć modułu została wyczyszczona")),
+             qPrintable(interrupted.errors));
 
-    Cli readClock(f.folder.path());
-    QCOMPARE(readClock.run({"read-clock"}), 0);
-    QVERIFY2(readClock.errors().contains(QStringLiteral("Data: 20")), qPrintable(readClock.errors()));
+    const ProgramRun readClock = runCli(folder, {"read-clock"});
+    QCOMPARE(readClock.exitCode, 0);
+    QVERIFY2(readClock.errors.contains(QStringLiteral("Data: 20")), qPrintable(readClock.errors));
 
     // Every command the module got is one the tool meant, whole.
     f.emulator.stop();

@@ -4,6 +4,7 @@
 #include "support/core_texts.h"
 #include "support/emulator.h"
 #include "support/ports_folder.h"
+#include "support/program_run.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -20,33 +21,6 @@ constexpr int Port = 20;
 constexpr int CliTimeoutMs = 20000;
 constexpr qint64 PauseUs = 10000;
 
-struct CliResult {
-    int exitCode = -1;
-    QString output;
-    QString errors;
-};
-
-CliResult runProgram(const QString &program, const QStringList &arguments, const QString &workingFolder,
-                     const QProcessEnvironment &environment)
-{
-    QProcess cli;
-    cli.setWorkingDirectory(workingFolder);
-    cli.setProcessEnvironment(environment);
-    cli.start(program, arguments);
-    cli.closeWriteChannel();
-    CliResult result;
-    if (!cli.waitForFinished(CliTimeoutMs)) {
-        cli.kill();
-        cli.waitForFinished();
-        result.errors = QStringLiteral("velmaro-cli hangs");
-        return result;
-    }
-    result.exitCode = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
-    result.output = QString::fromLocal8Bit(cli.readAllStandardOutput());
-    result.errors = QString::fromLocal8Bit(cli.readAllStandardError());
-    return result;
-}
-
 // A copy of velmaro-cli in its own folder, which holds the user's
 // configuration folder too (empty unless the test fills it).
 QString copyCli(const QString &folder, QProcessEnvironment &environment)
@@ -60,11 +34,11 @@ QString copyCli(const QString &folder, QProcessEnvironment &environment)
 
 // velmaro-cli run from its own folder, with no input: a setup.txt there is
 // the copy's own.
-CliResult runCli(const QStringList &arguments, const QString &folder,
+ProgramRun runCli(const QStringList &arguments, const QString &folder,
                  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
 {
     const QString program = copyCli(folder, environment);
-    return runProgram(program, arguments, folder, environment);
+    return runProgram(program, arguments, folder, environment, CliTimeoutMs);
 }
 
 QByteArray joinedWithCr(const QList<QByteArray> &commands)
@@ -129,13 +103,13 @@ struct Fixture {
         loadSettingsFile(sample, sampleFile);
     }
 
-    CliResult cli(const QString &command, const QStringList &arguments = {})
+    ProgramRun cli(const QString &command, const QStringList &arguments = {})
     {
         return runCli(QStringList{command} + arguments
                           + QStringList{"--port", QString::number(Port), "--password", "1234"},
                       folder.path());
     }
-    CliResult cliWithoutPassword(const QString &command)
+    ProgramRun cliWithoutPassword(const QString &command)
     {
         return runCli({command, "--port", QString::number(Port)}, folder.path());
     }
@@ -189,7 +163,7 @@ void CliModuleTest::programPutsExactlyTheSequenceOnTheLine()
     Fixture f;
     QVERIFY(f.emulator.start());
 
-    const CliResult result = f.cli("program", {f.sampleFile});
+    const ProgramRun result = f.cli("program", {f.sampleFile});
     QCOMPARE(result.exitCode, 0);
     QVERIFY(result.errors.endsWith("Velmaro: Moduł potwierdził przyjęcie ustawień\n"));
 
@@ -206,7 +180,7 @@ void CliModuleTest::programThenReadBringsTheSameFileBack()
     QVERIFY(f.emulator.start());
 
     QCOMPARE(f.cli("program", {f.sampleFile}).exitCode, 0);
-    const CliResult read = f.cli("read", {f.folder.filePath("read")});
+    const ProgramRun read = f.cli("read", {f.folder.filePath("read")});
     QCOMPARE(read.exitCode, 0);
     QCOMPARE(read.output, QStringLiteral("Zapisano: %1\n").arg(f.folder.filePath("read.ust")));
     QVERIFY(read.errors.contains("Velmaro: Moduł zakończył przesyłanie ustawień"));
@@ -254,7 +228,7 @@ void CliModuleTest::fileWithErrorsIsProgrammedOnlyWhenForced()
     QVERIFY(f.emulator.start());
     QVERIFY(writeFileBytes(f.sampleFile, content));
 
-    const CliResult result = f.cli("program", QStringList{f.sampleFile} + (forced ? QStringList{"--force"} : QStringList{}));
+    const ProgramRun result = f.cli("program", QStringList{f.sampleFile} + (forced ? QStringList{"--force"} : QStringList{}));
 
     QVERIFY2(result.errors.contains(finding), qPrintable(result.errors));
     f.emulator.stop();
@@ -305,7 +279,7 @@ void CliModuleTest::readWritesOnlyAWholeAnswer()
     const QByteArray earlier = "kept from an earlier read\r\n";
     QVERIFY(writeFileBytes(readPath, earlier));
 
-    const CliResult read = f.cli("read", QStringList{readPath} + readArguments);
+    const ProgramRun read = f.cli("read", QStringList{readPath} + readArguments);
     QCOMPARE(read.exitCode, exitCode);
     QVERIFY2(read.errors.contains(message), qPrintable(read.errors));
     const QByteArray bytes = readFileBytes(readPath);
@@ -348,7 +322,7 @@ void CliModuleTest::verifyReadsBackWhatTheModuleHolds()
     f.sample.edit([&](ModuleConfig &values) { values.modulePassword = newPassword; });
     QVERIFY(saveSettingsFile(f.sample.values(), f.sampleFile));
 
-    const CliResult result = f.cli("program", {f.sampleFile, "--verify"});
+    const ProgramRun result = f.cli("program", {f.sampleFile, "--verify"});
 
     QCOMPARE(result.output, lines.join(u'\n') + u'\n');
     QCOMPARE(result.exitCode, exitCode);
@@ -364,17 +338,17 @@ void CliModuleTest::diffComparesAFileWithTheModule()
     QVERIFY(f.emulator.start());
     QCOMPARE(f.cli("program", {f.sampleFile}).exitCode, 0);
 
-    const CliResult result = f.cli("diff", {f.sampleFile, "module"});
+    const ProgramRun result = f.cli("diff", {f.sampleFile, "module"});
 
     QCOMPARE(result.output, QStringLiteral("Abonent 8 – Ilość razy: A „3”, B „4”\n"
                                            "Nie porównano (moduł ich nie odsyła): Hasło, PIN\nRóżnice: 1\n"));
     QCOMPARE(result.exitCode, 1);
 
     // The Polish word works as well; two files take no port nor password.
-    const CliResult polish = f.cli("diff", {"moduł", f.sampleFile});
+    const ProgramRun polish = f.cli("diff", {"moduł", f.sampleFile});
     QCOMPARE(polish.exitCode, 1);
     QVERIFY(polish.output.endsWith(QStringLiteral("Różnice: 1\n")));
-    const CliResult twoFiles = f.cli("diff", {f.sampleFile, f.sampleFile});
+    const ProgramRun twoFiles = f.cli("diff", {f.sampleFile, f.sampleFile});
     QCOMPARE(twoFiles.exitCode, 2);
     QCOMPARE(twoFiles.errors, QStringLiteral("--port i --password dotyczą odczytu z modułu, a żadna ze stron nie jest "
                                              "modułem (module albo moduł).\n"));
@@ -385,7 +359,7 @@ void CliModuleTest::diffWithARefusingModuleSaysSo()
 {
     Fixture f({"--refuse"});
     QVERIFY(f.emulator.start());
-    const CliResult result = f.cli("diff", {f.sampleFile, "module"});
+    const ProgramRun result = f.cli("diff", {f.sampleFile, "module"});
     QCOMPARE(result.exitCode, 3);
     QCOMPARE(result.output, QString());
 }
@@ -425,7 +399,7 @@ void CliModuleTest::newModulePasswordNeedsAClearFile()
     const QByteArray settings = readFileBytes(f.sampleFile);
     QVERIFY(writeFileBytes(f.sampleFile, firstLine + settings.mid(settings.indexOf("\r\n"))));
 
-    const CliResult result = f.cli("program", QStringList{f.sampleFile} + (forced ? QStringList{"--force"} : QStringList{}));
+    const ProgramRun result = f.cli("program", QStringList{f.sampleFile} + (forced ? QStringList{"--force"} : QStringList{}));
 
     QTEST(result.exitCode, "exitCode");
     QVERIFY2(result.errors.endsWith(message + u'\n'), qPrintable(result.errors));
@@ -440,7 +414,7 @@ void CliModuleTest::clockGoesToStandardOutput()
 {
     Fixture f;
     QVERIFY(f.emulator.start());
-    const CliResult result = f.cliWithoutPassword("read-clock");
+    const ProgramRun result = f.cliWithoutPassword("read-clock");
     QCOMPARE(result.exitCode, 0);
     QVERIFY2(QRegularExpression(QStringLiteral("^Data: \\d{4}/\\d\\d/\\d\\d   Czas: \\d\\d:\\d\\d:\\d\\d\\n$"))
                  .match(result.output).hasMatch(), qPrintable(result.output));
@@ -452,7 +426,7 @@ void CliModuleTest::unwritableTraceIsRefusedBeforeAnythingIsSent()
     Fixture f;
     QVERIFY(f.emulator.start());
     const QString trace = f.folder.filePath(QStringLiteral("brak/log.txt"));
-    const CliResult result = f.cli("program", {f.sampleFile, "--trace", trace});
+    const ProgramRun result = f.cli("program", {f.sampleFile, "--trace", trace});
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.errors, QStringLiteral("Nie można zapisać logu do pliku %1 - nic nie wysłano.\n").arg(trace));
     QCOMPARE(f.commands(), QList<QByteArray>());
@@ -484,7 +458,7 @@ void CliModuleTest::unwritableHistoryCostsNoRead()
     const QStringList options{"--port", QString::number(Port), "--password", "1234"};
 
     const QString fresh = f.folder.filePath(QStringLiteral("nowy.ust"));
-    const CliResult first = runCli(QStringList{"read", fresh} + options, f.folder.path(), environment);
+    const ProgramRun first = runCli(QStringList{"read", fresh} + options, f.folder.path(), environment);
     QCOMPARE(first.exitCode, 0);
     QVERIFY2(first.errors.contains(QStringLiteral("Historia nie została zapisana w %1.\n").arg(history)), qPrintable(first.errors));
     QVERIFY(QFile::exists(fresh));
@@ -493,7 +467,7 @@ void CliModuleTest::unwritableHistoryCostsNoRead()
     const QByteArray read = readFileBytes(fresh);
     const QByteArray earlier = "kept from an earlier read\r\n";
     QVERIFY(writeFileBytes(fresh, earlier));
-    const CliResult second = runCli(QStringList{"read", fresh} + options, f.folder.path(), environment);
+    const ProgramRun second = runCli(QStringList{"read", fresh} + options, f.folder.path(), environment);
     QCOMPARE(second.exitCode, 2);
     QCOMPARE(readFileBytes(fresh), earlier);
     const QStringList beside = QDir(f.folder.path()).entryList({QStringLiteral("nowy_odczyt_*.ust")}, QDir::Files);
@@ -526,7 +500,7 @@ void CliModuleTest::silentModuleIsAskedThreeTimes()
     Fixture f({"--silent"});
     QVERIFY(f.emulator.start());
 
-    const CliResult result = f.cliWithoutPassword("read-clock");
+    const ProgramRun result = f.cliWithoutPassword("read-clock");
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.errors, QStringLiteral("Odczyt daty i czasu...\nMinął czas odpowiedzi z modułu!\n"
                                            "Velmaro: Brak odpowiedzi z modułu!\n"));
@@ -538,7 +512,7 @@ void CliModuleTest::refusedPasswordEndsAfterPass()
     Fixture f({"--refuse"});
     QVERIFY(f.emulator.start());
 
-    const CliResult result = f.cli("program", {f.sampleFile});
+    const ProgramRun result = f.cli("program", {f.sampleFile});
     QCOMPARE(result.exitCode, 1);
     QVERIFY(result.errors.endsWith("Odmowa dostępu!\nVelmaro: Moduł odmawia dostępu!\n"));
     QCOMPARE(f.commands(), QList<QByteArray>{"pass 1234"});
@@ -549,7 +523,7 @@ void CliModuleTest::errorLineShowsItsCode()
     Fixture f({"--error-at", "2:077"});
     QVERIFY(f.emulator.start());
 
-    const CliResult result = f.cli("set-clock");
+    const ProgramRun result = f.cli("set-clock");
     QCOMPARE(result.exitCode, 1);
     QVERIFY(result.errors.contains("Velmaro-Error: Moduł zwrócił błąd 077\n"));
     QVERIFY(!result.errors.contains("potwierdził"));
@@ -561,7 +535,7 @@ void CliModuleTest::unplugMidOperationEndsCleanly()
     Fixture f({"--unplug-after", "6"});
     QVERIFY(f.emulator.start());
 
-    const CliResult result = f.cli("program", {f.sampleFile});
+    const ProgramRun result = f.cli("program", {f.sampleFile});
     QCOMPARE(result.exitCode, 1);
     // The sixth command is the fourth test time: "CLEAR" was confirmed.
     QVERIFY2(result.errors.endsWith("Port odłączony!\n"
@@ -600,7 +574,7 @@ void CliModuleTest::signalIsPrintedWithTheSetupDivisor()
         file.write(setup);
     }
 
-    const CliResult result = runCli({"signal", "--port", QString::number(Port)}, f.folder.path());
+    const ProgramRun result = runCli({"signal", "--port", QString::number(Port)}, f.folder.path());
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(result.output, output);
     QVERIFY2(result.errors.endsWith(divisorLine), qPrintable(result.errors));
@@ -628,7 +602,7 @@ void CliModuleTest::emptyPasswordIsRefusedBeforeAnythingIsSent()
     if (fromEnvironment)
         environment.insert(QStringLiteral("VELMARO_PASSWORD"), QString());
 
-    const CliResult result = runCli(arguments + QStringList{"--port", QString::number(Port)}, f.folder.path(), environment);
+    const ProgramRun result = runCli(arguments + QStringList{"--port", QString::number(Port)}, f.folder.path(), environment);
     QCOMPARE(result.exitCode, 2);
     // The file's warnings may come first.
     QVERIFY2(result.errors.endsWith(QStringLiteral("Velmaro: Należy podać hasło!\n"
@@ -669,7 +643,7 @@ void CliModuleTest::usageAndPortErrors()
 
     PortsFolder noPorts;
     QTemporaryDir folder;
-    const CliResult result = runCli(arguments, folder.path());
+    const ProgramRun result = runCli(arguments, folder.path());
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.errors, message);
 }
@@ -699,7 +673,7 @@ void CliModuleTest::portComesFromSetupWhereverItIsStarted()
     const QString program = copyCli(root.filePath(programFolder), environment);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral(".config")));
 
-    const CliResult result = runProgram(program, {"read-clock"}, QStringLiteral("/"), environment);
+    const ProgramRun result = runProgram(program, {"read-clock"}, QStringLiteral("/"), environment, CliTimeoutMs);
     QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
     QCOMPARE(f.commands().size(), 1);
 }
@@ -724,7 +698,7 @@ void CliModuleTest::standInNobodyHereWrote()
                           "EXEC:bash " + answer.fileName() + " " + raw});
     QTRY_VERIFY(QFileInfo::exists(f.ports.linkPath(Port)));
 
-    const CliResult result = f.cli("program", {f.sampleFile});
+    const ProgramRun result = f.cli("program", {f.sampleFile});
     standIn.terminate();
     standIn.waitForFinished();
     QCOMPARE(result.exitCode, 0);

@@ -143,15 +143,7 @@ struct Fixture : MainWindowFixture {
     bool answerSaveQuestion(const QString &caption) const
     {
         auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!question || question->text() != QStringLiteral("Zapisać zmiany?"))
-            return false;
-        for (QAbstractButton *button : question->buttons()) {
-            if (button->text() == caption) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return true;
-            }
-        }
-        return false;
+        return question && question->text() == QStringLiteral("Zapisać zmiany?") && answerOpenQuestion(caption);
     }
 
     QByteArray fileContent(const QString &name) const
@@ -223,7 +215,7 @@ private slots:
     void helpShowsWhileAnotherWindowIsActive();
 
     void readingTheClockShowsTheModuleTime();
-    void closingDuringAnOperationClosesThePort();
+    void closingDuringAnOperationInterruptsItAndClosesThePort();
 
     void titleMarksUnsavedChanges();
     void guardedCommandAsksFirst_data();
@@ -637,7 +629,7 @@ void MainWindowTest::readingTheClockShowsTheModuleTime()
     QVERIFY(fixture.control(QStringLiteral("LedRon"))->isVisible());
 }
 
-void MainWindowTest::closingDuringAnOperationClosesThePort()
+void MainWindowTest::closingDuringAnOperationInterruptsItAndClosesThePort()
 {
     constexpr int Port = 12;
     PortsFolder ports;
@@ -651,8 +643,10 @@ void MainWindowTest::closingDuringAnOperationClosesThePort()
     QTRY_VERIFY(fixture.control(QStringLiteral("LedGon"))->isVisible());
 
     fixture.window->close();
+    QVERIFY(fixture.window->isVisible());
+    QVERIFY(answerOpenQuestion(QStringLiteral("Tak")));
 
-    QVERIFY(!fixture.window->session().isBusy());
+    QTRY_VERIFY(!fixture.window->session().isBusy());
     QVERIFY(fixture.control(QStringLiteral("LedRon"))->isVisibleTo(fixture.window.get()));
     QVERIFY(!fixture.control(QStringLiteral("LedGon"))->isVisibleTo(fixture.window.get()));
 }

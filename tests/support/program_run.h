@@ -1,18 +1,38 @@
 #pragma once
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 namespace velmaro {
 
-// What a program of build/bin did when run to its end with no input.
+// What a program did when run to its end with no input.
 struct ProgramRun {
     int exitCode = -1;  // -1: it crashed or hung (and was killed)
     QString output;
     QString errors;
 };
 
+// A program started with no input and left running, so that a test can act
+// on it (a signal, as from a shell) before it waits for the end.
+class StartedProgram {
+public:
+    StartedProgram(const QString &path, const QStringList &arguments, const QString &workingFolder,
+                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+    void signal(int number);
+    // Waits for the end; one that does not come is killed.
+    ProgramRun finish(int timeoutMs = 60000);
+
+private:
+    QProcess m_process;
+};
+
+ProgramRun runProgram(const QString &path, const QStringList &arguments, const QString &workingFolder,
+                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                      int timeoutMs = 60000);
+
+// A program of build/bin.
 ProgramRun runBuiltProgram(const QString &name, const QStringList &arguments, const QString &workingFolder,
                            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
                            int timeoutMs = 60000);
