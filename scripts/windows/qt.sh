@@ -6,11 +6,25 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 third_party=$(cd "$here/../.." && pwd)/third_party
 
+# Only what velmaro.exe and velmaro-cli.exe use: Core, Gui, Widgets, Network
+# (the manual's download, over Schannel), PrintSupport, the windows platform and
+# the windowsvista style. Code is optimised for size, and every function gets its
+# own section so that the linker drops what the programs never call (this also
+# reaches the programs: Core passes the flags on).
+# tabletevent: Debian's source lacks src/3rdparty/wintab. dynamicgl: 6.4.2 fails
+# to build with OpenGL off otherwise. freetype: Windows draws with GDI and
+# DirectWrite. Direct2D stays: Qt builds its DirectWrite font engine only with
+# it; 1.1 serves only the direct2d platform plugin. PNG stays built in: the
+# styles' own icons are PNG.
 qt_options=(
   -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+  -DFEATURE_optimize_size=ON -DFEATURE_gc_binaries=ON
   -DFEATURE_tabletevent=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF
   -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_testlib=OFF
+  -DFEATURE_xml=OFF -DFEATURE_direct2d1_1=OFF -DFEATURE_freetype=OFF
+  -DFEATURE_gif=OFF -DFEATURE_ico=OFF -DFEATURE_jpeg=OFF
+  -DFEATURE_tuiotouch=OFF -DFEATURE_networklistmanager=OFF
   -DFEATURE_printsupport=ON -DINPUT_openssl=no -DFEATURE_system_zlib=OFF
 )
 key=$(printf '%s\n' "${qt_options[@]}" "$(cat "$here/mingw-toolchain.cmake")" | sha256sum | cut -c1-12)
