@@ -52,8 +52,9 @@ for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$scratch/display")
 
 # Wine's mount manager makes comN links to the machine's own serial ports on
-# every start; a port named in its registry key stays.
-port=7
+# every start; a port named in its registry key stays. A number past COM16,
+# as Windows gives a second USB adapter, which the program's list must reach.
+port=20
 ports=$scratch/ports
 mkdir -p "$ports"
 export VELMARO_PORTS_DIR=$ports # where velmaro-emu and the Linux build find the port
