@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/deferred_icon_style.h"
 #include "app/main_window.h"
 #include "app/program_start.h"
 #include "app/qt_texts.h"
@@ -44,6 +45,7 @@ int main(int argc, char *argv[])
         return *answered;
     QApplication application(argc, argv);
     velmaro::installQtPolishTexts(application);
+    application.setStyle(new velmaro::DeferredIconStyle);
     velmaro::MainWindow window;
     window.show();
     // velmaro FILE: how a file manager or Explorer opens a settings file.

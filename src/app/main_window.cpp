@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "config/help_texts.h"
 #include "config/recovery_keeper.h"
@@ -282,7 +283,8 @@ void MainWindow::startUp()
 {
     setPortIndicator(false);
     m_specialFunctions->hideUnofferedControls();
-    attachHelpTexts(this, readHelpTexts(m_files.helpTexts()));
+    // No help is read before the window is up: measuring it loads the tooltip font.
+    QTimer::singleShot(0, this, [this] { attachHelpTexts(this, readHelpTexts(m_files.helpTexts())); });
     m_configuration.resetToDefaults();
     m_files.prepareSetupFile();
     setSetup(readSetupFile(m_files.setupFileToRead(), m_setup));

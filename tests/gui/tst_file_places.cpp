@@ -70,8 +70,9 @@ void FilePlacesTest::firstStartFindsShippedFilesAndSeedsTheUsersSetup()
     MainWindow window{FileLocations(path(QStringLiteral("usr/bin")))};
 
     QCOMPARE(window.findChild<QStatusBar *>(QStringLiteral("Status1"))->currentMessage(), QStringLiteral("Port COM: 3"));
-    QCOMPARE(QTextDocumentFragment::fromHtml(window.findChild<QLineEdit *>(QStringLiteral("Text5"))->toolTip()).toPlainText(),
-             QStringLiteral("Hasło dostępu\ndo modułu"));
+    // The help comes once the program runs.
+    QTRY_COMPARE(QTextDocumentFragment::fromHtml(window.findChild<QLineEdit *>(QStringLiteral("Text5"))->toolTip()).toPlainText(),
+                 QStringLiteral("Hasło dostępu\ndo modułu"));
     QCOMPARE(readFileBytes(path(QStringLiteral("home/.config/velmaro/setup.txt"))),
              QByteArray("3\r\n31\r\n\"http://127.0.0.1:8080\"\r\n"));
     QVERIFY(!QFile::exists(QStringLiteral("/setup.txt")));
