@@ -111,7 +111,9 @@ void WindowQuitTest::quittingDuringAnOperationAsks()
 
     QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), RunMs);
     const Commands programming = programmingSequence(f.values(), {3, 10}, AccessPassword);
-    const Commands sound = operation == Qt::Key_W ? programming : Commands{programming.first(), "GET"};
+    Commands sound = programming;
+    if (operation == Qt::Key_R)
+        sound = {programming.first(), QByteArray("GET")};
     if (!interrupt) {
         QCOMPARE(finished.first().first().value<Outcome>(), Outcome::Confirmed);
         QVERIFY(f.window->isVisible());
