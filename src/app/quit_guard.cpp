@@ -8,31 +8,6 @@
 
 namespace velmaro {
 
-namespace {
-
-// The question for the operation of this name; empty: none is asked.
-QString quitQuestion(const QString &operation)
-{
-    if (operation == u"Sygnał GSM")
-        return {};
-    if (operation == u"Programowanie")
-        return QStringLiteral("Trwa programowanie modułu. Przerwanie zostawi moduł bez części ustawień. Przerwać?");
-    if (operation == u"Odczyt")
-        return QStringLiteral("Trwa odczyt ustawień z modułu. Przerwanie nie zmieni ustawień modułu, ale odczyt "
-                              "trzeba będzie powtórzyć. Przerwać?");
-    if (operation == u"Ustaw czas")
-        return QStringLiteral("Trwa ustawianie zegara modułu. Po przerwaniu nie będzie wiadomo, czy zegar został "
-                              "ustawiony. Przerwać?");
-    if (operation == u"PIN")
-        return QStringLiteral("Trwa przesyłanie PIN-u do modułu. Po przerwaniu nie będzie wiadomo, czy moduł "
-                              "przyjął PIN. Przerwać?");
-    if (operation == u"Odczyt zegara")
-        return QStringLiteral("Trwa odczyt zegara modułu. Przerwać?");
-    return QStringLiteral("Trwa operacja z modułem. Przerwać?");
-}
-
-} // namespace
-
 QuitGuard::QuitGuard(QWidget &window, ModuleSession &session, std::function<QMessageBox *()> lastMessage)
     : QObject(&window), m_window(window), m_session(session), m_lastMessage(std::move(lastMessage))
 {
@@ -53,7 +28,7 @@ bool QuitGuard::allowsClosing()
         m_session.interrupt();
         return false;
     }
-    const QString question = quitQuestion(m_session.operationName());
+    const QString question = m_session.quitQuestion();
     if (question.isEmpty())
         return true;
     if (m_question) {

@@ -56,6 +56,8 @@ struct Exchange {
 
 struct Operation {
     QString name;  // as the trace shows it
+    // Asked before the user ends the program during it; empty: nothing to lose.
+    QString quitQuestion = QStringLiteral("Trwa operacja z modułem. Przerwać?");
     bool asksPassword = false;
     std::optional<QString> knownPassword;  // given by the caller: nobody is asked
     bool showsProgress = false;
@@ -132,8 +134,8 @@ struct ModuleSession::Private {
     void interrupt();
     void endInterrupted();
     void failOutOfStep(const QString &text);
-    void fail(Outcome outcome, const QString &status, const QString &text);
-    void showEnding(MessageIcon icon, const QString &title, const QString &text);
+    void fail(Outcome outcome, const QString &status, const QString &text, MessageIcon icon = MessageIcon::Error,
+              const QString &title = Velmaro);
     QString moduleNotice() const;
     QString commandName() const;
     void exchangeDone(Outcome outcome = Outcome::Confirmed);
@@ -358,24 +360,12 @@ void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
         exchangeDone();
         break;
     case Verdict::Refused:
-        abandonStep();
-        ui.setStatus(QStringLiteral("Odmowa dostępu!"));
-        hideProgress();
-        ui.setPortIndicator(false);
-        link.close();
-        showEnding(MessageIcon::Error, Velmaro, QStringLiteral("Moduł odmawia dostępu!"));
-        end(Outcome::Refused);
+        fail(Outcome::Refused, QStringLiteral("Odmowa dostępu!"), QStringLiteral("Moduł odmawia dostępu!"));
         break;
     case Verdict::ModuleError:
-        abandonStep();
         ui.setStatus(QStringLiteral("Błąd podczas komunikacji!"));
-        ui.setStatus(QStringLiteral("Błąd!"));
-        showEnding(MessageIcon::Error, QStringLiteral("Velmaro-Error"),
-                   QStringLiteral("Moduł zwrócił błąd ") + judgement.text);
-        hideProgress();
-        ui.setPortIndicator(false);
-        link.close();
-        end(Outcome::ModuleError);
+        fail(Outcome::ModuleError, QStringLiteral("Błąd!"), QStringLiteral("Moduł zwrócił błąd ") + judgement.text,
+             MessageIcon::Error, QStringLiteral("Velmaro-Error"));
         break;
     case Verdict::OutOfStep:
         failOutOfStep(QStringLiteral("Odpowiedź modułu nie pasuje do polecenia %1: %2. Linia jest "
@@ -395,23 +385,19 @@ void ModuleSession::Private::failOutOfStep(const QString &text)
     fail(Outcome::OutOfStep, QStringLiteral("Odpowiedź nie pasuje do polecenia!"), text);
 }
 
-// An operation ended by what the line did: port closed, the message with
-// what the module may now hold.
-void ModuleSession::Private::fail(Outcome outcome, const QString &status, const QString &text)
+// Every failure once the port is open: port closed, the message with what the
+// module may now hold.
+void ModuleSession::Private::fail(Outcome outcome, const QString &status, const QString &text, MessageIcon icon,
+                                  const QString &title)
 {
     abandonStep();
     hideProgress();
     ui.setPortIndicator(false);
     link.close();
     ui.setStatus(status);
-    showEnding(MessageIcon::Error, Velmaro, text);
-    end(outcome);
-}
-
-void ModuleSession::Private::showEnding(MessageIcon icon, const QString &title, const QString &text)
-{
     const QString notice = moduleNotice();
     setClosingMessage(icon, title, notice.isEmpty() ? text : text + u'\n' + notice);
+    end(outcome);
 }
 
 QString ModuleSession::Private::moduleNotice() const
@@ -482,13 +468,8 @@ void ModuleSession::Private::onTimedOut()
         awaitQuietThen(SerialLink::QuietMs, [this] { sendCurrent(); });
         return;
     }
-    abandonStep();
-    hideProgress();
-    ui.setPortIndicator(false);
-    link.close();
-    ui.setStatus(QStringLiteral("Minął czas odpowiedzi z modułu!"));
-    showEnding(MessageIcon::Warning, Velmaro, QStringLiteral("Brak odpowiedzi z modułu!"));
-    end(Outcome::NoAnswer);
+    fail(Outcome::NoAnswer, QStringLiteral("Minął czas odpowiedzi z modułu!"), QStringLiteral("Brak odpowiedzi z modułu!"),
+         MessageIcon::Warning);
 }
 
 void ModuleSession::Private::onPortFailed()
@@ -497,12 +478,8 @@ void ModuleSession::Private::onPortFailed()
     ui.setPortIndicator(false);
     if (!isBusy())
         return;
-    abandonStep();
-    hideProgress();
-    ui.setStatus(QStringLiteral("Port odłączony!"));
-    showEnding(MessageIcon::Error, Velmaro,
-               QStringLiteral("Połączenie z modułem zostało przerwane - port przestał działać!"));
-    end(Outcome::Unplugged);
+    fail(Outcome::Unplugged, QStringLiteral("Port odłączony!"),
+         QStringLiteral("Połączenie z modułem zostało przerwane - port przestał działać!"));
 }
 
 void ModuleSession::Private::interrupt()
@@ -523,18 +500,13 @@ void ModuleSession::Private::interrupt()
 
 void ModuleSession::Private::endInterrupted()
 {
-    abandonStep();
-    hideProgress();
-    ui.setPortIndicator(false);
-    link.close();
-    ui.setStatus(QStringLiteral("Przerwano!"));
-    QString holds = moduleNotice();
-    if (holds.isEmpty()) {
-        holds = writeSent ? QStringLiteral("Nie wiadomo, czy moduł przyjął ostatnie polecenie - sprawdź jego ustawienia.")
-                          : QStringLiteral("Ustawienia modułu nie zostały zmienione.");
+    QString text = QStringLiteral("Operację przerwano.");
+    // A cleared memory is told by the notice every failure adds.
+    if (moduleNotice().isEmpty()) {
+        text += writeSent ? QStringLiteral("\nNie wiadomo, czy moduł przyjął ostatnie polecenie - sprawdź jego ustawienia.")
+                          : QStringLiteral("\nUstawienia modułu nie zostały zmienione.");
     }
-    setClosingMessage(MessageIcon::Warning, Velmaro, QStringLiteral("Operację przerwano.\n") + holds);
-    end(Outcome::Interrupted);
+    fail(Outcome::Interrupted, QStringLiteral("Przerwano!"), text, MessageIcon::Warning);
 }
 
 void ModuleSession::Private::exchangeDone(Outcome outcome)
@@ -626,6 +598,8 @@ Operation ModuleSession::Private::programming(ModuleSession::ReportTaker taker)
 {
     Operation program;
     program.name = QStringLiteral("Programowanie");
+    program.quitQuestion =
+        QStringLiteral("Trwa programowanie modułu. Przerwanie zostawi moduł bez części ustawień. Przerwać?");
     program.asksPassword = true;
     program.showsProgress = true;
     program.takeReport = std::move(taker);
@@ -698,6 +672,8 @@ Operation ModuleSession::Private::settingsRead(Configuration &target, ModuleSess
 {
     Operation read;
     read.name = QStringLiteral("Odczyt");
+    read.quitQuestion = QStringLiteral("Trwa odczyt ustawień z modułu. Przerwanie nie zmieni ustawień modułu, ale "
+                                       "odczyt trzeba będzie powtórzyć. Przerwać?");
     read.asksPassword = true;
     read.showsProgress = true;
     read.takeReport = std::move(taker);
@@ -766,9 +742,9 @@ bool ModuleSession::isBusy() const
     return d->isBusy();
 }
 
-QString ModuleSession::operationName() const
+QString ModuleSession::quitQuestion() const
 {
-    return d->isBusy() ? d->operation.name : QString();
+    return d->isBusy() ? d->operation.quitQuestion : QString();
 }
 
 CommunicationLog &ModuleSession::log()
@@ -822,6 +798,8 @@ void ModuleSession::setModuleClock(const QDateTime &pcTime)
 {
     Operation setClock;
     setClock.name = QStringLiteral("Ustaw czas");
+    setClock.quitQuestion = QStringLiteral("Trwa ustawianie zegara modułu. Po przerwaniu nie będzie wiadomo, czy "
+                                           "zegar został ustawiony. Przerwać?");
     setClock.asksPassword = true;
     d->addPasswordExchange(setClock);
     setClock.add(fixedCommand(clockCommand(pcTime.date(), pcTime.time())), Expectation::Confirmation,
@@ -834,6 +812,7 @@ void ModuleSession::readModuleClock()
 {
     Operation readClock;
     readClock.name = QStringLiteral("Odczyt zegara");
+    readClock.quitQuestion = QStringLiteral("Trwa odczyt zegara modułu. Przerwać?");
     readClock.add(fixedCommand(QStringLiteral("U")), Expectation::ClockLine, QStringLiteral("Odczyt daty i czasu..."));
     d->start(std::move(readClock));
 }
@@ -842,6 +821,8 @@ void ModuleSession::sendPin()
 {
     Operation pin;
     pin.name = QStringLiteral("PIN");
+    pin.quitQuestion = QStringLiteral("Trwa przesyłanie PIN-u do modułu. Po przerwaniu nie będzie wiadomo, czy "
+                                      "moduł przyjął PIN. Przerwać?");
     pin.asksPassword = true;
     d->addPasswordExchange(pin);
     // Expiries of the password exchange count against the PIN exchange.
@@ -856,6 +837,7 @@ void ModuleSession::pollSignal()
 {
     Operation poll;
     poll.name = QStringLiteral("Sygnał GSM");
+    poll.quitQuestion.clear();
     poll.clearsReceivedInput = false;
     poll.isSignalPoll = true;
     poll.add(fixedCommand(QStringLiteral("g")), Expectation::SignalReading, QStringLiteral("Odczyt siły sygnału..."));

@@ -54,9 +54,10 @@ public:
     int portNumber() const;
     void setPortNumber(int number);
     bool isBusy() const;
-    // The running operation's name as the trace shows it ("Programowanie",
-    // "Odczyt"...); empty when none runs.
-    QString operationName() const;
+    // What to ask before the program ends during the running operation, in
+    // its own words ("Trwa programowanie modułu. …"); empty when none runs
+    // or it loses nothing (a signal poll).
+    QString quitQuestion() const;
     CommunicationLog &log();
     // The transport, for observing the traffic (commandSent, lineReceived).
     SerialLink &link();
