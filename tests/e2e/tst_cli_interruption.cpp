@@ -1,11 +1,6 @@
-#include "../link/sample_configuration.h"
-
-#include "config/settings_file.h"
-#include "support/emulator.h"
-#include "support/ports_folder.h"
+#include "cli_bench.h"
 #include "support/program_run.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -56,19 +51,8 @@ int completeCommands(const Emulator &emulator, int *charactersOfNext)
     return commands;
 }
 
-struct Fixture {
-    PortsFolder ports;
-    QTemporaryDir folder;
-    Emulator emulator;
-    Configuration sample;
-    QString sampleFile;
-
-    explicit Fixture(const QStringList &emulatorArguments = {}) : emulator(Port, emulatorArguments)
-    {
-        fillSample(sample);
-        sampleFile = folder.filePath(QStringLiteral("sample.ust"));
-        saveSettingsFile(sample.values(), sampleFile);
-    }
+struct Fixture : CliBench {
+    explicit Fixture(const QStringList &emulatorArguments = {}) : CliBench(Port, emulatorArguments) {}
     QString path(const QString &name) const { return folder.filePath(name); }
 };
 

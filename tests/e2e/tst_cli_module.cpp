@@ -1,4 +1,4 @@
-#include "../link/sample_configuration.h"
+#include "cli_bench.h"
 
 #include "config/settings_file.h"
 #include "support/core_texts.h"
@@ -85,23 +85,8 @@ QByteArray receivedBytes(const Emulator &emulator)
     return bytes;
 }
 
-// velmaro-emu on the test's own ports folder, velmaro-cli in a folder with
-// the sample settings file; sample holds what the program loads from it.
-struct Fixture {
-    PortsFolder ports;
-    QTemporaryDir folder;
-    Emulator emulator;
-    Configuration sample;
-    QString sampleFile;
-
-    explicit Fixture(const QStringList &emulatorArguments = {}) : emulator(Port, emulatorArguments)
-    {
-        Configuration written;
-        fillSample(written);
-        sampleFile = folder.filePath(QStringLiteral("sample.ust"));
-        saveSettingsFile(written.values(), sampleFile);
-        loadSettingsFile(sample, sampleFile);
-    }
+struct Fixture : CliBench {
+    explicit Fixture(const QStringList &emulatorArguments = {}) : CliBench(Port, emulatorArguments) {}
 
     ProgramRun cli(const QString &command, const QStringList &arguments = {})
     {
