@@ -305,7 +305,7 @@ void ModuleSessionTest::refusedInputSendsNothing_data()
         << &sendPin << pin("4321\rCLEAR") << "1234" << 0 << control("PIN", 13);
     QTest::newRow("access password with a command after a CR")
         << &setClock << none << "1234\rCLEAR" << 1 << control("Hasło dostępu", 13);
-    QTest::newRow("access password with a LF") << &read << none << "1234\n" << 1 << control("Hasło dostępu", 10);
+    QTest::newRow("access password with a LF") << Operation(&read) << none << "1234\n" << 1 << control("Hasło dostępu", 10);
     QTest::newRow("new module password with a TAB")
         << &program << Change([](ModuleConfig &values) { values.modulePassword = QStringLiteral("ab\tc"); }) << "1234"
         << 0 << control("Nowe hasło modułu", 9);
