@@ -3,6 +3,8 @@
 #include "config/configuration.h"
 #include "config/file_locations.h"
 #include "config/module_history.h"
+#include "config/private_files.h"
+#include "config/secrets.h"
 #include "config/settings_document.h"
 #include "file_commands.h"
 #include "interruption.h"
@@ -40,6 +42,7 @@ int exitCodeOf(Outcome outcome)
     case Outcome::Confirmed:
         return ExitSuccess;
     case Outcome::Cancelled:
+    case Outcome::InputRefused:
     case Outcome::PortFailure:
         return ExitUsageOrFileError;
     case Outcome::Interrupted:
@@ -133,7 +136,13 @@ std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &argum
     if (parser.isSet(password))
         line.password = parser.value(password);
     else if (qEnvironmentVariableIsSet("VELMARO_PASSWORD"))
-        line.password = qEnvironmentVariable("VELMARO_PASSWORD");
+        line.password = withoutPastedLineEnd(qEnvironmentVariable("VELMARO_PASSWORD"));
+    // Said before a port is searched or opened.
+    const QString problem = secretProblem(Secret::AccessPassword, line.password.value_or(QString()));
+    if (!problem.isEmpty()) {
+        failWith(problem);
+        return std::nullopt;
+    }
     return line;
 }
 
@@ -165,7 +174,7 @@ bool writeTrace(ModuleCommandRun &run)
     if (run.line.tracePath.isEmpty())
         return true;
     const Passwords passwords = run.line.flags.contains(ShowPasswordsFlag) ? Passwords::Shown : Passwords::Masked;
-    if (writeFileAtomically(run.line.tracePath, run.session.log().text(passwords).toUtf8()))
+    if (writePrivateFile(run.line.tracePath, run.session.log().text(passwords).toUtf8()))
         return true;
     printError(QStringLiteral("Nie można zapisać logu do pliku ") + run.line.tracePath);
     return false;
@@ -363,13 +372,24 @@ void readModuleClockOnce(const QStringList &arguments, const Finish &finish)
             printLine(report.message);
         return exitCodeOf(report.outcome);
     };
-    runModuleCommand(arguments, {0, {}}, finish, sessionOperation(&ModuleSession::readModuleClock), {}, print);
+    const auto resultOnStandardOutput = [](ModuleCommandRun &run) {
+        run.ui.setConfirmationIsResult(true);
+        return true;
+    };
+    runModuleCommand(arguments, {0, {}}, finish, sessionOperation(&ModuleSession::readModuleClock),
+                     resultOnStandardOutput, print);
 }
 
 void sendSimPin(const QStringList &arguments, const Finish &finish)
 {
     const auto takePin = [](ModuleCommandRun &run) {
-        run.configuration.edit([&](ModuleConfig &values) { values.simPin = run.line.positional.at(0); });
+        const QString pin = run.line.positional.at(0);
+        const QString problem = secretProblem(Secret::SimPin, pin);
+        if (!problem.isEmpty()) {
+            failWith(problem);
+            return false;
+        }
+        run.configuration.edit([&](ModuleConfig &values) { values.simPin = pin; });
         return true;
     };
     runModuleCommand(arguments, {1, {}}, finish, sessionOperation(&ModuleSession::sendPin), takePin);
@@ -407,7 +427,8 @@ bool isModuleSide(const QString &side) { return side == u"module" || side == u"m
 // neither "same" nor "different".
 int diffExitCodeOf(Outcome outcome)
 {
-    return outcome == Outcome::Cancelled || outcome == Outcome::PortFailure ? ExitUsageOrFileError
+    return outcome == Outcome::Cancelled || outcome == Outcome::InputRefused || outcome == Outcome::PortFailure
+               ? ExitUsageOrFileError
                                                                              : ExitModuleUnavailable;
 }
 

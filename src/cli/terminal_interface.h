@@ -17,6 +17,9 @@ public:
     void showReport(const OperationReport &report) override;
     // The report of the operation that ended last.
     const OperationReport &lastReport() const { return m_lastReport; }
+    // A confirmed report's message is the command's result, which the command
+    // prints on standard output: it is not said again here.
+    void setConfirmationIsResult(bool isResult) { m_confirmationIsResult = isResult; }
     // Every record of a step repeats the step's status; it is written once.
     void setStatus(const QString &text) override;
     void setPortIndicator(bool) override {}
@@ -34,6 +37,7 @@ private:
     OperationReport m_lastReport;
     QString m_status;
     const bool m_onTerminal;
+    bool m_confirmationIsResult = false;
     bool m_progressVisible = false;
     bool m_progressInPlace = false;
     int m_progressMaximum = 100;

@@ -2,6 +2,7 @@
 
 #include "code_tables.h"
 #include "module_config.h"
+#include "secrets.h"
 #include "settings_fields.h"
 #include "text_files.h"
 #include "values.h"
@@ -18,11 +19,6 @@ using Severity = Finding::Severity;
 constexpr int FirstTestEventCode = 41;
 // Fewer digits than this cannot be a whole international number.
 constexpr int FewestDialledDigits = 8;
-
-bool hasControlCharacter(const QString &text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
-}
 
 bool isPlainAscii(const QString &text)
 {

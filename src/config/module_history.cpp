@@ -1,6 +1,7 @@
 #include "module_history.h"
 
 #include "file_locations.h"
+#include "private_files.h"
 
 #include "settings_file.h"
 #include "text_files.h"
@@ -119,33 +120,6 @@ QString freeSettingsPath(const QDir &folder, const QDateTime &time, HistoryKind 
     for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(notePath(path)); ++n)
         path = folder.filePath(QStringLiteral("%1_%2").arg(stem).arg(n) + SettingsSuffix);
     return path;
-}
-
-// Kept files hold module passwords and PINs: the folder and every file in it
-// are the user's alone. A folder made before this rule loses what others
-// could do with it, and keeps what its owner could (a read-only folder stays
-// read-only). Windows has no modes to set: the profile is the user's already.
-bool keepOwnerOnly(const QString &path, QFile::Permissions owner)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(path);
-    Q_UNUSED(owner);
-    return true;
-#else
-    return QFile::setPermissions(path, owner);
-#endif
-}
-
-constexpr QFile::Permissions OwnerBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-
-bool preparePrivateFolder(const QString &path)
-{
-    return QDir().mkpath(path) && keepOwnerOnly(path, QFile::permissions(path) & OwnerBits);
-}
-
-bool writePrivateFile(const QString &path, const QByteArray &content)
-{
-    return writeFileAtomically(path, content) && keepOwnerOnly(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 } // namespace

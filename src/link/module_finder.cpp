@@ -3,9 +3,9 @@
 #include "answer.h"
 #include "link_clock.h"
 #include "link_device.h"
+#include "records.h"
 #include "serial_link.h"
 
-#include <QRegularExpression>
 
 namespace velmaro {
 
@@ -14,12 +14,6 @@ namespace {
 using Verdict = PortSearchResult::Verdict;
 
 const QByteArray ClockCommand = "U";
-
-bool isClockLine(const QString &line)
-{
-    static const QRegularExpression clock(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
-    return clock.match(line).hasMatch();
-}
 
 QString portNames(const QList<int> &numbers)
 {
@@ -119,7 +113,7 @@ void ModuleFinder::Private::onAnswer(const QList<QByteArray> &lines)
     if (!current)
         return;
     const AnswerJudgement judgement = judgeAnswer(Expectation::ClockLine, lines);
-    if (judgement.verdict == AnswerJudgement::Verdict::ClockRead && isClockLine(judgement.text))
+    if (judgement.verdict == AnswerJudgement::Verdict::ClockRead && isRealClockLine(judgement.text))
         portDone(Verdict::Module, judgement.text);
     else
         portDone(Verdict::NotModule);

@@ -10,6 +10,7 @@
 #include "user_interface.h"
 
 #include "config/configuration.h"
+#include "config/secrets.h"
 
 #include <QList>
 #include <QPointer>
@@ -60,6 +61,7 @@ struct Operation {
     QString quitQuestion = QStringLiteral("Trwa operacja z modułem. Przerwać?");
     bool asksPassword = false;
     std::optional<QString> knownPassword;  // given by the caller: nobody is asked
+    QString refusal;  // why what it would send may not go out; the operation ends before it asks anything
     bool showsProgress = false;
     bool clearsReceivedInput = true;
     bool isSignalPoll = false;
@@ -93,6 +95,28 @@ bool countsLines(Expectation expected)
     return expected == Expectation::Settings || expected == Expectation::ClockLine;
 }
 
+// The command's word, never its values (a password among them).
+QString commandWord(const QString &command)
+{
+    const qsizetype end = command.indexOf(QRegularExpression(QStringLiteral("[ \t]")));
+    return end < 0 ? command : command.left(end);
+}
+
+// The link refuses a command holding a line end; one found before the first
+// command goes out costs the module nothing (a programming would otherwise
+// stop after "CLEAR").
+QString lineEndRefusal(const QList<Exchange> &exchanges, qsizetype first)
+{
+    for (qsizetype n = first; n < exchanges.size(); ++n) {
+        const std::optional<QString> command = exchanges[n].command();
+        if (command && (command->contains(u'\r') || command->contains(u'\n')))
+            return QStringLiteral("Ustawienia wysyłane poleceniem %1 zawierają znak końca wiersza, więc moduł wziąłby "
+                                  "je za dwa polecenia - nic nie wysłano do modułu.")
+                .arg(commandWord(*command));
+    }
+    return QString();
+}
+
 bool hasFirstTestTime(const QStringList &records)
 {
     return std::any_of(records.begin(), records.end(), [](const QString &line) { return line.startsWith(u"T01"); });
@@ -121,6 +145,8 @@ struct ModuleSession::Private {
 
     void start(Operation next);
     void askPassword();
+    void takePassword(const QString &password);
+    void refuseInput(const QString &problem);
     void connectAndSend();
     void startExchange(int index);
     void sendCurrent();
@@ -205,7 +231,9 @@ void ModuleSession::Private::start(Operation next)
     expiries = 0;
     interrupting = false;
     writeSent = clearSent = clearConfirmed = false;
-    if (operation.asksPassword)
+    if (!operation.refusal.isEmpty())
+        refuseInput(operation.refusal);
+    else if (operation.asksPassword)
         askPassword();
     else
         connectAndSend();
@@ -215,8 +243,7 @@ void ModuleSession::Private::askPassword()
 {
     state = State::AskingPassword;
     if (operation.knownPassword) {
-        accessPassword = *operation.knownPassword;
-        connectAndSend();
+        takePassword(*operation.knownPassword);
         return;
     }
     QPointer<ModuleSession> guard(&session);
@@ -230,9 +257,27 @@ void ModuleSession::Private::askPassword()
             end(Outcome::Cancelled);
             return;
         }
-        accessPassword = *password;
-        connectAndSend();
+        takePassword(*password);
     });
+}
+
+void ModuleSession::Private::takePassword(const QString &password)
+{
+    const QString problem = secretProblem(Secret::AccessPassword, password);
+    if (!problem.isEmpty()) {
+        refuseInput(problem);
+        return;
+    }
+    accessPassword = password;
+    connectAndSend();
+}
+
+// Before the port is opened: nothing went out.
+void ModuleSession::Private::refuseInput(const QString &problem)
+{
+    ui.setStatus(QStringLiteral("Nic nie wysłano!"));
+    setClosingMessage(MessageIcon::Warning, Velmaro, problem);
+    end(Outcome::InputRefused);
 }
 
 void ModuleSession::Private::connectAndSend()
@@ -302,7 +347,11 @@ void ModuleSession::Private::sendCurrent()
     linesCounted = 0;
     writeSent = writeSent || exchange.writes;
     clearSent = clearSent || exchange.clears;
-    link.send(encodeWireText(*sentCommand));
+    if (!link.send(encodeWireText(*sentCommand)))
+        fail(Outcome::InputRefused, QStringLiteral("Nie wysłano polecenia!"),
+             QStringLiteral("Polecenie %1 zawiera znak końca wiersza, więc moduł wziąłby je za dwa polecenia - "
+                            "nie zostało wysłane.")
+                 .arg(commandName()));
 }
 
 void ModuleSession::Private::onCommandSent(const QByteArray &bytes)
@@ -351,6 +400,11 @@ void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
         endSettingsRead(judgement);
         break;
     case Verdict::ClockRead:
+        if (!isRealClockLine(judgement.text)) {
+            fail(Outcome::OutOfStep, QStringLiteral("Niepoprawny czas!"),
+                 QStringLiteral("Moduł przysłał niepoprawny czas: ") + judgement.text);
+            break;
+        }
         showClock(judgement.text);
         exchangeDone();
         break;
@@ -407,12 +461,9 @@ QString ModuleSession::Private::moduleNotice() const
     return clearSent ? MaybeClearedNotice : QString();
 }
 
-// The command's word, never its values (a password among them).
 QString ModuleSession::Private::commandName() const
 {
-    const QString command = sentCommand.value_or(QString());
-    const qsizetype end = command.indexOf(QRegularExpression(QStringLiteral("[ \t]")));
-    return end < 0 ? command : command.left(end);
+    return commandWord(sentCommand.value_or(QString()));
 }
 
 // The settings take the read's records; a read that lost some says how many.
@@ -662,6 +713,10 @@ Operation ModuleSession::Private::programming(ModuleSession::ReportTaker taker)
                     Expectation::Confirmation, QStringLiteral("Programowanie hasła..."))
             .progressAfter = ++progress;
     }
+    // After the password exchange every command is known now.
+    program.refusal = changesPassword ? secretProblem(Secret::NewModulePassword, sent->modulePassword) : QString();
+    if (program.refusal.isEmpty())
+        program.refusal = lineEndRefusal(program.exchanges, 1);
     // Everything after the password changes the module.
     for (qsizetype n = 1; n < program.exchanges.size(); ++n)
         program.exchanges[n].writes = true;
@@ -824,10 +879,13 @@ void ModuleSession::sendPin()
     pin.quitQuestion = QStringLiteral("Trwa przesyłanie PIN-u do modułu. Po przerwaniu nie będzie wiadomo, czy "
                                       "moduł przyjął PIN. Przerwać?");
     pin.asksPassword = true;
+    // What was checked is what goes out, whatever is typed meanwhile.
+    const QString simPin = d->configuration.values().simPin;
+    pin.refusal = secretProblem(Secret::SimPin, simPin);
     d->addPasswordExchange(pin);
     // Expiries of the password exchange count against the PIN exchange.
-    Exchange &sending = pin.add([this] { return pinCommand(d->configuration.values().simPin); },
-                                Expectation::Confirmation, QStringLiteral("Programowanie PIN'u..."));
+    Exchange &sending = pin.add(fixedCommand(pinCommand(simPin)), Expectation::Confirmation,
+                                QStringLiteral("Programowanie PIN'u..."));
     sending.startsStep = false;
     sending.writes = true;
     d->start(std::move(pin));

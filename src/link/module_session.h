@@ -30,6 +30,8 @@ public:
         Confirmed,    // the module confirmed (settings written, read complete, clock shown)
         Incomplete,   // a settings read ended with record lines missing; the rest was taken
         Cancelled,    // password dialog cancelled: nothing sent
+        InputRefused, // a password or PIN the module must not get (control character, PIN not 4-8 digits),
+                      // or a command holding a line end: not sent
         PortFailure,  // the port could not be opened
         Refused,      // "NOK"
         ModuleError,  // "ERR" line
@@ -37,8 +39,8 @@ public:
         Unplugged,    // the port failed during the operation
         Busy,         // another operation was running; nothing was touched
         Abandoned,    // abandon() ended it
-        OutOfStep,    // an answer did not fit its command (another answer's lines, no clock line or
-                      // reading, a repeated record, more lines than an answer holds)
+        OutOfStep,    // an answer did not fit its command (another answer's lines, no clock line, one that
+                      // is no real date and time, no reading, a repeated record, more lines than an answer holds)
         LineBusy,     // the module kept talking: the line never went quiet for the next command
         Interrupted,  // interrupt() ended it
     };

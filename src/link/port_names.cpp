@@ -18,7 +18,7 @@ bool isPortNumber(int number)
 // COM1..4 are the on-board ports, COM5..12 USB adapters, COM13..16 USB modems.
 QString defaultDevicePath(int number)
 {
-    if (number > LastTablePortNumber)
+    if (number > LastTablePortNumber || !systemPortsUsed())
         return {};
     if (number <= 4)
         return QStringLiteral("/dev/ttyS%1").arg(number - 1);
@@ -29,6 +29,11 @@ QString defaultDevicePath(int number)
 #endif
 
 } // namespace
+
+bool systemPortsUsed()
+{
+    return qEnvironmentVariable("VELMARO_SYSTEM_PORTS") != u"0";
+}
 
 QString portsFolder()
 {

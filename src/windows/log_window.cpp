@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "config/private_files.h"
 #include "config/text_files.h"
 #include "file_dialog.h"
 #include "link/communication_log.h"
@@ -129,7 +130,7 @@ void LogWindow::showNewestLine()
 void LogWindow::saveTrace()
 {
     chooseSavePath([this](const QString &path) {
-        if (!writeFileAtomically(path, m_log.text(passwords()).toUtf8()))
+        if (!writePrivateFile(path, m_log.text(passwords()).toUtf8()))
             openMessageBox(this, QMessageBox::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd zapisu pliku!"));
     });
 }

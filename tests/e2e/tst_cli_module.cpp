@@ -610,7 +610,7 @@ void CliModuleTest::usageAndPortErrors_data()
                                          << "Brak numeru portu 1..255: podaj --port N (albo --port auto) lub zapisz port w setup.txt.\n";
     QTest::newRow("no device behind the port")
         << QStringList{"read-clock", "--port", "6"}
-        << "VELMARO: Błąd otwarcia portu!\nCOM6 (/dev/ttyUSB1): port nie występuje w systemie.\n";
+        << "VELMARO: Błąd otwarcia portu!\nCOM6: port nie występuje w systemie.\n";
     QTest::newRow("no link for a port above 16")
         << QStringList{"read-clock", "--port", "40"}
         << "VELMARO: Błąd otwarcia portu!\nCOM40: port nie występuje w systemie.\n";

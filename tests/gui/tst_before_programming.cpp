@@ -92,6 +92,7 @@ private slots:
     void findingsDecide_data();
     void findingsDecide();
     void newPasswordMustBeTypedAgain();
+    void newPasswordWithAControlCharacterCannotBeConfirmed();
 };
 
 void BeforeProgrammingTest::cleanSettingsGoStraightToTheAccessPassword()
@@ -226,6 +227,25 @@ void BeforeProgrammingTest::newPasswordMustBeTypedAgain()
     click(program);
     QTRY_VERIFY(f.programmingAsksForAccess());
     f.endProgramming();
+}
+
+// Whatever the findings let through, such a password is never sent.
+void BeforeProgrammingTest::newPasswordWithAControlCharacterCannotBeConfirmed()
+{
+    QWidget owner;
+    owner.show();
+    QList<bool> answers;
+    NewPasswordDialog *dialog =
+        NewPasswordDialog::ask(&owner, QStringLiteral("ab\rCLEAR"), [&answers](bool confirmed) { answers << confirmed; });
+    auto *repeated = dialog->findChild<QLineEdit *>(QStringLiteral("repeatedPassword"));
+    auto *program = dialog->findChild<QPushButton *>(QStringLiteral("program"));
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("mismatch"))->text(),
+             QStringLiteral("Nowe hasło modułu zawiera znak sterujący (kod 13) - dozwolone są tylko znaki widoczne i "
+                            "odstęp; nic nie wysłano do modułu."));
+    QVERIFY(!repeated->isEnabled());
+    QVERIFY(!program->isEnabled());
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QVERIFY(answers.isEmpty() || answers == QList<bool>{false});
 }
 
 QTEST_MAIN(BeforeProgrammingTest)

@@ -637,6 +637,7 @@ void MainWindowTest::closingDuringAnOperationInterruptsItAndClosesThePort()
     QVERIFY(emulator.start());
     Fixture fixture;
     fixture.window->setSetup({Port, 0, QString()});
+    fixture.window->configuration().edit([](ModuleConfig &values) { values.simPin = QStringLiteral("4321"); });
 
     fixture.control<QPushButton>(QStringLiteral("Command2"))->click();
     QVERIFY(fixture.giveAccessPassword());

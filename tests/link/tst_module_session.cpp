@@ -18,7 +18,9 @@ using Commands = QList<QByteArray>;
 using Operation = void (*)(ModuleSession &);
 using Answer = ScriptedDevice::Answer;
 
+using Change = std::function<void(ModuleConfig &)>;
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(Change)
 
 namespace {
 
@@ -69,6 +71,9 @@ struct Fixture {
     explicit Fixture(const Faults &faults = {})
     {
         held.simPin = QStringLiteral("7777");
+        // A PIN the module takes (the default "????" is refused).
+        configuration.edit([](ModuleConfig &values) { values.simPin = QStringLiteral("4321"); });
+        configuration.markUnmodified();
         device.setScript([this, faults](const QByteArray &command, int number) {
             return faultyAnswer(held, faults, command, number);
         });
@@ -127,6 +132,8 @@ class ModuleSessionTest : public QObject {
 private slots:
     void operations_data();
     void operations();
+    void refusedInputSendsNothing_data();
+    void refusedInputSendsNothing();
     void programSendsTheConfigurationInOrder_data();
     void programSendsTheConfigurationInOrder();
     void readTakesEveryRecordWhateverComesBetween_data();
@@ -172,7 +179,7 @@ void ModuleSessionTest::operations_data()
 
     const QByteArray pass = "pass 1234";
     const QByteArray date = "D 2009/3/5 8:4:9";
-    const QByteArray pin = "PIN\t????";
+    const QByteArray pin = "PIN\t4321";
     const int passMs = sendingMs(pass);
 
     QTest::newRow("read clock") << &readClock << Faults{} << Outcome::Confirmed << Commands{"U"}
@@ -186,6 +193,12 @@ void ModuleSessionTest::operations_data()
     QTest::newRow("two clock lines: one is another answer's")
         << &readClock << Faults{{1, ClockLine + '\r' + ClockLine + "\rOK\r"}} << Outcome::OutOfStep << Commands{"U"}
         << QStringList{outOfStep("U", "przed datą i czasem przyszły inne wiersze")} << OutOfStepStatus << -1;
+    QTest::newRow("clock cut to the year's start")
+        << &readClock << Faults{{1, "20\rOK\r"}} << Outcome::OutOfStep << Commands{"U"}
+        << QStringList{"Velmaro: Moduł przysłał niepoprawny czas: 20"} << "Niepoprawny czas!" << -1;
+    QTest::newRow("clock beyond every range")
+        << &readClock << Faults{{1, "2026/13/45 25:61:99\rOK\r"}} << Outcome::OutOfStep << Commands{"U"}
+        << QStringList{"Velmaro: Moduł przysłał niepoprawny czas: 2026/13/45 25:61:99"} << "Niepoprawny czas!" << -1;
     QTest::newRow("silent module: U three times, 2000 ms after each and a quiet line")
         << &readClock << Faults{{1, ""}, {2, ""}, {3, ""}} << Outcome::NoAnswer << Commands{"U", "U", "U"}
         << QStringList{NoAnswer} << "Minął czas odpowiedzi z modułu!" << 3 * (QuietMs + sendingMs("U") + 2000);
@@ -267,6 +280,62 @@ void ModuleSessionTest::operations()
     f.clock.advance(10000);
     QCOMPARE(f.ui.messages, messages);
     QCOMPARE(f.device.commands().size(), commands.size());
+}
+
+void ModuleSessionTest::refusedInputSendsNothing_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QString>("password");  // given at the prompt
+    QTest::addColumn<int>("prompts");
+    QTest::addColumn<QString>("message");
+
+    const auto pin = [](const QString &typed) { return Change([typed](ModuleConfig &values) { values.simPin = typed; }); };
+    const Change none = [](ModuleConfig &) {};
+    const QString pinRule = QStringLiteral("Velmaro: PIN musi mieć od 4 do 8 cyfr (0-9) - nic nie wysłano do modułu.");
+    const auto control = [](const QString &field, int code) {
+        return QStringLiteral("Velmaro: %1 zawiera znak sterujący (kod %2) - dozwolone są tylko znaki widoczne i "
+                              "odstęp; nic nie wysłano do modułu.")
+            .arg(field)
+            .arg(code);
+    };
+    QTest::newRow("default PIN") << &sendPin << pin("????") << "1234" << 0 << pinRule;
+    QTest::newRow("PIN with a letter") << &sendPin << pin("12a4") << "1234" << 0 << pinRule;
+    QTest::newRow("PIN with a command after a CR")
+        << &sendPin << pin("4321\rCLEAR") << "1234" << 0 << control("PIN", 13);
+    QTest::newRow("access password with a command after a CR")
+        << &setClock << none << "1234\rCLEAR" << 1 << control("Hasło dostępu", 13);
+    QTest::newRow("access password with a LF") << Operation(&read) << none << "1234\n" << 1 << control("Hasło dostępu", 10);
+    QTest::newRow("new module password with a TAB")
+        << &program << Change([](ModuleConfig &values) { values.modulePassword = QStringLiteral("ab\tc"); }) << "1234"
+        << 0 << control("Nowe hasło modułu", 9);
+    // Refused before "CLEAR", not after it.
+    QTest::newRow("phone number with a CR")
+        << &program << Change([](ModuleConfig &values) { values.subscriber(3).phoneNumber = QStringLiteral("+48\rCLEAR"); })
+        << "1234" << 0
+        << QStringLiteral("Velmaro: Ustawienia wysyłane poleceniem A03 zawierają znak końca wiersza, więc moduł "
+                          "wziąłby je za dwa polecenia - nic nie wysłano do modułu.");
+}
+
+void ModuleSessionTest::refusedInputSendsNothing()
+{
+    QFETCH(Operation, operation);
+    QFETCH(Change, change);
+    QFETCH(QString, password);
+    QFETCH(int, prompts);
+    QFETCH(QString, message);
+
+    Fixture f;
+    f.configuration.edit(change);
+    f.ui.password = password;
+    QVERIFY(f.run(operation));
+    QCOMPARE(f.outcomes, QList<Outcome>{Outcome::InputRefused});
+    QCOMPARE(f.ui.passwordPrompts, prompts);
+    QCOMPARE(f.ui.messages, QStringList{message});
+    QVERIFY(f.device.sent().isEmpty());
+    QVERIFY(!f.device.io().isOpen());
+    QVERIFY(!f.ui.portIndicator);
+    QVERIFY(!f.session.isBusy());
 }
 
 void ModuleSessionTest::programSendsTheConfigurationInOrder_data()

@@ -151,6 +151,8 @@ QByteArray Module::record(const QByteArray &tag) const
 
 QByteArray Module::clockLine() const
 {
+    if (!settings.clockLine.isEmpty())
+        return settings.clockLine;
     return clock().addSecs(clockOffsetSeconds).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")).toLatin1();
 }
 

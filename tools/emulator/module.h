@@ -28,6 +28,8 @@ public:
         // and records acknowledged but not kept at all (tags such as "E03").
         QList<QByteArray> garbledRecords;
         QList<QByteArray> forgottenRecords;
+        // Answered to "U" in place of the clock, as a damaged module would; empty: the clock.
+        QByteArray clockLine;
     };
 
     static constexpr char unknownCommandCode[] = "001";

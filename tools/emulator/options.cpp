@@ -30,7 +30,7 @@ Answers (each line ends with CR; an empty line is ignored and not counted):
   PIN<TAB><pin>        OK; the new SIM PIN.
   D YYYY/M/D h:m:s     OK; sets the clock. A malformed date or time is answered
                        "ERR code = 002" and OK.
-  U                    the clock "YYYY/MM/DD HH:MM:SS", then OK.
+  U                    the clock "YYYY/MM/DD HH:MM:SS" (or --clock-line), then OK.
   g                    the signal as five characters ("15,00"), then OK.
   GET                  A01..A08, E01..E64, T01..T08, O01 with nine fields (those of
                        O01 and O02), "PIN<TAB><pin>", then OK.
@@ -117,6 +117,9 @@ QList<QCommandLineOption> optionList()
         {QStringLiteral("signal"), QStringLiteral("GSM signal reading answered to \"g\" (0..99, default 15)."),
          QStringLiteral("N")},
         {QStringLiteral("pin"), QStringLiteral("SIM PIN held at start (default none)."), QStringLiteral("TEXT")},
+        {QStringLiteral("clock-line"),
+         QStringLiteral("Answer \"U\" with TEXT instead of the clock (\"20\", \"2026/13/45 25:61:99\"...)."),
+         QStringLiteral("TEXT")},
         {QStringLiteral("settings-delay"),
          QStringLiteral("Milliseconds between a command's CR and its answer (default 0)."), QStringLiteral("MS")},
         {QStringLiteral("late"),
@@ -190,6 +193,7 @@ std::optional<EmulatorOptions> parseOptions(const QStringList &arguments, int *e
     options.port = read.number(QStringLiteral("port"), FirstPortNumber, LastPortNumber, 1);
     options.module.password = lineText(parser.value(QStringLiteral("password")));
     options.module.pin = lineText(parser.value(QStringLiteral("pin")));
+    options.module.clockLine = lineText(parser.value(QStringLiteral("clock-line")));
     options.module.signal = read.number(QStringLiteral("signal"), 0, 99, 15);
     options.module.refusePasswords = parser.isSet(QStringLiteral("refuse"));
     for (const QString &tag : parser.values(QStringLiteral("garble-record")))
