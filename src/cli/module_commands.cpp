@@ -23,7 +23,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -74,18 +73,6 @@ QString parserError(const QCommandLineParser &parser, const QStringList &argumen
     return QStringLiteral("Brak wartości po opcji %1.").arg(arguments.value(arguments.size() - 1));
 }
 
-// A trace that cannot be written is said before anything is sent, not
-// after the module was programmed.
-bool canWriteTrace(const QString &path)
-{
-    if (QFileInfo(path).isDir())
-        return false;
-    QSaveFile probe(path);
-    const bool opened = probe.open(QIODevice::WriteOnly);
-    probe.cancelWriting();
-    return opened;
-}
-
 // needsPort: a command that talks to the module; diff of two files does not.
 std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &arguments, qsizetype positionalCount,
                                                        const QStringList &flags, bool needsPort = true)
@@ -125,8 +112,11 @@ std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &argum
         return std::nullopt;
     }
     line.tracePath = parser.value(trace);
-    if (parser.isSet(trace) && !canWriteTrace(line.tracePath)) {
-        failWith(QStringLiteral("Nie można zapisać logu do pliku %1 - nic nie wysłano.").arg(QDir::toNativeSeparators(line.tracePath)));
+    // A trace that cannot be written is said before anything is sent, not
+    // after the module was programmed.
+    if (const auto refused = parser.isSet(trace) ? whyWriteWouldFail(line.tracePath) : std::nullopt) {
+        failWith(QStringLiteral("Nie można zapisać logu do pliku %1: %2 - nic nie wysłano.")
+                     .arg(QDir::toNativeSeparators(line.tracePath), *refused));
         return std::nullopt;
     }
     line.portOrPasswordGiven = parser.isSet(port) || parser.isSet(password);
@@ -145,6 +135,7 @@ struct ModuleCommandRun : public QObject {
           session(configuration, ui), workflow(session, history, ui)
     {
         session.setPortNumber(line.portNumber);
+        ui.setPortNumber(line.portNumber);
         connect(&session, &ModuleSession::signalPolled, this, [this](const QString &reply) { signalReply = reply; });
         if (Interruption *interruption = Interruption::instance())
             interruption->watch(session);
@@ -165,10 +156,10 @@ bool writeTrace(ModuleCommandRun &run)
     if (run.line.tracePath.isEmpty())
         return true;
     const Passwords passwords = run.line.flags.contains(ShowPasswordsFlag) ? Passwords::Shown : Passwords::Masked;
-    if (writeFileAtomically(run.line.tracePath, run.session.log().text(passwords).toUtf8()))
-        return true;
-    printError(QStringLiteral("Nie można zapisać logu do pliku ") + run.line.tracePath);
-    return false;
+    const FileWrite written = writeFileAtomically(run.line.tracePath, run.session.log().text(passwords).toUtf8());
+    if (!written)
+        printError(writeFailure(run.line.tracePath, written.failure));
+    return bool(written);
 }
 
 // Readies the configuration before the operation; false ends the command.
@@ -252,6 +243,7 @@ void onChosenPort(ModuleCommandRun &run, const Finish &finish, const std::functi
         }
         run.line.portNumber = *port;
         run.session.setPortNumber(*port);
+        run.ui.setPortNumber(*port);
         go();
     });
 }
@@ -418,8 +410,8 @@ using SideLoaded = std::function<void(std::optional<ModuleConfig> settings, int 
 void loadSide(ModuleCommandRun &run, const QString &side, const SideLoaded &loaded)
 {
     if (!isModuleSide(side)) {
-        const std::optional<ModuleConfig> settings = readFreshSettings(side);
-        loaded(settings, settings ? ExitSuccess : failToRead(side));
+        const std::optional<ModuleConfig> settings = readWholeSettings(side);
+        loaded(settings, settings ? ExitSuccess : ExitUsageOrFileError);
         return;
     }
     run.workflow.readAside(run.line.password, [loaded](const OperationReport &report) {

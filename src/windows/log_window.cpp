@@ -129,8 +129,8 @@ void LogWindow::showNewestLine()
 void LogWindow::saveTrace()
 {
     chooseSavePath([this](const QString &path) {
-        if (!writeFileAtomically(path, m_log.text(passwords()).toUtf8()))
-            openMessageBox(this, QMessageBox::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd zapisu pliku!"));
+        if (const FileWrite written = writeFileAtomically(path, m_log.text(passwords()).toUtf8()); !written)
+            openFileWarning(this, QStringLiteral("Błąd zapisu pliku!"), writeFailure(path, written.failure));
     });
 }
 
