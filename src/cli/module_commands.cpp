@@ -338,8 +338,16 @@ void readModuleIntoFile(const QStringList &arguments, const Finish &finish)
         // Kept, but still not the module's whole settings.
         return outcome == Outcome::Incomplete && saved == ExitSuccess ? ExitModuleFailure : saved;
     };
+    // A place no file can be written is said before the module is read.
+    const auto checkOutput = [](ModuleCommandRun &run) {
+        const QString path = settingsFilePath(run.line.positional.at(0));
+        const auto refused = whyNoFileToWrite(path);
+        if (refused)
+            failWith(writeFailure(path, *refused) + QStringLiteral(" Nic nie wysłano."));
+        return !refused;
+    };
     const auto read = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) { run.workflow.read(done); };
-    runModuleCommand(arguments, {1, {QStringLiteral("partial")}}, finish, read, {}, save);
+    runModuleCommand(arguments, {1, {QStringLiteral("partial")}}, finish, read, checkOutput, save);
 }
 
 void setModuleClockNow(const QStringList &arguments, const Finish &finish)

@@ -367,11 +367,15 @@ void CliTest::outputThatIsNoFileIsRefusedAtOnce_data()
     // "%1" stands for the output, "%2" for the reason.
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
-    QTest::newRow("new") << QStringList{"new", "%1"} << "Nie można zapisać pliku %1: %2.\n";
+    // Whether a link to a regular file gets written here, where no module answers.
+    QTest::addColumn<bool>("writesLinkedFile");
+    QTest::newRow("new") << QStringList{"new", "%1"} << "Nie można zapisać pliku %1: %2.\n" << true;
     QTest::newRow("resave") << QStringList{"resave", fixture(QStringLiteral("new.ust")), "%1"}
-                            << "Nie można zapisać pliku %1: %2.\n";
+                            << "Nie można zapisać pliku %1: %2.\n" << true;
+    QTest::newRow("read") << QStringList{"read", "%1", "--port", "6", "--password", "1234"}
+                          << "Nie można zapisać pliku %1: %2. Nic nie wysłano.\n" << false;
     QTest::newRow("trace") << QStringList{"read-clock", "--port", "6", "--trace", "%1"}
-                           << "Nie można zapisać logu do pliku %1: %2 - nic nie wysłano.\n";
+                           << "Nie można zapisać logu do pliku %1: %2 - nic nie wysłano.\n" << true;
 }
 
 // A pipe would hold the command for ever, a device would be replaced by a file.
@@ -379,6 +383,7 @@ void CliTest::outputThatIsNoFileIsRefusedAtOnce()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
+    QFETCH(bool, writesLinkedFile);
     QTemporaryDir folder;
     const QString fifo = folder.filePath(QStringLiteral("potok.ust"));
     const QString linkToFifo = folder.filePath(QStringLiteral("link-potok.ust"));
@@ -405,7 +410,7 @@ void CliTest::outputThatIsNoFileIsRefusedAtOnce()
     QVERIFY(QFile::link(file, link));
     run(QStringList(arguments).replaceInStrings(QStringLiteral("%1"), link));
     QVERIFY(QFileInfo(link).isSymLink());
-    QVERIFY(readFileBytes(file) != QByteArray("old\r\n"));
+    QCOMPARE(readFileBytes(file) != QByteArray("old\r\n"), writesLinkedFile);
 }
 
 void CliTest::diffListsDifferingFields()

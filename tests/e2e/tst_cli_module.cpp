@@ -510,8 +510,9 @@ void CliModuleTest::silentModuleIsAskedThreeTimes()
 
     const ProgramRun result = f.cliWithoutPassword("read-clock");
     QCOMPARE(result.exitCode, 1);
+    // The module's message names the port it came through.
     QCOMPARE(result.errors, QStringLiteral("Odczyt daty i czasu...\nMinął czas odpowiedzi z modułu!\n"
-                                           "Velmaro: Brak odpowiedzi z modułu!\n"));
+                                           "[COM20] Velmaro: Brak odpowiedzi z modułu!\n"));
     QCOMPARE(f.commands(), (QList<QByteArray>{"U", "U", "U"}));
 }
 
@@ -522,7 +523,7 @@ void CliModuleTest::refusedPasswordEndsAfterPass()
 
     const ProgramRun result = f.cli("program", {f.sampleFile});
     QCOMPARE(result.exitCode, 1);
-    QVERIFY(result.errors.endsWith("Odmowa dostępu!\nVelmaro: Moduł odmawia dostępu!\n"));
+    QVERIFY(result.errors.endsWith("Odmowa dostępu!\n[COM20] Velmaro: Moduł odmawia dostępu!\n"));
     QCOMPARE(f.commands(), QList<QByteArray>{"pass 1234"});
 }
 
@@ -547,7 +548,7 @@ void CliModuleTest::unplugMidOperationEndsCleanly()
     QCOMPARE(result.exitCode, 1);
     // The sixth command is the fourth test time: "CLEAR" was confirmed.
     QVERIFY2(result.errors.endsWith("Port odłączony!\n"
-                                    "Velmaro: Połączenie z modułem zostało przerwane - port przestał działać!\n"
+                                    "[COM20] Velmaro: Połączenie z modułem zostało przerwane - port przestał działać!\n"
                                     "Pamięć modułu została wyczyszczona, a programowanie nie zostało dokończone: "
                                     "moduł nie ma teraz swoich ustawień i trzeba go zaprogramować ponownie.\n"),
              qPrintable(result.errors));
@@ -633,10 +634,10 @@ void CliModuleTest::usageAndPortErrors_data()
                                          << "Brak numeru portu 1..255: podaj --port N (albo --port auto) lub zapisz port w setup.txt.\n";
     QTest::newRow("no device behind the port")
         << QStringList{"read-clock", "--port", "6"}
-        << "VELMARO: Błąd otwarcia portu!\nCOM6 (/dev/ttyUSB1): port nie występuje w systemie.\n";
+        << "[COM6] VELMARO: Błąd otwarcia portu!\nCOM6 (/dev/ttyUSB1): port nie występuje w systemie.\n";
     QTest::newRow("no link for a port above 16")
         << QStringList{"read-clock", "--port", "40"}
-        << "VELMARO: Błąd otwarcia portu!\nCOM40: port nie występuje w systemie.\n";
+        << "[COM40] VELMARO: Błąd otwarcia portu!\nCOM40: port nie występuje w systemie.\n";
     QTest::newRow("no password on the input") << QStringList{"send-pin", "1111", "--port", "6"}
                                                << "Hasło dostępu: \nNie podano hasła dostępu.\n";
     QTest::newRow("unknown option") << QStringList{"read-clock", "--portt", "6"}
