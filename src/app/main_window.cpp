@@ -391,6 +391,15 @@ void MainWindow::showMessage(MessageIcon icon, const QString &title, const QStri
 
 void MainWindow::showReport(const OperationReport &report)
 {
+    const QMessageBox *before = m_lastMessage.data();
+    showReportMessage(report);
+    // Below the message, whose own words stay as they are: which port it is about.
+    if (m_lastMessage && m_lastMessage.data() != before)
+        m_lastMessage->setInformativeText(QStringLiteral("Port COM%1").arg(m_session->portNumber()));
+}
+
+void MainWindow::showReportMessage(const OperationReport &report)
+{
     // The result stands; that the history could not keep it is said all the same.
     if (report.confirmed() && !report.kept && !report.notKept.isEmpty())
         setStatus(QStringLiteral("Zakończono! %1 w %2.").arg(report.notKept, QDir::toNativeSeparators(m_history.folder())));

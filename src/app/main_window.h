@@ -116,6 +116,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void showReportMessage(const OperationReport &report);
     void createFrames();
     void createStatusArea();
     void createMenus();

@@ -25,7 +25,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -77,18 +76,6 @@ QString parserError(const QCommandLineParser &parser, const QStringList &argumen
     return QStringLiteral("Brak wartości po opcji %1.").arg(arguments.value(arguments.size() - 1));
 }
 
-// A trace that cannot be written is said before anything is sent, not
-// after the module was programmed.
-bool canWriteTrace(const QString &path)
-{
-    if (QFileInfo(path).isDir())
-        return false;
-    QSaveFile probe(path);
-    const bool opened = probe.open(QIODevice::WriteOnly);
-    probe.cancelWriting();
-    return opened;
-}
-
 // needsPort: a command that talks to the module; diff of two files does not.
 std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &arguments, qsizetype positionalCount,
                                                        const QStringList &flags, bool needsPort = true)
@@ -128,8 +115,11 @@ std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &argum
         return std::nullopt;
     }
     line.tracePath = parser.value(trace);
-    if (parser.isSet(trace) && !canWriteTrace(line.tracePath)) {
-        failWith(QStringLiteral("Nie można zapisać logu do pliku %1 - nic nie wysłano.").arg(QDir::toNativeSeparators(line.tracePath)));
+    // A trace that cannot be written is said before anything is sent, not
+    // after the module was programmed.
+    if (const auto refused = parser.isSet(trace) ? whyWriteWouldFail(line.tracePath) : std::nullopt) {
+        failWith(QStringLiteral("Nie można zapisać logu do pliku %1: %2 - nic nie wysłano.")
+                     .arg(QDir::toNativeSeparators(line.tracePath), *refused));
         return std::nullopt;
     }
     line.portOrPasswordGiven = parser.isSet(port) || parser.isSet(password);
@@ -154,6 +144,7 @@ struct ModuleCommandRun : public QObject {
           session(configuration, ui), workflow(session, history, ui)
     {
         session.setPortNumber(line.portNumber);
+        ui.setPortNumber(line.portNumber);
         connect(&session, &ModuleSession::signalPolled, this, [this](const QString &reply) { signalReply = reply; });
         if (Interruption *interruption = Interruption::instance())
             interruption->watch(session);
@@ -174,10 +165,10 @@ bool writeTrace(ModuleCommandRun &run)
     if (run.line.tracePath.isEmpty())
         return true;
     const Passwords passwords = run.line.flags.contains(ShowPasswordsFlag) ? Passwords::Shown : Passwords::Masked;
-    if (writePrivateFile(run.line.tracePath, run.session.log().text(passwords).toUtf8()))
-        return true;
-    printError(QStringLiteral("Nie można zapisać logu do pliku ") + run.line.tracePath);
-    return false;
+    const FileWrite written = writePrivateFile(run.line.tracePath, run.session.log().text(passwords).toUtf8());
+    if (!written)
+        printError(writeFailure(run.line.tracePath, written.failure));
+    return bool(written);
 }
 
 // Readies the configuration before the operation; false ends the command.
@@ -261,6 +252,7 @@ void onChosenPort(ModuleCommandRun &run, const Finish &finish, const std::functi
         }
         run.line.portNumber = *port;
         run.session.setPortNumber(*port);
+        run.ui.setPortNumber(*port);
         go();
     });
 }
@@ -355,8 +347,16 @@ void readModuleIntoFile(const QStringList &arguments, const Finish &finish)
         // Kept, but still not the module's whole settings.
         return outcome == Outcome::Incomplete && saved == ExitSuccess ? ExitModuleFailure : saved;
     };
+    // A place no file can be written is said before the module is read.
+    const auto checkOutput = [](ModuleCommandRun &run) {
+        const QString path = settingsFilePath(run.line.positional.at(0));
+        const auto refused = whyNoFileToWrite(path);
+        if (refused)
+            failWith(writeFailure(path, *refused) + QStringLiteral(" Nic nie wysłano."));
+        return !refused;
+    };
     const auto read = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) { run.workflow.read(done); };
-    runModuleCommand(arguments, {1, {QStringLiteral("partial")}}, finish, read, {}, save);
+    runModuleCommand(arguments, {1, {QStringLiteral("partial")}}, finish, read, checkOutput, save);
 }
 
 void setModuleClockNow(const QStringList &arguments, const Finish &finish)
@@ -439,8 +439,8 @@ using SideLoaded = std::function<void(std::optional<ModuleConfig> settings, int 
 void loadSide(ModuleCommandRun &run, const QString &side, const SideLoaded &loaded)
 {
     if (!isModuleSide(side)) {
-        const std::optional<ModuleConfig> settings = readFreshSettings(side);
-        loaded(settings, settings ? ExitSuccess : failToRead(side));
+        const std::optional<ModuleConfig> settings = readWholeSettings(side);
+        loaded(settings, settings ? ExitSuccess : ExitUsageOrFileError);
         return;
     }
     run.workflow.readAside(run.line.password, [loaded](const OperationReport &report) {

@@ -109,7 +109,8 @@ TerminalUserInterface::TerminalUserInterface(std::optional<QString> password)
 
 void TerminalUserInterface::showMessage(MessageIcon, const QString &title, const QString &text)
 {
-    writeLine(title + QStringLiteral(": ") + text);
+    const QString port = m_portNumber > 0 ? QStringLiteral("[COM%1] ").arg(m_portNumber) : QString();
+    writeLine(port + title + QStringLiteral(": ") + text);
 }
 
 void TerminalUserInterface::showReport(const OperationReport &report)

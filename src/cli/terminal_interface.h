@@ -13,7 +13,10 @@ class TerminalUserInterface : public UserInterface {
 public:
     explicit TerminalUserInterface(std::optional<QString> password);
 
+    // "[COM3] " in front of the message once the port is known, so that a
+    // message among several runs says which module it is about.
     void showMessage(MessageIcon icon, const QString &title, const QString &text) override;
+    void setPortNumber(int number) { m_portNumber = number; }
     void showReport(const OperationReport &report) override;
     // The report of the operation that ended last.
     const OperationReport &lastReport() const { return m_lastReport; }
@@ -34,6 +37,7 @@ private:
     void writeLine(const QString &text);
 
     std::optional<QString> m_password;
+    int m_portNumber = 0;
     OperationReport m_lastReport;
     QString m_status;
     const bool m_onTerminal;

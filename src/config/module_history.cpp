@@ -166,6 +166,9 @@ ModuleHistory::Backup ModuleHistory::keepBeforeReplacing(const QString &path, co
 {
     if (!QFileInfo::exists(path))
         return {true, std::nullopt};
+    // Nothing is written over a pipe or a device, and reading one may never end.
+    if (!isRegularFile(path))
+        return {};
     QFile replaced(path);
     if (!replaced.open(QIODevice::ReadOnly))
         return {};

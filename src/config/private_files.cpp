@@ -29,9 +29,12 @@ bool preparePrivateFolder(const QString &path)
     return QDir().mkpath(path) && keepOwnerOnly(path, QFile::permissions(path) & OwnerBits);
 }
 
-bool writePrivateFile(const QString &path, const QByteArray &content)
+FileWrite writePrivateFile(const QString &path, const QByteArray &content)
 {
-    return writeFileAtomically(path, content) && keepOwnerOnly(path, QFile::ReadOwner | QFile::WriteOwner);
+    FileWrite written = writeFileAtomically(path, content);
+    if (written && !keepOwnerOnly(path, QFile::ReadOwner | QFile::WriteOwner))
+        written.failure = QStringLiteral("nie można odebrać innym prawa do jego odczytu");
+    return written;
 }
 
 } // namespace velmaro

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "text_files.h"
+
 namespace velmaro {
 
 // Files that hold module passwords, PINs or customers' numbers (the history,
@@ -15,6 +17,6 @@ namespace velmaro {
 // stays read-only).
 bool preparePrivateFolder(const QString &path);
 // Written atomically, then readable and writable by the owner alone.
-bool writePrivateFile(const QString &path, const QByteArray &content);
+FileWrite writePrivateFile(const QString &path, const QByteArray &content);
 
 } // namespace velmaro

@@ -130,8 +130,8 @@ void LogWindow::showNewestLine()
 void LogWindow::saveTrace()
 {
     chooseSavePath([this](const QString &path) {
-        if (!writePrivateFile(path, m_log.text(passwords()).toUtf8()))
-            openMessageBox(this, QMessageBox::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd zapisu pliku!"));
+        if (const FileWrite written = writePrivateFile(path, m_log.text(passwords()).toUtf8()); !written)
+            openFileWarning(this, QStringLiteral("Błąd zapisu pliku!"), writeFailure(path, written.failure));
     });
 }
 

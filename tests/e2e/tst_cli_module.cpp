@@ -113,6 +113,7 @@ class CliModuleTest : public QObject {
 private slots:
     void programPutsExactlyTheSequenceOnTheLine();
     void programThenReadBringsTheSameFileBack();
+    void polishLettersReachTheModuleAsWritten();
     void fileWithErrorsIsProgrammedOnlyWhenForced_data();
     void verifyReadsBackWhatTheModuleHolds_data();
     void verifyReadsBackWhatTheModuleHolds();
@@ -174,6 +175,28 @@ void CliModuleTest::programThenReadBringsTheSameFileBack()
     QFile readBack(f.folder.filePath("read.ust"));
     QVERIFY(original.open(QIODevice::ReadOnly) && readBack.open(QIODevice::ReadOnly));
     QCOMPARE(readBack.readAll(), original.readAll());
+}
+
+// "ÓŁ" in Windows-1250 is also valid UTF-8, for a letter the module has not.
+void CliModuleTest::polishLettersReachTheModuleAsWritten()
+{
+    Fixture f;
+    QVERIFY(f.emulator.start());
+    const QByteArray text("ALARM P\xd3\xa3NOC");
+    const auto &rows = f.sample.values().reactions;
+    const auto used = std::find_if(rows.begin(), rows.end(), [](const ReactionEntry &row) { return row.reactionCode != u"0"; });
+    QVERIFY(used != rows.end());
+    const int smsLine = 66 + 4 * int(used - rows.begin() + 1);
+    QList<QByteArray> lines = readFileBytes(f.sampleFile).split('\n');
+    lines[smsLine - 1] = text + '\r';
+    QVERIFY(writeFileBytes(f.sampleFile, lines.join('\n')));
+
+    QCOMPARE(f.cli("program", {f.sampleFile}).exitCode, 0);
+
+    const QList<QByteArray> commands = f.commands();
+    QVERIFY(std::any_of(commands.begin(), commands.end(), [&](const QByteArray &command) {
+        return command.startsWith('E') && command.endsWith("\t" + text);
+    }));
 }
 
 void CliModuleTest::fileWithErrorsIsProgrammedOnlyWhenForced_data()
@@ -413,7 +436,7 @@ void CliModuleTest::unwritableTraceIsRefusedBeforeAnythingIsSent()
     const QString trace = f.folder.filePath(QStringLiteral("brak/log.txt"));
     const ProgramRun result = f.cli("program", {f.sampleFile, "--trace", trace});
     QCOMPARE(result.exitCode, 2);
-    QCOMPARE(result.errors, QStringLiteral("Nie można zapisać logu do pliku %1 - nic nie wysłano.\n").arg(trace));
+    QCOMPARE(result.errors, QStringLiteral("Nie można zapisać logu do pliku %1: nie ma takiego folderu - nic nie wysłano.\n").arg(trace));
     QCOMPARE(f.commands(), QList<QByteArray>());
 }
 
@@ -487,8 +510,9 @@ void CliModuleTest::silentModuleIsAskedThreeTimes()
 
     const ProgramRun result = f.cliWithoutPassword("read-clock");
     QCOMPARE(result.exitCode, 1);
+    // The module's message names the port it came through.
     QCOMPARE(result.errors, QStringLiteral("Odczyt daty i czasu...\nMinął czas odpowiedzi z modułu!\n"
-                                           "Velmaro: Brak odpowiedzi z modułu!\n"));
+                                           "[COM20] Velmaro: Brak odpowiedzi z modułu!\n"));
     QCOMPARE(f.commands(), (QList<QByteArray>{"U", "U", "U"}));
 }
 
@@ -499,7 +523,7 @@ void CliModuleTest::refusedPasswordEndsAfterPass()
 
     const ProgramRun result = f.cli("program", {f.sampleFile});
     QCOMPARE(result.exitCode, 1);
-    QVERIFY(result.errors.endsWith("Odmowa dostępu!\nVelmaro: Moduł odmawia dostępu!\n"));
+    QVERIFY(result.errors.endsWith("Odmowa dostępu!\n[COM20] Velmaro: Moduł odmawia dostępu!\n"));
     QCOMPARE(f.commands(), QList<QByteArray>{"pass 1234"});
 }
 
@@ -524,7 +548,7 @@ void CliModuleTest::unplugMidOperationEndsCleanly()
     QCOMPARE(result.exitCode, 1);
     // The sixth command is the fourth test time: "CLEAR" was confirmed.
     QVERIFY2(result.errors.endsWith("Port odłączony!\n"
-                                    "Velmaro: Połączenie z modułem zostało przerwane - port przestał działać!\n"
+                                    "[COM20] Velmaro: Połączenie z modułem zostało przerwane - port przestał działać!\n"
                                     "Pamięć modułu została wyczyszczona, a programowanie nie zostało dokończone: "
                                     "moduł nie ma teraz swoich ustawień i trzeba go zaprogramować ponownie.\n"),
              qPrintable(result.errors));
@@ -603,17 +627,17 @@ void CliModuleTest::usageAndPortErrors_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("missing file") << QStringList{"program", "missing.ust", "--port", "6", "--password", "1"}
-                                  << "Nie można odczytać pliku: missing.ust\n";
+                                  << "Nie można odczytać pliku missing.ust: nie ma takiego pliku.\n";
     QTest::newRow("no port anywhere") << QStringList{"read-clock"}
                                       << "Brak numeru portu 1..255: podaj --port N (albo --port auto) lub zapisz port w setup.txt.\n";
     QTest::newRow("port outside 1..255") << QStringList{"signal", "--port", "256"}
                                          << "Brak numeru portu 1..255: podaj --port N (albo --port auto) lub zapisz port w setup.txt.\n";
     QTest::newRow("no device behind the port")
         << QStringList{"read-clock", "--port", "6"}
-        << "VELMARO: Błąd otwarcia portu!\nCOM6: port nie występuje w systemie.\n";
+        << "[COM6] VELMARO: Błąd otwarcia portu!\nCOM6: port nie występuje w systemie.\n";
     QTest::newRow("no link for a port above 16")
         << QStringList{"read-clock", "--port", "40"}
-        << "VELMARO: Błąd otwarcia portu!\nCOM40: port nie występuje w systemie.\n";
+        << "[COM40] VELMARO: Błąd otwarcia portu!\nCOM40: port nie występuje w systemie.\n";
     QTest::newRow("no password on the input") << QStringList{"send-pin", "1111", "--port", "6"}
                                                << "Hasło dostępu: \nNie podano hasła dostępu.\n";
     QTest::newRow("unknown option") << QStringList{"read-clock", "--portt", "6"}
