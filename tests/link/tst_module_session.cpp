@@ -38,15 +38,12 @@ std::optional<Answer> soundAnswer(const ModuleConfig &held, const QByteArray &co
 }
 
 // Answers by command number that differ from the sound ones: an empty
-// answer is a lost one; a number after '@' delays the answer by that many ms.
+// answer is a lost one; a number after '@' delays the answer by that many ms;
+// '|' separates further answers to the same command, each timed from its CR.
 using Faults = QMap<int, QByteArray>;
 
-std::optional<Answer> faultyAnswer(const ModuleConfig &held, const Faults &faults, const QByteArray &command,
-                                   int number)
+std::optional<Answer> scriptedAnswer(const ModuleConfig &held, const QByteArray &fault, const QByteArray &command)
 {
-    if (!faults.contains(number))
-        return soundAnswer(held, command);
-    const QByteArray fault = faults.value(number);
     if (fault.isEmpty())
         return std::nullopt;
     const qsizetype at = fault.lastIndexOf('@');
@@ -54,6 +51,18 @@ std::optional<Answer> faultyAnswer(const ModuleConfig &held, const Faults &fault
         return Answer{fault};
     const QByteArray bytes = fault.left(at);
     return Answer{bytes.isEmpty() ? soundAnswer(held, command)->bytes : bytes, fault.mid(at + 1).toInt()};
+}
+
+QList<Answer> faultyAnswers(const ModuleConfig &held, const Faults &faults, const QByteArray &command, int number)
+{
+    if (!faults.contains(number))
+        return {*soundAnswer(held, command)};
+    QList<Answer> answers;
+    for (const QByteArray &fault : faults.value(number).split('|')) {
+        if (const std::optional<Answer> answer = scriptedAnswer(held, fault, command))
+            answers << *answer;
+    }
+    return answers;
 }
 
 // A session over an in-memory line and a clock the test moves.
@@ -65,12 +74,24 @@ struct Fixture {
     ModuleSession session{configuration, ui, device, clock};
     ModuleConfig held;  // what the module holds and hands back to "GET"
     QList<Outcome> outcomes;
+    struct Due {
+        int command;  // its number from 1
+        qint64 atMs;
+    };
+    QList<Due> answersDue;  // when each answer the module gives arrives
 
     explicit Fixture(const Faults &faults = {})
     {
         held.simPin = QStringLiteral("7777");
-        device.setScript([this, faults](const QByteArray &command, int number) {
-            return faultyAnswer(held, faults, command, number);
+        device.setScript([this, faults](const QByteArray &command, int number) -> std::optional<Answer> {
+            const QList<Answer> answers = faultyAnswers(held, faults, command, number);
+            for (const Answer &answer : answers)
+                answersDue << Due{number, clock.nowMs() + answer.afterMs};
+            for (qsizetype n = 1; n < answers.size(); ++n)
+                device.deliverAfter(answers[n].bytes, answers[n].afterMs);
+            if (answers.isEmpty())
+                return std::nullopt;
+            return answers.first();
         });
         session.setPortNumber(1);
         QObject::connect(&session, &ModuleSession::finished, [this](Outcome outcome) { outcomes << outcome; });
@@ -150,6 +171,8 @@ private slots:
     void staleBytesNeverAnswer();
     void lateAnswersOfAnEarlierRunNeverPass_data();
     void lateAnswersOfAnEarlierRunNeverPass();
+    void answersAreCountedNotGuessed_data();
+    void answersAreCountedNotGuessed();
     void floodEndsTheOperationAtOnce();
     void clearedModuleIsSaidOnEveryOtherEnd_data();
     void clearedModuleIsSaidOnEveryOtherEnd();
@@ -697,8 +720,8 @@ void ModuleSessionTest::staleBytesNeverAnswer()
     QCOMPARE(std::any_of(trace.begin(), trace.end(), [](const TraceLine &line) { return line.dropped; }), dropsSome);
 }
 
-// A module that answers every command of a clock read 4 s late, then the
-// next operation with a wrong password: what the first run left is never the
+// A module that answers both copies of a clock read 4 s late, then the next
+// operation with a wrong password: what the first run left is never the
 // second's answer.
 void ModuleSessionTest::lateAnswersOfAnEarlierRunNeverPass_data()
 {
@@ -714,7 +737,7 @@ void ModuleSessionTest::lateAnswersOfAnEarlierRunNeverPass()
     QFETCH(Operation, second);
     QFETCH(Commands, secondCommands);
 
-    Fixture f({{1, "@4000"}, {2, "@4000"}, {3, "@4000"}, {4, "NOK\r"}});
+    Fixture f({{1, "@4000"}, {2, "@4000"}, {3, "NOK\r"}});
     fillSample(f.configuration);
     const QByteArray before = encodeSettings(f.configuration.values());
     QVERIFY(f.run(&readClock));
@@ -724,6 +747,108 @@ void ModuleSessionTest::lateAnswersOfAnEarlierRunNeverPass()
     QVERIFY(f.outcomes.last() == Outcome::Refused || f.outcomes.last() == Outcome::OutOfStep);
     QCOMPARE(f.device.commands().mid(firstRun), secondCommands);
     QCOMPARE(encodeSettings(f.configuration.values()), before);
+}
+
+// When each command's first byte went out, in the order of commands().
+QList<qint64> commandStartsMs(const ScriptedDevice &device)
+{
+    QList<qint64> starts;
+    bool commandBegins = true;
+    for (const ScriptedDevice::SentByte &byte : device.sent()) {
+        if (commandBegins)
+            starts << byte.atNs / ManualClock::NsPerMs;
+        commandBegins = byte.value == '\r';
+    }
+    return starts;
+}
+
+void ModuleSessionTest::answersAreCountedNotGuessed_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("newPassword");
+    QTest::addColumn<Faults>("faults");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<Commands>("commands");  // empty: not compared
+    QTest::addColumn<QString>("messagePart");
+    QTest::addColumn<bool>("everyAnswerAwaited");
+
+    const QByteArray pass = "pass 1234";
+    const QByteArray date = "D 2009/3/5 8:4:9";
+    const QString duringSending = QStringLiteral("przyszło, zanim polecenie zostało wysłane w całości");
+
+    QTest::newRow("a late first answer and the resend's own: both counted, the next command waits for the second")
+        << &setClock << QString() << Faults{{1, "@2500"}, {2, "@2500"}} << Outcome::Confirmed
+        << Commands{pass, pass, date} << Confirmed << true;
+    QTest::newRow("a slow clock read ends only once the resend's answer is in")
+        << &readClock << QString() << Faults{{1, "@2500"}, {2, "@2500"}} << Outcome::Confirmed << Commands{"U", "U"}
+        << ClockShown << true;
+    QTest::newRow("the other copy's answer lost: the next command one answer interval after the resend")
+        << &setClock << QString() << Faults{{1, ""}, {2, "@100"}} << Outcome::Confirmed << Commands{pass, pass, date}
+        << Confirmed << true;
+    QTest::newRow("a second OK while the next command goes out ends out of step")
+        << &setClock << QString() << Faults{{1, "OK\r|OK\r@100"}} << Outcome::OutOfStep << Commands{pass}
+        << QStringLiteral("„OK” ") + duringSending << false;
+    QTest::newRow("a NOK while the next command goes out ends out of step")
+        << &setClock << QString() << Faults{{1, "OK\r|NOK\r@100"}} << Outcome::OutOfStep << Commands{pass}
+        << QStringLiteral("„NOK” ") + duringSending << false;
+    QTest::newRow("an ERR while the next command goes out ends out of step")
+        << &setClock << QString() << Faults{{1, "OK\r|ERR code = 042\r@100"}} << Outcome::OutOfStep
+        << Commands{pass} << QStringLiteral("„ERR” ") + duringSending << false;
+    QTest::newRow("two answers to one copy before its resend: one more than was asked")
+        << &readClock << QString() << Faults{{1, "@2050|@2100"}} << Outcome::OutOfStep << Commands{"U"}
+        << QStringLiteral("„OK” przyszło ponad liczbę wysłanych poleceń") << false;
+
+    // A07 answered twice, the second a second later, lands on A08; A08's
+    // refusal, late, arrives while the new password goes out.
+    Configuration programmed;
+    programmed.edit([](ModuleConfig &values) { values.modulePassword = QStringLiteral("5678"); });
+    const int a08CrMs = sendingMs(encodeSubscriberRecord(programmed.values(), 8).toLatin1());
+    QTest::newRow("A07 answered twice, A08's refusal out of place: out of step, never a confirmation")
+        << &program << QStringLiteral("5678")
+        << Faults{{19, "OK\r|OK\r@1000"}, {20, "NOK\r@" + QByteArray::number(1050 - a08CrMs)}}
+        << Outcome::OutOfStep << Commands{} << QStringLiteral("„NOK” ") + duringSending << false;
+    QTest::newRow("the new password never acknowledged: the module may hold it")
+        << &program << QStringLiteral("5678") << Faults{{21, ""}, {22, ""}, {23, ""}} << Outcome::NoAnswer
+        << Commands{} << QStringLiteral("nie potwierdził nowego hasła z pola „Hasło”, więc może już je mieć") << true;
+}
+
+// Every row ends matched or out of step, never with a wrong success; where
+// the line stays in step no command starts, and no operation ends, while an
+// answer to an earlier command is still to come.
+void ModuleSessionTest::answersAreCountedNotGuessed()
+{
+    QFETCH(Operation, operation);
+    QFETCH(QString, newPassword);
+    QFETCH(Faults, faults);
+    QFETCH(Outcome, outcome);
+    QFETCH(Commands, commands);
+    QFETCH(QString, messagePart);
+    QFETCH(bool, everyAnswerAwaited);
+
+    Fixture f(faults);
+    f.configuration.edit([&](ModuleConfig &values) { values.modulePassword = newPassword; });
+    qint64 endedAtMs = -1;
+    QObject::connect(&f.session, &ModuleSession::finished, [&] { endedAtMs = f.clock.nowMs(); });
+    QVERIFY(f.run(operation));
+
+    QCOMPARE(f.outcomes, QList<Outcome>{outcome});
+    if (!commands.isEmpty())
+        QCOMPARE(f.device.commands(), commands);
+    QCOMPARE(f.ui.messages.size(), 1);
+    QVERIFY2(f.ui.messages.first().contains(messagePart), qPrintable(f.ui.messages.first()));
+    if (!everyAnswerAwaited)
+        return;
+    const Commands sent = f.device.commands();
+    const QList<qint64> starts = commandStartsMs(f.device);
+    for (const Fixture::Due &due : std::as_const(f.answersDue)) {
+        for (int later = due.command; later < sent.size(); ++later) {
+            if (sent[later] != sent[due.command - 1])
+                QVERIFY2(starts[later] >= due.atMs, qPrintable(QStringLiteral("%1 began at %2 ms, an answer to %3 came at %4 ms")
+                                                                   .arg(QString::fromLatin1(sent[later])).arg(starts[later])
+                                                                   .arg(QString::fromLatin1(sent[due.command - 1])).arg(due.atMs)));
+        }
+        QVERIFY(endedAtMs >= due.atMs);
+    }
 }
 
 void ModuleSessionTest::floodEndsTheOperationAtOnce()
