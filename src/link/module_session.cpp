@@ -129,6 +129,8 @@ struct ModuleSession::Private {
     void sendCurrent();
     void onLineReceived(const QByteArray &line);
     void onAnswerComplete(const QList<QByteArray> &lines);
+    void judge(const QList<QByteArray> &lines);
+    bool judgeEarlyAnswer();
     void onTimedOut();
     void onPortFailed();
     void awaitQuietThen(int silenceMs, std::function<void()> next);
@@ -188,6 +190,10 @@ struct ModuleSession::Private {
     bool commandWentOut = false;       // the operation's first command is out
     qint64 slowestAnswerNs = 0;        // the longest a copy waited for its answer
     qint64 waitOutUntilNs = 0;
+    // An earlier copy's answer that came while the line was dropping input;
+    // taken as the answer once the copy going out is out.
+    QList<QByteArray> earlyAnswer;
+    bool earlyAnswerWhole = false;
     QString closingStatus;
     QString newPasswordOrigin = QStringLiteral("z pola „Hasło”");
     int linesCounted = 0;              // lines of a read's answer so far
@@ -293,6 +299,11 @@ void ModuleSession::Private::onLineQuiet()
     if (state != State::AwaitingQuiet)
         return;
     state = State::Awaiting;
+    // The copy awaiting its resend was answered meanwhile: nothing need go out again.
+    if (current >= 0 && judgeEarlyAnswer()) {
+        afterQuiet = nullptr;
+        return;
+    }
     std::exchange(afterQuiet, nullptr)();
 }
 
@@ -301,6 +312,8 @@ void ModuleSession::Private::startExchange(int index)
     current = index;
     copiesSentNs.clear();
     answersCounted = 0;
+    earlyAnswer.clear();
+    earlyAnswerWhole = false;
     sentCommand.reset();
     const Exchange &exchange = currentExchange();
     if (exchange.startsStep)
@@ -333,6 +346,8 @@ void ModuleSession::Private::onCommandSent(const QByteArray &bytes)
     if (state == State::Awaiting && current >= 0 && bytes.endsWith('\r')) {
         copiesSentNs.append(link.clock().nowNs());
         commandWentOut = true;
+        if (judgeEarlyAnswer())
+            return;
     }
     // An interrupted operation waits only briefly for the last answer.
     if (interrupting && state == State::Awaiting)
@@ -363,6 +378,14 @@ void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
 {
     if (state == State::WaitingOut) {
         countAnswer();
+        const Verdict verdict = judgeAnswer(currentExchange().expected, lines).verdict;
+        // The module took one copy and refused another: what it holds is not known.
+        if (verdict == Verdict::Refused || verdict == Verdict::ModuleError) {
+            failOutOfStep(QStringLiteral("Moduł przyjął polecenie %1, a potem odrzucił jego powtórzenie. Operację "
+                                         "przerwano.")
+                              .arg(commandName()));
+            return;
+        }
         if (answersOwed() <= 0)
             endWaitOut();
         return;
@@ -370,6 +393,24 @@ void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
     if (state != State::Awaiting || current < 0)
         return;
     countAnswer();
+    judge(lines);
+}
+
+// An answer that is only "OK" or a refusal needs nothing the dropping lost.
+bool ModuleSession::Private::judgeEarlyAnswer()
+{
+    const Expectation expected = currentExchange().expected;
+    if (!earlyAnswerWhole
+        || (expected != Expectation::Acknowledgement && expected != Expectation::Confirmation))
+        return false;
+    earlyAnswerWhole = false;
+    link.stopWatchdog();
+    judge(std::exchange(earlyAnswer, {}));
+    return true;
+}
+
+void ModuleSession::Private::judge(const QList<QByteArray> &lines)
+{
     const AnswerJudgement judgement = judgeAnswer(currentExchange().expected, lines);
     switch (judgement.verdict) {
     case Verdict::Acknowledged:
@@ -640,8 +681,9 @@ void ModuleSession::Private::onInputDropped(const QByteArray &bytes)
     if (!closes && !line.startsWith("ERR"))
         return;
     if (answersOwed() > 0) {
+        earlyAnswer << line;
         if (closes)
-            countAnswer();
+            earlyAnswerWhole = countAnswer();
         return;
     }
     const QString word = QString::fromLatin1(line.startsWith("NOK") ? "NOK" : line.startsWith("OK") ? "OK" : "ERR");

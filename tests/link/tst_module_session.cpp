@@ -219,7 +219,7 @@ void ModuleSessionTest::operations_data()
         << &setClock << Faults{{2, "@1950"}} << Outcome::Confirmed << Commands{pass, date} << QStringList{Confirmed}
         << "Zakończono!" << QuietMs + passMs + sendingMs(date) - SerialLink::CharacterPauseMs + 1950;
     QTest::newRow("no answer in 2000 ms: the same command again")
-        << &setClock << Faults{{2, "@2050"}} << Outcome::Confirmed << Commands{pass, date, date}
+        << &setClock << Faults{{2, ""}} << Outcome::Confirmed << Commands{pass, date, date}
         << QStringList{Confirmed} << "Zakończono!" << -1;
     QTest::newRow("refused password: nothing more is sent")
         << &setClock << Faults{{1, "NOK\r"}} << Outcome::Refused << Commands{pass} << QStringList{Refused}
@@ -683,10 +683,11 @@ void ModuleSessionTest::staleBytesNeverAnswer_data()
         << Commands{pass} << true;
     QTest::newRow("a late answer after a timeout is dropped, the resend's answer taken")
         << &readClock << Faults{{1, "@2100"}} << Unprompted{} << Outcome::Confirmed << Commands{"U", "U"} << true;
-    // The first send's OK comes while the resend goes out; the module's answer to the resend is its own.
-    QTest::newRow("a first answer arriving during the resend is dropped")
+    // The first send's OK comes while the resend goes out and answers the step; the module then refusing the
+    // resend leaves it unknown what it holds.
+    QTest::newRow("a first answer arriving during the resend answers it; a refused resend ends out of step")
         << &setClock << Faults{{1, "OK\r@" + QByteArray::number(firstExpiryMs + QuietMs + 40 - passCrMs)}, {2, "NOK\r"}}
-        << Unprompted{} << Outcome::Refused << Commands{pass, pass} << true;
+        << Unprompted{} << Outcome::OutOfStep << Commands{pass, pass} << true;
     // The first send's OK answers the step; the resend's own, later, must not
     // answer the next command, which the module refuses.
     QTest::newRow("the resend's answer cannot land on the next command")
@@ -782,6 +783,9 @@ void ModuleSessionTest::answersAreCountedNotGuessed_data()
     QTest::newRow("a slow clock read ends only once the resend's answer is in")
         << &readClock << QString() << Faults{{1, "@2500"}, {2, "@2500"}} << Outcome::Confirmed << Commands{"U", "U"}
         << ClockShown << true;
+    QTest::newRow("an answer past the watchdog but before the resend answers the step: nothing resent")
+        << &setClock << QString() << Faults{{2, "@2050"}} << Outcome::Confirmed << Commands{pass, date} << Confirmed
+        << true;
     QTest::newRow("the other copy's answer lost: the next command one answer interval after the resend")
         << &setClock << QString() << Faults{{1, ""}, {2, "@100"}} << Outcome::Confirmed << Commands{pass, pass, date}
         << Confirmed << true;
