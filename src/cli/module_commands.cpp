@@ -322,6 +322,8 @@ void programModuleFromFile(const QStringList &arguments, const Finish &finish)
         return false;
     };
     const auto program = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) {
+        run.session.setNewPasswordOrigin(
+            QStringLiteral("z pliku „%1”").arg(QFileInfo(run.line.positional.at(0)).fileName()));
         if (run.line.flags.contains(QStringLiteral("verify")))
             run.workflow.programAndVerify(done);
         else

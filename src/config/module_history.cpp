@@ -27,9 +27,10 @@ struct KindNames {
     const char *inFileName;
     const char *shown;
 };
-constexpr std::array<KindNames, 4> Kinds{{
+constexpr std::array<KindNames, 5> Kinds{{
     {HistoryKind::Read, "odczyt", "Odczyt"},
     {HistoryKind::Programmed, "programowanie", "Programowanie"},
+    {HistoryKind::Doubtful, "niepewne", "Programowanie niepewne"},
     {HistoryKind::Replaced, "zastapiony", "Zastąpiony plik"},
     {HistoryKind::Discarded, "odrzucone", "Odrzucone zmiany"},
 }};

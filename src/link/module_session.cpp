@@ -40,6 +40,7 @@ const QString MaybeClearedNotice =
     QStringLiteral("Pamięć modułu mogła zostać wyczyszczona: moduł trzeba zaprogramować ponownie.");
 // A command goes out at most this many times in one step.
 constexpr int SendLimit = 3;
+constexpr qint64 NsPerMs = 1000000;
 
 using CommandText = std::function<std::optional<QString>()>;
 
@@ -51,6 +52,7 @@ struct Exchange {
     bool startsStep = true;          // the watchdog's expiries are counted afresh
     bool writes = false;             // changes what the module holds
     bool clears = false;             // empties the module's memory
+    bool setsPassword = false;       // gives the module a new access password
     int answerMs = 0;                // 0 keeps the interval in force
     int progressAfter = -1;          // the bar's value once answered; -1 leaves it
 };
@@ -130,6 +132,7 @@ struct ModuleSession::Private {
         AskingPassword,
         AwaitingQuiet,  // input is dropped until the line is silent; then the next command
         Awaiting,       // a command of the operation went out; its answer is awaited
+        WaitingOut,     // answered, but other copies of the command may still be answered
         Abandoned,      // the step was refused, failed or given up: the operation is ending
     };
 
@@ -152,11 +155,21 @@ struct ModuleSession::Private {
     void sendCurrent();
     void onLineReceived(const QByteArray &line);
     void onAnswerComplete(const QList<QByteArray> &lines);
+    void judge(const QList<QByteArray> &lines);
+    bool judgeEarlyAnswer();
     void onTimedOut();
     void onPortFailed();
     void awaitQuietThen(int silenceMs, std::function<void()> next);
     void onLineQuiet();
     void onCommandSent(const QByteArray &bytes);
+    void onInputDropped(const QByteArray &bytes);
+    bool countAnswer();
+    int answersOwed() const { return int(copiesSentNs.size()) - answersCounted; }
+    void waitOutAnswersThen(std::function<void()> next);
+    void armWaitOut();
+    void endWaitOut();
+    void conclude(Outcome outcome);
+    QString newPasswordNotice() const;
     void interrupt();
     void endInterrupted();
     void failOutOfStep(const QString &text);
@@ -166,8 +179,6 @@ struct ModuleSession::Private {
     QString commandName() const;
     void exchangeDone(Outcome outcome = Outcome::Confirmed);
     void endSettingsRead(const AnswerJudgement &judgement);
-    void showClock(const QString &line);
-    void closeAndHideProgress();
     void hideProgress();
     void abandonStep();
     void setClosingMessage(MessageIcon icon, const QString &title, const QString &text);
@@ -197,10 +208,24 @@ struct ModuleSession::Private {
     int current = -1;                  // index of the exchange in flight, -1 none
     std::optional<QString> sentCommand;
     int expiries = 0;                  // watchdog expiries in the current step
-    bool resent = false;               // the exchange in flight went out more than once
+    // Answers are counted, not guessed: when each copy of the exchange in
+    // flight went out whole, and how many answers came to them. The module
+    // answers in order, so answer n belongs to copy n.
+    QList<qint64> copiesSentNs;
+    int answersCounted = 0;
+    bool commandWentOut = false;       // the operation's first command is out
+    qint64 slowestAnswerNs = 0;        // the longest a copy waited for its answer
+    qint64 waitOutUntilNs = 0;
+    // An earlier copy's answer that came while the line was dropping input;
+    // taken as the answer once the copy going out is out.
+    QList<QByteArray> earlyAnswer;
+    bool earlyAnswerWhole = false;
+    QString closingStatus;
+    QString newPasswordOrigin = QStringLiteral("z pola „Hasło”");
     int linesCounted = 0;              // lines of a read's answer so far
     OperationReport report;            // of the running operation
     std::function<void()> afterQuiet;  // what goes out once the line is quiet
+    std::function<void()> afterWaitOut;  // what follows once no copy can be answered any more
     bool interrupting = false;
     // What the operation did to the module so far.
     bool writeSent = false;
@@ -231,6 +256,8 @@ void ModuleSession::Private::start(Operation next)
     expiries = 0;
     interrupting = false;
     writeSent = clearSent = clearConfirmed = false;
+    commandWentOut = false;
+    slowestAnswerNs = 0;
     if (!operation.refusal.isEmpty())
         refuseInput(operation.refusal);
     else if (operation.asksPassword)
@@ -317,13 +344,21 @@ void ModuleSession::Private::onLineQuiet()
     if (state != State::AwaitingQuiet)
         return;
     state = State::Awaiting;
+    // The copy awaiting its resend was answered meanwhile: nothing need go out again.
+    if (current >= 0 && judgeEarlyAnswer()) {
+        afterQuiet = nullptr;
+        return;
+    }
     std::exchange(afterQuiet, nullptr)();
 }
 
 void ModuleSession::Private::startExchange(int index)
 {
     current = index;
-    resent = false;
+    copiesSentNs.clear();
+    answersCounted = 0;
+    earlyAnswer.clear();
+    earlyAnswerWhole = false;
     sentCommand.reset();
     const Exchange &exchange = currentExchange();
     if (exchange.startsStep)
@@ -357,6 +392,12 @@ void ModuleSession::Private::sendCurrent()
 void ModuleSession::Private::onCommandSent(const QByteArray &bytes)
 {
     log.appendSent(decodeWireText(bytes));
+    if (state == State::Awaiting && current >= 0 && bytes.endsWith('\r')) {
+        copiesSentNs.append(link.clock().nowNs());
+        commandWentOut = true;
+        if (judgeEarlyAnswer())
+            return;
+    }
     // An interrupted operation waits only briefly for the last answer.
     if (interrupting && state == State::Awaiting)
         link.startWatchdog(InterruptedAnswerMs);
@@ -364,6 +405,13 @@ void ModuleSession::Private::onCommandSent(const QByteArray &bytes)
 
 void ModuleSession::Private::onLineReceived(const QByteArray &line)
 {
+    if (state == State::WaitingOut) {
+        // An answer to another copy: no part of the operation, but it is still coming.
+        log.appendDropped(decodeWireText(line + '\r'));
+        waitOutUntilNs = std::max(waitOutUntilNs, link.clock().nowNs() + qint64(link.answerTimeout()) * NsPerMs);
+        armWaitOut();
+        return;
+    }
     log.append(decodeWireText(line));
     if (isBusy())
         ++report.receivedLines;
@@ -377,8 +425,41 @@ void ModuleSession::Private::onLineReceived(const QByteArray &line)
 
 void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
 {
+    if (state == State::WaitingOut) {
+        countAnswer();
+        const Verdict verdict = judgeAnswer(currentExchange().expected, lines).verdict;
+        // The module took one copy and refused another: what it holds is not known.
+        if (verdict == Verdict::Refused || verdict == Verdict::ModuleError) {
+            failOutOfStep(QStringLiteral("Moduł przyjął polecenie %1, a potem odrzucił jego powtórzenie. Operację "
+                                         "przerwano.")
+                              .arg(commandName()));
+            return;
+        }
+        if (answersOwed() <= 0)
+            endWaitOut();
+        return;
+    }
     if (state != State::Awaiting || current < 0)
         return;
+    countAnswer();
+    judge(lines);
+}
+
+// An answer that is only "OK" or a refusal needs nothing the dropping lost.
+bool ModuleSession::Private::judgeEarlyAnswer()
+{
+    const Expectation expected = currentExchange().expected;
+    if (!earlyAnswerWhole
+        || (expected != Expectation::Acknowledgement && expected != Expectation::Confirmation))
+        return false;
+    earlyAnswerWhole = false;
+    link.stopWatchdog();
+    judge(std::exchange(earlyAnswer, {}));
+    return true;
+}
+
+void ModuleSession::Private::judge(const QList<QByteArray> &lines)
+{
     const AnswerJudgement judgement = judgeAnswer(currentExchange().expected, lines);
     switch (judgement.verdict) {
     case Verdict::Acknowledged:
@@ -391,8 +472,8 @@ void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
             exchangeDone();
         break;
     case Verdict::Confirmed:
-        closeAndHideProgress();
-        ui.setStatus(Finished);
+        link.stopWatchdog();
+        closingStatus = Finished;
         setClosingMessage(MessageIcon::Information, Velmaro, QStringLiteral("Moduł potwierdził przyjęcie ustawień"));
         exchangeDone();
         break;
@@ -405,7 +486,11 @@ void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
                  QStringLiteral("Moduł przysłał niepoprawny czas: ") + judgement.text);
             break;
         }
-        showClock(judgement.text);
+        link.stopWatchdog();
+        closingStatus = Finished;
+        setClosingMessage(MessageIcon::Information, QStringLiteral("Velmaro-Zegar RTC modułu"),
+                          QStringLiteral("Data: ") + judgement.text.left(10) + QStringLiteral("   Czas: ")
+                              + judgement.text.right(8));
         exchangeDone();
         break;
     case Verdict::SignalRead:
@@ -449,9 +534,20 @@ void ModuleSession::Private::fail(Outcome outcome, const QString &status, const 
     ui.setPortIndicator(false);
     link.close();
     ui.setStatus(status);
-    const QString notice = moduleNotice();
+    // Every setting before the new password was acknowledged: only the password is in doubt.
+    report.newPasswordInDoubt = current >= 0 && currentExchange().setsPassword && !copiesSentNs.isEmpty()
+                                && outcome != Outcome::Refused && outcome != Outcome::ModuleError;
+    const QString notice = report.newPasswordInDoubt ? newPasswordNotice() : moduleNotice();
     setClosingMessage(icon, title, notice.isEmpty() ? text : text + u'\n' + notice);
     end(outcome);
+}
+
+QString ModuleSession::Private::newPasswordNotice() const
+{
+    return QStringLiteral("Moduł przyjął wszystkie ustawienia, ale nie potwierdził nowego hasła %1, więc może już "
+                          "je mieć. Przy następnym dostępie do modułu trzeba najpierw spróbować tego nowego hasła, a "
+                          "dopiero gdy zostanie odrzucone – dotychczasowego.")
+        .arg(newPasswordOrigin);
 }
 
 QString ModuleSession::Private::moduleNotice() const
@@ -477,16 +573,16 @@ void ModuleSession::Private::endSettingsRead(const AnswerJudgement &judgement)
         applySettingsRecords(*target, judgement.records);
         report.settings = target->values();
     }
-    closeAndHideProgress();
+    link.stopWatchdog();
     if (!target || target == &configuration)
         ui.showFirstSubscriber();
     if (judgement.recordsMissing == 0) {
-        ui.setStatus(Finished);
+        closingStatus = Finished;
         setClosingMessage(MessageIcon::Information, Velmaro, QStringLiteral("Moduł zakończył przesyłanie ustawień"));
         exchangeDone();
         return;
     }
-    ui.setStatus(QStringLiteral("Odczyt niepełny!"));
+    closingStatus = QStringLiteral("Odczyt niepełny!");
     setClosingMessage(MessageIcon::Warning, Velmaro,
                    QStringLiteral("Moduł zakończył przesyłanie ustawień, ale brakuje %1 z %2 rekordów!")
                        .arg(judgement.recordsMissing)
@@ -494,18 +590,12 @@ void ModuleSession::Private::endSettingsRead(const AnswerJudgement &judgement)
     exchangeDone(Outcome::Incomplete);
 }
 
-void ModuleSession::Private::showClock(const QString &line)
-{
-    ui.setPortIndicator(false);
-    link.stopWatchdog();
-    ui.setStatus(Finished);
-    link.close();
-    setClosingMessage(MessageIcon::Information, QStringLiteral("Velmaro-Zegar RTC modułu"),
-                      QStringLiteral("Data: ") + line.left(10) + QStringLiteral("   Czas: ") + line.right(8));
-}
-
 void ModuleSession::Private::onTimedOut()
 {
+    if (state == State::WaitingOut) {
+        endWaitOut();
+        return;
+    }
     if (state != State::Awaiting || current < 0)
         return;
     link.stopWatchdog();
@@ -514,8 +604,7 @@ void ModuleSession::Private::onTimedOut()
         return;
     }
     if (++expiries < SendLimit) {
-        // A late answer to this send must not pass for the answer to the next.
-        resent = true;
+        report.resent = true;
         awaitQuietThen(SerialLink::QuietMs, [this] { sendCurrent(); });
         return;
     }
@@ -565,26 +654,96 @@ void ModuleSession::Private::exchangeDone(Outcome outcome)
     const Exchange &exchange = currentExchange();
     if (exchange.progressAfter >= 0)
         ui.setProgressValue(exchange.progressAfter);
-    if (exchange.expected != Expectation::Acknowledgement || current + 1 == operation.exchanges.size()) {
-        end(outcome);
-        return;
-    }
     const int next = current + 1;
-    if (!resent) {
-        startExchange(next);
-        return;
-    }
-    // The other send's answer may still come: the next command waits until it
-    // could no longer be on its way.
-    awaitQuietThen(link.answerTimeout(), [this, next] { startExchange(next); });
+    if (exchange.expected != Expectation::Acknowledgement || next == operation.exchanges.size())
+        waitOutAnswersThen([this, outcome] { conclude(outcome); });
+    else
+        waitOutAnswersThen([this, next] { startExchange(next); });
 }
 
-void ModuleSession::Private::closeAndHideProgress()
+// The module has answered; the port closes once no other copy can be answered.
+void ModuleSession::Private::conclude(Outcome outcome)
 {
     link.stopWatchdog();
-    link.close();
-    ui.setPortIndicator(false);
-    hideProgress();
+    if (!operation.isSignalPoll) {
+        link.close();
+        ui.setPortIndicator(false);
+        if (operation.showsProgress)
+            hideProgress();
+        ui.setStatus(closingStatus);
+    }
+    end(outcome);
+}
+
+// One more answer to the exchange in flight, and how long its copy waited for it.
+bool ModuleSession::Private::countAnswer()
+{
+    if (answersOwed() <= 0)
+        return false;
+    slowestAnswerNs = std::max(slowestAnswerNs, link.clock().nowNs() - copiesSentNs.at(answersCounted));
+    ++answersCounted;
+    return true;
+}
+
+// Every copy of a resent command may be answered. Nothing goes out until each
+// has been, or until none could be any more: the answer interval after the
+// last copy, or longer once the module has been seen answering later than that.
+void ModuleSession::Private::waitOutAnswersThen(std::function<void()> next)
+{
+    if (answersOwed() <= 0 || interrupting) {
+        next();
+        return;
+    }
+    state = State::WaitingOut;
+    afterWaitOut = std::move(next);
+    ui.setStatus(QStringLiteral("Oczekiwanie na spóźnione odpowiedzi modułu..."));
+    const qint64 allowedNs =
+        std::max(qint64(link.answerTimeout()) * NsPerMs, slowestAnswerNs + qint64(SerialLink::QuietMs) * NsPerMs);
+    waitOutUntilNs = copiesSentNs.last() + allowedNs;
+    armWaitOut();
+}
+
+void ModuleSession::Private::armWaitOut()
+{
+    const qint64 remainingNs = waitOutUntilNs - link.clock().nowNs();
+    if (remainingNs <= 0) {
+        endWaitOut();
+        return;
+    }
+    link.startWatchdog(int((remainingNs + NsPerMs - 1) / NsPerMs));
+}
+
+void ModuleSession::Private::endWaitOut()
+{
+    link.stopWatchdog();
+    state = State::Awaiting;
+    std::exchange(afterWaitOut, nullptr)();
+}
+
+// What the line carries once a command is out can only be an answer to a copy
+// that is owed one; any other answer shows the line is out of step.
+void ModuleSession::Private::onInputDropped(const QByteArray &bytes)
+{
+    log.appendDropped(decodeWireText(bytes));
+    if (!commandWentOut || current < 0 || (state != State::Awaiting && state != State::AwaitingQuiet))
+        return;
+    const QByteArray line = bytes.endsWith('\r') ? bytes.chopped(1) : bytes;
+    const bool closes = closesAnswer(line);
+    if (!closes && !line.startsWith("ERR"))
+        return;
+    if (answersOwed() > 0) {
+        earlyAnswer << line;
+        if (closes)
+            earlyAnswerWhole = countAnswer();
+        return;
+    }
+    const QString word = QString::fromLatin1(line.startsWith("NOK") ? "NOK" : line.startsWith("OK") ? "OK" : "ERR");
+    failOutOfStep(QStringLiteral("Odpowiedź modułu nie pasuje do polecenia %1: %2. Linia jest rozsynchronizowana, "
+                                 "więc operację przerwano.")
+                      .arg(commandName(),
+                           link.isSending()
+                               ? QStringLiteral("„%1” przyszło, zanim polecenie zostało wysłane w całości").arg(word)
+                               : QStringLiteral("„%1” przyszło ponad liczbę wysłanych poleceń").arg(word)));
 }
 
 void ModuleSession::Private::hideProgress()
@@ -622,7 +781,7 @@ void ModuleSession::Private::end(Outcome outcome)
     const ModuleSession::ReportTaker takeReport = operation.takeReport;
     OperationReport ended = std::exchange(report, OperationReport());
     ended.outcome = outcome;
-    if (outcome == Outcome::Confirmed && operation.sent)
+    if ((outcome == Outcome::Confirmed || ended.newPasswordInDoubt) && operation.sent)
         ended.settings = operation.sent;
     state = State::Idle;
     current = -1;
@@ -709,9 +868,10 @@ Operation ModuleSession::Private::programming(ModuleSession::ReportTaker taker)
         subscriber.progressAfter = last ? -1 : ++progress;
     }
     if (changesPassword) {
-        program.add([sent] { return newPasswordCommand(sent->modulePassword); },
-                    Expectation::Confirmation, QStringLiteral("Programowanie hasła..."))
-            .progressAfter = ++progress;
+        Exchange &password = program.add([sent] { return newPasswordCommand(sent->modulePassword); },
+                                         Expectation::Confirmation, QStringLiteral("Programowanie hasła..."));
+        password.progressAfter = ++progress;
+        password.setsPassword = true;
     }
     // After the password exchange every command is known now.
     program.refusal = changesPassword ? secretProblem(Secret::NewModulePassword, sent->modulePassword) : QString();
@@ -758,8 +918,7 @@ void ModuleSession::connectLink()
 {
     connect(&d->link, &SerialLink::commandStarted, this, [this] { d->log.noteSendingStarted(); });
     connect(&d->link, &SerialLink::commandSent, this, [this](const QByteArray &bytes) { d->onCommandSent(bytes); });
-    connect(&d->link, &SerialLink::inputDropped, this,
-            [this](const QByteArray &bytes) { d->log.appendDropped(decodeWireText(bytes)); });
+    connect(&d->link, &SerialLink::inputDropped, this, [this](const QByteArray &bytes) { d->onInputDropped(bytes); });
     connect(&d->link, &SerialLink::lineQuiet, this, [this] { d->onLineQuiet(); });
     connect(&d->link, &SerialLink::lineKeptTalking, this, [this] {
         if (d->state == Private::State::AwaitingQuiet)
@@ -810,6 +969,11 @@ CommunicationLog &ModuleSession::log()
 SerialLink &ModuleSession::link()
 {
     return d->link;
+}
+
+void ModuleSession::setNewPasswordOrigin(const QString &origin)
+{
+    d->newPasswordOrigin = origin;
 }
 
 QString ModuleSession::lastAccessPassword() const

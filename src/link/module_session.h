@@ -76,6 +76,9 @@ public:
     // out wait for the next programming.
     void programModule();
     void programModule(ReportTaker taker);
+    // Where a programming's new module password comes from, as its messages
+    // name it ("z pliku „a.ust”"); by default the window's field.
+    void setNewPasswordOrigin(const QString &origin);
     // The access password given last, in memory only: a read-back needs it again.
     QString lastAccessPassword() const;
     void setModuleClock();

@@ -24,6 +24,15 @@ QString verificationNote(const OperationReport::Verification &verification)
     return QStringLiteral("sprawdzenie: ") + verificationSummary(verification.differences);
 }
 
+// A programming that needed a resend is read back: its message says why.
+OperationReport withResendNoted(const OperationReport &programmed)
+{
+    OperationReport report = programmed;
+    report.message += QStringLiteral("\nCzęść poleceń trzeba było wysłać ponownie, więc ustawienia odczytano z "
+                                     "modułu i porównano z wysłanymi.");
+    return report;
+}
+
 } // namespace
 
 struct ModuleWorkflow::Private {
@@ -59,7 +68,9 @@ void ModuleWorkflow::Private::keep(OperationReport &report, HistoryKind kind, co
         report.notKept = QStringLiteral("Odczyt niepełny");
         return;
     }
-    if (!report.confirmed() || !report.settings) {
+    if (report.newPasswordInDoubt)
+        kind = HistoryKind::Doubtful;
+    if ((!report.confirmed() && kind != HistoryKind::Doubtful) || !report.settings) {
         report.notKept = QStringLiteral("Moduł nie potwierdził operacji");
         return;
     }
@@ -87,7 +98,10 @@ void ModuleWorkflow::Private::verify(const OperationReport &programmed, const Do
             verification.differences = differences(storedFields(*programmed.settings), storedFields(*readBack.settings));
         OperationReport report = programmed;
         report.verification = verification;
-        keep(report, HistoryKind::Programmed, verificationNote(verification), programmedAt);
+        // A resend leaves a doubt that only a check that passed removes.
+        const bool doubtful = programmed.resent && !verification.passed();
+        keep(report, doubtful ? HistoryKind::Doubtful : HistoryKind::Programmed, verificationNote(verification),
+             programmedAt);
         finish(report, done);
     });
 }
@@ -116,6 +130,10 @@ void ModuleWorkflow::read(Done done)
 void ModuleWorkflow::program(Done done)
 {
     d->session.programModule([this, done](const OperationReport &ended) {
+        if (ended.confirmed() && ended.resent) {
+            d->verify(withResendNoted(ended), done);
+            return;
+        }
         OperationReport report = ended;
         d->keep(report, HistoryKind::Programmed);
         d->finish(report, done);

@@ -24,6 +24,12 @@ struct OperationReport {
     QString title;
     QString message;
     int receivedLines = 0;
+    // Some command went out more than once: an answer was late or lost, so a
+    // programming is read back before it counts as done.
+    bool resent = false;
+    // A programming ended after its new password went out unacknowledged: the
+    // module may hold it. Settings then holds what was sent.
+    bool newPasswordInDoubt = false;
     // A programming: the settings sent. A read: the settings received, also
     // when records were missing.
     std::optional<ModuleConfig> settings;

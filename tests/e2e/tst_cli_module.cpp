@@ -1,16 +1,20 @@
 #include "cli_bench.h"
 
+#include "config/module_history.h"
 #include "config/settings_file.h"
+#include "link/records.h"
 #include "support/core_texts.h"
 #include "support/emulator.h"
 #include "support/ports_folder.h"
 #include "support/program_run.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 using namespace velmaro;
 
@@ -35,10 +39,10 @@ QString copyCli(const QString &folder, QProcessEnvironment &environment)
 // velmaro-cli run from its own folder, with no input: a setup.txt there is
 // the copy's own.
 ProgramRun runCli(const QStringList &arguments, const QString &folder,
-                 QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+                 QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(), int timeoutMs = CliTimeoutMs)
 {
     const QString program = copyCli(folder, environment);
-    return runProgram(program, arguments, folder, environment, CliTimeoutMs);
+    return runProgram(program, arguments, folder, environment, timeoutMs);
 }
 
 QByteArray joinedWithCr(const QList<QByteArray> &commands)
@@ -129,6 +133,10 @@ private slots:
     void readWritesOnlyAWholeAnswer_data();
     void readWritesOnlyAWholeAnswer();
     void lostAnswerIsSentAgainAfterTheWatchdog();
+    void noCommandStartsWhileAnAnswerIsDue_data();
+    void noCommandStartsWhileAnAnswerIsDue();
+    void doubtfulProgrammingExitsOneAndStaysDoubtful_data();
+    void doubtfulProgrammingExitsOneAndStaysDoubtful();
     void silentModuleIsAskedThreeTimes();
     void refusedPasswordEndsAfterPass();
     void errorLineShowsItsCode();
@@ -493,14 +501,154 @@ void CliModuleTest::lostAnswerIsSentAgainAfterTheWatchdog()
     Fixture f({"--lose", "3"});
     QVERIFY(f.emulator.start());
 
-    QCOMPARE(f.cli("program", {f.sampleFile}).exitCode, 0);
-    QList<QByteArray> expected = programmingSequence(f.sample.values(), {3, 10});
+    const ProgramRun result = f.cli("program", {f.sampleFile});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.output, QStringLiteral("Moduł zawiera dokładnie te ustawienia\n"));
+    // The resend leaves a doubt, so the module is read back.
+    QList<QByteArray> expected = programmingSequence(f.sample.values(), {3, 10}) + QList<QByteArray>{"pass 1234", "GET"};
     expected.insert(3, expected.at(2));
     QCOMPARE(f.commands(), expected);
 
     const QList<QList<qint64>> times = receivedTimesByCommand(f.emulator);
     const qint64 silenceUs = times.at(3).first() - times.at(2).last();
     QVERIFY2(silenceUs >= 1900000 && silenceUs < 3000000, qPrintable(QString::number(silenceUs)));
+}
+
+// History and run of velmaro-cli in the bench's folder, the emulator's log at hand.
+struct AnswerCount {
+    QList<QByteArray> commands;
+    QList<qint64> startsUs;  // each command's first byte
+};
+
+AnswerCount commandsAndStarts(const Emulator &emulator)
+{
+    AnswerCount count;
+    count.commands = emulator.receivedCommands();
+    for (const QList<qint64> &times : receivedTimesByCommand(emulator))
+        count.startsUs << times.first();
+    return count;
+}
+
+// A module slow for a while answers every copy of a resent command late; the
+// tool must not begin another command while any of those answers is on its way.
+void CliModuleTest::noCommandStartsWhileAnAnswerIsDue_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QStringList>("emulatorArguments");
+    QTest::addColumn<QString>("errorsPart");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("every answer 2.5 s late: set the clock")
+        << QStringList{"set-clock"} << QStringList{"--slow", "0:2500"}
+        << QStringLiteral("Velmaro: Moduł potwierdził przyjęcie ustawień\n") << QString();
+    QTest::newRow("the first five commands 2.5 s late: program, then the check")
+        << QStringList{"program", "{sample}"} << QStringList{"--slow", "5:2500"}
+        << QStringLiteral("Moduł potwierdził przyjęcie ustawień\nCzęść poleceń trzeba było wysłać ponownie, więc "
+                          "ustawienia odczytano z modułu i porównano z wysłanymi.")
+        << QStringLiteral("Moduł zawiera dokładnie te ustawienia\n");
+}
+
+void CliModuleTest::noCommandStartsWhileAnAnswerIsDue()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QStringList, emulatorArguments);
+    QFETCH(QString, errorsPart);
+    QFETCH(QString, output);
+    Fixture f(emulatorArguments);
+    QVERIFY(f.emulator.start());
+    command.replaceInStrings(QStringLiteral("{sample}"), f.sampleFile);
+
+    QElapsedTimer took;
+    took.start();
+    const ProgramRun result = runCli(command + QStringList{"--port", QString::number(Port), "--password", "1234"},
+                                     f.folder.path(), QProcessEnvironment::systemEnvironment(), 120000);
+    qInfo("took %lld ms", took.elapsed());
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.errors.contains(errorsPart), qPrintable(result.errors));
+    QCOMPARE(result.output, output);
+
+    f.emulator.stop();
+    const AnswerCount sent = commandsAndStarts(f.emulator);
+    const QList<EmulatorEvent> answers = f.emulator.answers();
+    int resent = 0;
+    for (qsizetype n = 1; n < sent.commands.size(); ++n)
+        resent += sent.commands[n] == sent.commands[n - 1];
+    QVERIFY2(resent >= 2, qPrintable(QString::number(resent)));
+    for (const EmulatorEvent &answer : answers) {
+        for (qsizetype n = 0; n < sent.commands.size(); ++n) {
+            const bool during = sent.startsUs[n] > answer.timeUs && sent.startsUs[n] < answer.endUs;
+            QVERIFY2(!during || sent.commands[n] == answer.data,
+                     qPrintable(QStringLiteral("%1 began at %2 us, while the answer to %3 went out until %4 us")
+                                    .arg(QString::fromLatin1(sent.commands[n])).arg(sent.startsUs[n])
+                                    .arg(QString::fromLatin1(answer.data)).arg(answer.endUs)));
+        }
+    }
+}
+
+// The bench's sample as velmaro-cli loads it from its file.
+ModuleConfig sampleAsLoaded()
+{
+    QTemporaryDir folder;
+    Configuration written;
+    Configuration loaded;
+    fillSample(written);
+    const QString file = folder.filePath(QStringLiteral("sample.ust"));
+    saveSettingsFile(written.values(), file);
+    loadSettingsFile(loaded, file);
+    return loaded.values();
+}
+
+// Ends the tool cannot vouch for: exit 1, never kept as a plain programming.
+void CliModuleTest::doubtfulProgrammingExitsOneAndStaysDoubtful_data()
+{
+    QTest::addColumn<QStringList>("emulatorArguments");
+    QTest::addColumn<QString>("messagePart");
+    QTest::addColumn<bool>("keptAsDoubtful");
+
+    // With a new password the commands end 21 "A07", 22 "A08", 23 "Spass".
+    // A07's second OK, a second later, lands on A08, whose late refusal
+    // arrives while Spass goes out.
+    const qsizetype a08 = encodeSubscriberRecord(sampleAsLoaded(), 8).size() + 1;
+    const int refusalAfterMs = 1045 - int(a08 - 1) * 10;
+    QTest::newRow("A07 answered twice, A08 refused late")
+        << QStringList{"--twice", "21:1000", "--nok-at", "22", "--late", "22:" + QString::number(refusalAfterMs)}
+        << QStringLiteral("Odpowiedź modułu nie pasuje do polecenia Spass: „NOK” przyszło, zanim polecenie zostało "
+                          "wysłane w całości")
+        << false;
+    QTest::newRow("the new password taken, its answers lost")
+        << QStringList{"--lose-answers-to", "Spass"}
+        << QStringLiteral("Brak odpowiedzi z modułu!\nModuł przyjął wszystkie ustawienia, ale nie potwierdził "
+                          "nowego hasła z pliku „sample.ust”, więc może już je mieć.")
+        << true;
+}
+
+void CliModuleTest::doubtfulProgrammingExitsOneAndStaysDoubtful()
+{
+    QFETCH(QStringList, emulatorArguments);
+    QFETCH(QString, messagePart);
+    QFETCH(bool, keptAsDoubtful);
+    Fixture f(emulatorArguments);
+    QVERIFY(f.emulator.start());
+    f.sample.edit([](ModuleConfig &values) { values.modulePassword = QStringLiteral("5678"); });
+    QVERIFY(saveSettingsFile(f.sample.values(), f.sampleFile));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString data = f.folder.filePath(QStringLiteral("dane"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+
+    const ProgramRun result = runCli({"program", f.sampleFile, "--port", QString::number(Port), "--password", "1234"},
+                                     f.folder.path(), environment, 60000);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.errors.contains(messagePart), qPrintable(result.errors));
+
+    const QList<HistoryEntry> kept = ModuleHistory(data + QStringLiteral("/velmaro/historia")).entries();
+    QVERIFY(std::none_of(kept.begin(), kept.end(),
+                         [](const HistoryEntry &entry) { return entry.kind == HistoryKind::Programmed; }));
+    QCOMPARE(kept.size(), keptAsDoubtful ? 1 : 0);
+    if (keptAsDoubtful) {
+        QCOMPARE(kept.first().kind, HistoryKind::Doubtful);
+        QVERIFY2(kept.first().answer.contains(QStringLiteral("może już je mieć")), qPrintable(kept.first().answer));
+        QCOMPARE(ModuleHistory::content(kept.first()), readFileBytes(f.sampleFile));
+    }
 }
 
 void CliModuleTest::silentModuleIsAskedThreeTimes()

@@ -78,12 +78,12 @@ struct Reader
         return numbers;
     }
 
-    QMap<int, int> lateAnswers()
+    // The "N:MS" values of an option: command number -> milliseconds.
+    QMap<int, int> numberedDelays(const QString &name, int lowestNumber = 1)
     {
         QMap<int, int> delays;
-        for (const QString &text : parser.values(QStringLiteral("late"))) {
-            const QString name = QStringLiteral("late");
-            delays.insert(number(name, text.section(QLatin1Char(':'), 0, 0), 1, INT_MAX),
+        for (const QString &text : parser.values(name)) {
+            delays.insert(number(name, text.section(QLatin1Char(':'), 0, 0), lowestNumber, INT_MAX),
                           number(name, text.section(QLatin1Char(':'), 1), 0, INT_MAX));
         }
         return delays;
@@ -126,6 +126,18 @@ QList<QCommandLineOption> optionList()
          QStringLiteral("Answer the Nth command MS milliseconds after its CR (repeatable); the answer goes out "
                         "whether or not the tool still listens."),
          QStringLiteral("N:MS")},
+        {QStringLiteral("slow"),
+         QStringLiteral("Answer the first N commands (N 0: every command) MS milliseconds after their CR, as a "
+                        "module that is slow for a while."),
+         QStringLiteral("N:MS")},
+        {QStringLiteral("twice"),
+         QStringLiteral("Answer the Nth command twice, the second answer MS milliseconds after the first "
+                        "(repeatable)."),
+         QStringLiteral("N:MS")},
+        {QStringLiteral("lose-answers-to"),
+         QStringLiteral("Carry out every command beginning with WORD (\"Spass\") but lose its answer "
+                        "(repeatable)."),
+         QStringLiteral("WORD")},
         {QStringLiteral("keep-talking"),
          QStringLiteral("Each time the tool closes its port, go on sending the settings' records for MS "
                         "milliseconds, as a module still answering GET."),
@@ -217,7 +229,15 @@ std::optional<EmulatorOptions> parseOptions(const QStringList &arguments, int *e
     faults.floodLines = read.number(QStringLiteral("flood"), 0, INT_MAX, 0);
     faults.junkText = lineText(parser.value(QStringLiteral("junk-text")));
     faults.longLine = read.number(QStringLiteral("long-line"), 0, INT_MAX, 0);
-    faults.lateAt = read.lateAnswers();
+    faults.lateAt = read.numberedDelays(QStringLiteral("late"));
+    faults.twiceAt = read.numberedDelays(QStringLiteral("twice"));
+    const QMap<int, int> slow = read.numberedDelays(QStringLiteral("slow"), 0);
+    if (!slow.isEmpty()) {
+        faults.slowCommands = slow.lastKey() == 0 ? INT_MAX : slow.lastKey();
+        faults.slowMs = slow.last();
+    }
+    for (const QString &word : parser.values(QStringLiteral("lose-answers-to")))
+        faults.unansweredWords << lineText(word);
 
     if (!read.error.isEmpty()) {
         std::fprintf(stderr, "velmaro-emu: %s (see --help)\n", qPrintable(read.error));
