@@ -13,6 +13,7 @@
 
 #include "config/help_texts.h"
 #include "config/recovery_keeper.h"
+#include "config/settings_comparison.h"
 #include "edit_history.h"
 #include "editors/basic_settings_editor.h"
 #include "editors/control_factory.h"
@@ -33,7 +34,6 @@
 #include "link/module_session.h"
 #include "link/module_workflow.h"
 #include "link/port_watcher.h"
-#include "link/stored_fields.h"
 #include "windows/about_window.h"
 #include "windows/history_window.h"
 #include "windows/compare_dialog.h"
@@ -340,8 +340,8 @@ void MainWindow::programAndVerify()
 
 void MainWindow::beforeProgramming(const std::function<void()> &program)
 {
-    askBeforeProgramming(this, m_document->doubts() + checkConfiguration(m_configuration.values()),
-                         m_configuration.values().modulePassword, program);
+    askBeforeProgramming(this, m_configuration.values(), m_document->doubts() + checkConfiguration(m_configuration.values()),
+                         program);
 }
 
 void MainWindow::showLog()
@@ -411,8 +411,7 @@ void MainWindow::showReport(const OperationReport &report)
             lines << QString();
         }
         for (const Difference &difference : verification.differences)
-            lines << QStringLiteral("%1: wysłano „%2”, moduł zawiera „%3”")
-                         .arg(difference.field, difference.before, difference.after);
+            lines << differenceLine(difference, SentName, ModuleHoldsName);
     }
     showMessage(icon, report.title, lines.join(u'\n'));
 }

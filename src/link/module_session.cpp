@@ -425,6 +425,7 @@ void ModuleSession::Private::endSettingsRead(const AnswerJudgement &judgement)
             ui.setProgressValue(RecordsBeforeTestTimes);
         applySettingsRecords(*target, judgement.records);
         report.settings = target->values();
+        report.pinReceived = hasPinRecord(judgement.records);
     }
     closeAndHideProgress();
     if (!target || target == &configuration)

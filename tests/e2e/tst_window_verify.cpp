@@ -58,7 +58,17 @@ void WindowVerifyTest::readBackTellsWhatTheModuleHolds_data()
     QTest::newRow("one record lost")
         << QStringList{"--forget-record", "T05"}
         << "Moduł zawiera inne ustawienia niż wysłane – różnice: 1\n\n"
-           "Czasy testów – [E]: wysłano „23:05”, moduł zawiera „00:60”"
+           "Czasy testów – [E]: wysłano „23:05”, moduł zawiera „wyłączony”"
+        << QMessageBox::Warning;
+    // "01" is the module's way of writing 1.
+    QTest::newRow("reaction codes sent back with two digits")
+        << QStringList{"--two-digit-reactions"} << "Moduł zawiera dokładnie te ustawienia" << QMessageBox::Information;
+    // The PIN counts once the module tells it.
+    QTest::newRow("module with the same PIN")
+        << QStringList{"--pin", "4321"} << "Moduł zawiera dokładnie te ustawienia" << QMessageBox::Information;
+    QTest::newRow("module with another PIN")
+        << QStringList{"--pin", "5555"}
+        << "Moduł zawiera inne ustawienia niż wysłane – różnice: 1\n\nPIN: wysłano „4321”, moduł zawiera „5555”"
         << QMessageBox::Warning;
 }
 

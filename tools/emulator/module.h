@@ -28,6 +28,8 @@ public:
         // and records acknowledged but not kept at all (tags such as "E03").
         QList<QByteArray> garbledRecords;
         QList<QByteArray> forgottenRecords;
+        // A read sends a one-digit reaction code as two digits ("1" as "01").
+        bool twoDigitReactions = false;
     };
 
     static constexpr char unknownCommandCode[] = "001";
