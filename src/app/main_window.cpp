@@ -14,6 +14,7 @@
 #include "config/help_texts.h"
 #include "config/recovery_keeper.h"
 #include "config/settings_comparison.h"
+#include "config/settings_file.h"
 #include "edit_history.h"
 #include "editors/basic_settings_editor.h"
 #include "editors/control_factory.h"
@@ -459,9 +460,14 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 bool MainWindow::restoreUnsaved(const RecoveryCopy &copy)
 {
-    m_document->openUnsaved(copy.filePath, copy.settings);
-    showFirstSubscriber();
+    // The file as it is on disk first, where undo stops; the restored edits are one step above it.
+    const std::optional<QByteArray> onDisk =
+        copy.filePath.isEmpty() ? std::nullopt : readSettingsFile(copy.filePath);
+    m_document->openUnsaved(copy.filePath, onDisk.value_or(QByteArray()));
     m_editHistory->startHere();
+    m_document->openUnsaved(copy.filePath, copy.settings);
+    m_editHistory->recordStepWith({}, {});
+    showFirstSubscriber();
     return m_recoveryKeeper->keepNow();
 }
 

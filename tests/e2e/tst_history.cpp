@@ -170,9 +170,13 @@ void HistoryTest::windowListsOpensAndRemoves()
                          morning.addSecs(600)));
     f.window->configuration().resetToDefaults();
 
+    // Moved aside first: the history opens over the main window, wherever it is.
+    f.window->move(f.window->pos() + QPoint(40, 30));
     HistoryWindow *window = openHistoryWindow(f);
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Historia"));
+    QVERIFY(f.window->frameGeometry().contains(window->frameGeometry().center()));
+    QVERIFY((window->frameGeometry().center() - f.window->frameGeometry().center()).manhattanLength() < 4);
     QTreeWidget *list = historyList(window);
     QCOMPARE(list->topLevelItemCount(), 2);
     QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("2026-03-02 08:25:00"));
