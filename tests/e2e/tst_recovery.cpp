@@ -233,6 +233,8 @@ void RecoveryTest::killedWindowsEditsComeBack()
 
     // The restored edits are one step above the file as it is on disk.
     QVERIFY(next.window->findChild<QAction *>(QStringLiteral("cofnij"))->isEnabled());
+    next.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(next.window.get()));
     QWidget *field = control(*next.window, "Text5");
     QTest::mouseClick(field, Qt::LeftButton);
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
