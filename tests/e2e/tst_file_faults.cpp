@@ -38,6 +38,10 @@ void verifyNeverProgrammed(WindowFixture &f)
 {
     const QList<Qt::KeyboardModifiers> programmings{Qt::ControlModifier, Qt::ControlModifier | Qt::ShiftModifier};
     for (const Qt::KeyboardModifiers keys : programmings) {
+        // A window manager activates the window again once a dialog has gone.
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.control(QStringLiteral("Text5"))->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, keys);
         FindingsDialog *dialog = f.window->findChild<FindingsDialog *>();
         QVERIFY(dialog && dialog->isVisible());
