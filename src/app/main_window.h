@@ -117,8 +117,12 @@ protected:
 
 private:
     void showReportMessage(const OperationReport &report);
-    void createFrames();
-    void createStatusArea();
+    void createFrames(QWidget *client, QWidget *bottomStrip);
+    void createStatusArea(QWidget *client);
+    QWidget *scrolledAboveStrip(QWidget *editors, QWidget *bottomStrip);
+    QSize wholeLayoutSize() const;
+    QSize scrollingSize() const;
+    QSize sizeOnScreen() const;
     void createMenus();
     void createShortcuts();
     void startUp();

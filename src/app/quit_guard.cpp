@@ -13,7 +13,12 @@ QuitGuard::QuitGuard(QWidget &window, ModuleSession &session, std::function<QMes
 {
     connect(&m_session, &ModuleSession::finished, this, [this](ModuleSession::Outcome outcome) {
         // Busy: another command was refused; the operation still runs.
-        if (outcome != ModuleSession::Outcome::Busy && std::exchange(m_closeWhenEnded, false))
+        if (outcome == ModuleSession::Outcome::Busy)
+            return;
+        // The question is about an operation that is over.
+        if (m_question)
+            m_question->close();
+        if (std::exchange(m_closeWhenEnded, false))
             closeWhenRead();
     });
 }

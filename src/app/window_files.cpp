@@ -174,7 +174,9 @@ void WindowFiles::chooseFile(bool forSaving, const PathChosen &chosen)
     auto *dialog = createFileDialog(
         &m_window, forSaving ? QStringLiteral("Zapisz ustawienia jako") : QStringLiteral("Odczytaj ustawienia"),
         lastFolder(), QStringLiteral("Plik ustawień (*.ust)"), forSaving);
-    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    // Qt asks before replacing a file, and checks the name with the extension a save adds.
+    if (forSaving)
+        dialog->setDefaultSuffix(QStringLiteral("ust"));
     connect(dialog, &QFileDialog::fileSelected, this, [this, chosen](const QString &path) {
         m_locations.rememberFolder(QFileInfo(path).absolutePath());
         chosen(path);

@@ -15,7 +15,8 @@
 #include "link/communication_log.h"
 #include "link/module_session.h"
 #include "link/module_workflow.h"
-#include "link/stored_fields.h"
+#include "config/programming_policy.h"
+#include "config/settings_comparison.h"
 #include "link/port_names.h"
 #include "link/signal_value.h"
 #include "link/user_interface.h"
@@ -200,8 +201,7 @@ Start sessionOperation(void (ModuleSession::*operation)())
 void printDifferences(const QList<Difference> &found, const QString &before, const QString &after)
 {
     for (const Difference &difference : found)
-        printLine(QStringLiteral("%1: %2 %3, %4 %5")
-                      .arg(difference.field, before, quoted(difference.before), after, quoted(difference.after)));
+        printLine(differenceLine(difference, before, after));
 }
 
 // The read-back after programming: what the module holds, as its records
@@ -215,7 +215,7 @@ int verificationExitCode(const OperationReport &report)
         printError(QStringLiteral("Nie można sprawdzić modułu: odczyt się nie udał."));
         return ExitModuleFailure;
     }
-    printDifferences(verification.differences, QStringLiteral("wysłano"), QStringLiteral("moduł zawiera"));
+    printDifferences(verification.differences, SentName, ModuleHoldsName);
     printLine(verificationSummary(verification.differences));
     return verification.passed() ? ExitSuccess : ExitModuleFailure;
 }
@@ -293,32 +293,20 @@ void programModuleFromFile(const QStringList &arguments, const Finish &finish)
             return false;
         for (const Finding &finding : *findings)
             printError(findingLine(finding));
-        const QString password = run.configuration.values().modulePassword;
+        const ProgrammingVerdict verdict = judgeProgramming(run.configuration.values(), *findings);
+        using Permission = ProgrammingVerdict::Permission;
+        if (verdict.permission == Permission::Never) {
+            failWith(verdict.reason + QStringLiteral(" - moduł nie został zaprogramowany (--force tego nie zmienia)."));
+            return false;
+        }
+        if (verdict.permission == Permission::Free || run.line.flags.contains(QStringLiteral("force")))
+            return true;
         const auto aboutPassword = [](const Finding &finding) { return finding.field == FieldName::modulePassword(); };
-        const auto aboutFile = [](const Finding &finding) {
-            return finding.field == FieldName::settingsFile() && finding.severity == Finding::Severity::Error;
-        };
-        // No override sends what would lock the installer out or what is no settings at all.
-        if (hasErrors(checkModulePassword(password))) {
-            failWith(QStringLiteral("Nowe hasło modułu zawiera znak sterujący: nie dałoby się go potem wpisać - "
-                                    "moduł nie został zaprogramowany (--force tego nie zmienia)."));
-            return false;
-        }
-        if (std::any_of(findings->begin(), findings->end(), aboutFile)) {
-            failWith(QStringLiteral("To nie jest plik ustawień - moduł nie został zaprogramowany (--force tego nie zmienia)."));
-            return false;
-        }
-        if (run.line.flags.contains(QStringLiteral("force")))
-            return true;
-        if (std::any_of(findings->begin(), findings->end(), aboutPassword)) {
-            failWith(QStringLiteral("Nowe hasło modułu budzi wątpliwości, moduł nie został zaprogramowany. "
-                                    "Popraw plik albo użyj --force, aby programować mimo to."));
-            return false;
-        }
-        if (!hasErrors(*findings))
-            return true;
-        failWith(QStringLiteral("Plik zawiera błędy, moduł nie został zaprogramowany. "
-                                "Popraw plik albo użyj --force, aby programować mimo to."));
+        failWith(std::any_of(findings->begin(), findings->end(), aboutPassword)
+                     ? QStringLiteral("Nowe hasło modułu budzi wątpliwości, moduł nie został zaprogramowany. "
+                                      "Popraw plik albo użyj --force, aby programować mimo to.")
+                     : QStringLiteral("Plik zawiera błędy, moduł nie został zaprogramowany. "
+                                      "Popraw plik albo użyj --force, aby programować mimo to."));
         return false;
     };
     const auto program = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) {
@@ -436,41 +424,29 @@ int diffExitCodeOf(Outcome outcome)
 
 // One side of a comparison: a settings file as a freshly started program
 // loads it, or the module read on demand. Without settings, the exit code.
-using SideLoaded = std::function<void(std::optional<ModuleConfig> settings, int exitCode)>;
+using SideLoaded = std::function<void(std::optional<ComparedSettings> settings, int exitCode)>;
 
 void loadSide(ModuleCommandRun &run, const QString &side, const SideLoaded &loaded)
 {
     if (!isModuleSide(side)) {
         const std::optional<ModuleConfig> settings = readWholeSettings(side);
-        loaded(settings, settings ? ExitSuccess : ExitUsageOrFileError);
+        loaded(settings ? std::optional(ComparedSettings::fromSettings(*settings)) : std::nullopt,
+               settings ? ExitSuccess : ExitUsageOrFileError);
         return;
     }
     run.workflow.readAside(run.line.password, [loaded](const OperationReport &report) {
-        loaded(report.confirmed() ? report.settings : std::nullopt, diffExitCodeOf(report.outcome));
+        loaded(report.confirmed() ? std::optional(report.readSide()) : std::nullopt, diffExitCodeOf(report.outcome));
     });
 }
 
-// The module never sends back its access password nor the SIM PIN.
-QList<FieldValue> comparedFields(const ModuleConfig &settings, bool withModule)
+int compareLoaded(const ComparedSettings &before, const ComparedSettings &after)
 {
-    QList<FieldValue> fields = readableFields(settings);
-    if (withModule) {
-        fields.removeIf([](const FieldValue &field) {
-            return field.field == FieldName::modulePassword() || field.field == FieldName::simPin();
-        });
-    }
-    return fields;
-}
-
-int compareLoaded(const ModuleConfig &before, const ModuleConfig &after, bool withModule)
-{
-    const QList<Difference> found = differences(comparedFields(before, withModule), comparedFields(after, withModule));
-    printDifferences(found, QStringLiteral("A"), QStringLiteral("B"));
-    if (withModule)
-        printLine(QStringLiteral("Nie porównano (moduł ich nie odsyła): %1, %2")
-                      .arg(FieldName::modulePassword(), FieldName::simPin()));
-    printLine(found.isEmpty() ? QStringLiteral("Ustawienia są takie same") : QStringLiteral("Różnice: %1").arg(found.size()));
-    return found.isEmpty() ? ExitSuccess : ExitDifferent;
+    const Comparison comparison = compareSettings(before, after);
+    printDifferences(comparison.differences, QStringLiteral("A"), QStringLiteral("B"));
+    for (const NotCompared &left : comparison.notCompared)
+        printLine(notComparedLine(left));
+    printLine(comparisonSummary(comparison));
+    return comparison.differences.isEmpty() ? ExitSuccess : ExitDifferent;
 }
 
 } // namespace
@@ -493,15 +469,15 @@ void compareSettings(const QStringList &arguments, const Finish &finish)
         return;
     }
     auto *run = new ModuleCommandRun(std::move(*line));
-    onChosenPort(*run, finish, [run, withModule, finish] {
-        loadSide(*run, run->line.positional.at(0), [run, withModule, finish](std::optional<ModuleConfig> before, int exitCode) {
+    onChosenPort(*run, finish, [run, finish] {
+        loadSide(*run, run->line.positional.at(0), [run, finish](std::optional<ComparedSettings> before, int exitCode) {
             if (!before) {
                 finish(endRun(*run, exitCode));
                 return;
             }
             loadSide(*run, run->line.positional.at(1),
-                     [run, before, withModule, finish](std::optional<ModuleConfig> after, int exitCode) {
-                         finish(endRun(*run, after ? compareLoaded(*before, *after, withModule) : exitCode));
+                     [run, before, finish](std::optional<ComparedSettings> after, int exitCode) {
+                         finish(endRun(*run, after ? compareLoaded(*before, *after) : exitCode));
                      });
         });
     });

@@ -49,13 +49,16 @@ struct FieldPlace {
 };
 FieldPlace placeOfField(const QString &name);
 
-// One setting under its name, with its value in some form.
+// One setting under its name, with its value in some form, and the value as
+// the module reads it: numbers by their value ("01" is "1"), texts as they are.
 struct FieldValue {
     QString field;
     QString value;
+    QString compared;
 };
 
-// Where two lists of the same fields (same names, same order) differ.
+// Where two lists of the same fields (same names, same order) differ, by
+// their compared values.
 struct Difference {
     QString field;
     QString before;

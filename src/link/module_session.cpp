@@ -572,6 +572,7 @@ void ModuleSession::Private::endSettingsRead(const AnswerJudgement &judgement)
             ui.setProgressValue(RecordsBeforeTestTimes);
         applySettingsRecords(*target, judgement.records);
         report.settings = target->values();
+        report.pinReceived = hasPinRecord(judgement.records);
     }
     link.stopWatchdog();
     if (!target || target == &configuration)
@@ -816,11 +817,7 @@ Operation ModuleSession::Private::programming(ModuleSession::ReportTaker taker)
     // What was checked before programming is what goes out, whatever is typed meanwhile.
     program.sent = configuration.values();
     const auto sent = std::make_shared<const ModuleConfig>(*program.sent);
-    // The module holds these values only if nobody edited them while they went out.
-    program.whenConfirmed = [this, sent] {
-        if (configuration.values() == *sent)
-            configuration.markUnmodified();
-    };
+    // What was programmed is not saved: edits stay unsaved until written to a file.
     addPasswordExchange(program);
     Exchange &clear = program.add(fixedCommand(QStringLiteral("CLEAR")), Expectation::Acknowledgement,
                                   QStringLiteral("Komenda czyszczenia pamięci..."));

@@ -1,7 +1,6 @@
 #include "module_workflow.h"
 
 #include "module_session.h"
-#include "stored_fields.h"
 #include "user_interface.h"
 
 #include "config/configuration.h"
@@ -95,7 +94,8 @@ void ModuleWorkflow::Private::verify(const OperationReport &programmed, const Do
         keep(read, HistoryKind::Read);
         OperationReport::Verification verification{readBack.outcome, readBack.icon, readBack.message, {}};
         if (readBack.confirmed())
-            verification.differences = differences(storedFields(*programmed.settings), storedFields(*readBack.settings));
+            verification.differences =
+                compareSettings(ComparedSettings::fromSettings(*programmed.settings), readBack.readSide()).differences;
         OperationReport report = programmed;
         report.verification = verification;
         // A resend leaves a doubt that only a check that passed removes.

@@ -6,6 +6,7 @@
 
 #include "config/module_config.h"
 #include "config/module_history.h"
+#include "config/settings_comparison.h"
 #include "config/settings_fields.h"
 #include "module_session.h"
 
@@ -33,6 +34,10 @@ struct OperationReport {
     // A programming: the settings sent. A read: the settings received, also
     // when records were missing.
     std::optional<ModuleConfig> settings;
+    bool pinReceived = false;  // a read: the module sent its "PIN" record
+
+    // What a read brought, as one side of a comparison.
+    ComparedSettings readSide() const { return ComparedSettings::fromModuleRead(settings.value_or(ModuleConfig()), pinReceived); }
 
     // Filled by the workflow.
     std::optional<HistoryEntry> kept;

@@ -417,6 +417,7 @@ void CliTest::diffListsDifferingFields()
 {
     const QByteArray fresh = readFileBytes(fixture(QStringLiteral("new.ust")));
     QStringList lines = QString::fromLatin1(fresh).split(QStringLiteral("\r\n"));
+    lines[0] = QStringLiteral("Tajne9");     // the password: never compared nor printed
     lines[10] = QStringLiteral("07:30:00");  // test time A, not ticked: no difference
     lines[2] = QStringLiteral(" 1 ");        // ticked
     lines[25] = QStringLiteral("40");        // events per hour
@@ -427,7 +428,8 @@ void CliTest::diffListsDifferingFields()
     QVERIFY(writeFileBytes(m_folder.filePath(QStringLiteral("b.ust")), lines.join(QStringLiteral("\r\n")).toLatin1()));
 
     const Run same = run({QStringLiteral("diff"), QStringLiteral("a.ust"), QStringLiteral("a.ust")});
-    QCOMPARE(same.out, QStringLiteral("Ustawienia są takie same\n"));
+    const QString passwordLeftOut = QStringLiteral("Nie porównano: Hasło – hasła nie porównuje się ani nie pokazuje\n");
+    QCOMPARE(same.out, passwordLeftOut + QStringLiteral("Ustawienia są takie same\n"));
     QCOMPARE(same.exitCode, 0);
 
     const Run different = run({QStringLiteral("diff"), QStringLiteral("a.ust"), QStringLiteral("b.ust")});
@@ -436,8 +438,8 @@ void CliTest::diffListsDifferingFields()
                                            "Funkcje specjalne – Max. ilość zdarzeń na godz.: A „30”, B „40”\n"
                                            "Abonent 1 – Numer telefonu: A „+48”, B „+48601234567”\n"
                                            "Reakcja 3 – Zdarzenie: A „”, B „Pobudzenie Wej 1-podanie masy”\n"
-                                           "Reakcja 3 – Reakcja: A „BRAK”, B „SMS”\n"
-                                           "Różnice: 5\n"));
+                                           "Reakcja 3 – Reakcja: A „BRAK”, B „SMS”\n")
+                                + passwordLeftOut + QStringLiteral("Różnice: 5\n"));
     QCOMPARE(different.exitCode, 1);
 
     const Run missing = run({QStringLiteral("diff"), QStringLiteral("a.ust"), QStringLiteral("brak.ust")});

@@ -24,6 +24,8 @@ namespace {
 constexpr int Port = 20;
 constexpr int CliTimeoutMs = 20000;
 constexpr qint64 PauseUs = 10000;
+const QString PasswordNotCompared =
+    QStringLiteral("Nie porównano: Hasło – moduł go nie odsyła\n");
 
 // A copy of velmaro-cli in its own folder, which holds the user's
 // configuration folder too (empty unless the test fills it).
@@ -122,6 +124,8 @@ private slots:
     void verifyReadsBackWhatTheModuleHolds_data();
     void verifyReadsBackWhatTheModuleHolds();
     void diffComparesAFileWithTheModule();
+    void diffComparesThePinTheModuleSends_data();
+    void diffComparesThePinTheModuleSends();
     void diffWithARefusingModuleSaysSo();
     void newModulePasswordNeedsAClearFile_data();
     void newModulePasswordNeedsAClearFile();
@@ -321,10 +325,16 @@ void CliModuleTest::verifyReadsBackWhatTheModuleHolds_data()
                        "Moduł zawiera inne ustawienia niż wysłane – różnice: 1"};
     QTest::newRow("one record lost")
         << QStringList{"--forget-record", "E10"} << QString() << 1
-        << QStringList{"Reakcja 10 – Zdarzenie: wysłano „24”, moduł zawiera „”",
-                       "Reakcja 10 – Reakcja: wysłano „1”, moduł zawiera „”",
-                       "Reakcja 10 – CLIP / SMS do: wysłano „0”, moduł zawiera „”",
-                       "Moduł zawiera inne ustawienia niż wysłane – różnice: 3"};
+        << QStringList{"Reakcja 10 – Zdarzenie: wysłano „Pobudzenie Wej 4-podanie masy”, moduł zawiera „”",
+                       "Reakcja 10 – Reakcja: wysłano „SMS”, moduł zawiera „BRAK”",
+                       "Moduł zawiera inne ustawienia niż wysłane – różnice: 2"};
+    // "01" is the module's way of writing 1.
+    QTest::newRow("reaction codes sent back with two digits")
+        << QStringList{"--two-digit-reactions"} << QString() << 0 << QStringList{same};
+    QTest::newRow("module with another PIN")
+        << QStringList{"--pin", "5555"} << QString() << 1
+        << QStringList{"PIN: wysłano „4321”, moduł zawiera „5555”",
+                       "Moduł zawiera inne ustawienia niż wysłane – różnice: 1"};
 }
 
 void CliModuleTest::verifyReadsBackWhatTheModuleHolds()
@@ -356,8 +366,8 @@ void CliModuleTest::diffComparesAFileWithTheModule()
 
     const ProgramRun result = f.cli("diff", {f.sampleFile, "module"});
 
-    QCOMPARE(result.output, QStringLiteral("Abonent 8 – Ilość razy: A „3”, B „4”\n"
-                                           "Nie porównano (moduł ich nie odsyła): Hasło, PIN\nRóżnice: 1\n"));
+    QCOMPARE(result.output, QStringLiteral("Abonent 8 – Ilość razy: A „3”, B „4”\n") + PasswordNotCompared
+                                + QStringLiteral("Różnice: 1\n"));
     QCOMPARE(result.exitCode, 1);
 
     // The Polish word works as well; two files take no port nor password.
@@ -368,6 +378,37 @@ void CliModuleTest::diffComparesAFileWithTheModule()
     QCOMPARE(twoFiles.exitCode, 2);
     QCOMPARE(twoFiles.errors, QStringLiteral("--port i --password dotyczą odczytu z modułu, a żadna ze stron nie jest "
                                              "modułem (module albo moduł).\n"));
+}
+
+// The PIN counts when the module's read brings it, and only then.
+void CliModuleTest::diffComparesThePinTheModuleSends_data()
+{
+    QTest::addColumn<QStringList>("emulatorArguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("same PIN") << QStringList{"--pin", "4321"} << 0
+                              << PasswordNotCompared + QStringLiteral("Ustawienia są takie same\n");
+    QTest::newRow("no PIN record") << QStringList{} << 0
+                                   << PasswordNotCompared
+                                          + QStringLiteral("Nie porównano: PIN – moduł nie przysłał PIN-u\n"
+                                                           "Ustawienia są takie same\n");
+    QTest::newRow("another PIN") << QStringList{"--pin", "5555"} << 1
+                                 << QStringLiteral("PIN: A „4321”, B „5555”\n") + PasswordNotCompared
+                                        + QStringLiteral("Różnice: 1\n");
+}
+
+void CliModuleTest::diffComparesThePinTheModuleSends()
+{
+    QFETCH(QStringList, emulatorArguments);
+    Fixture f(emulatorArguments);
+    QVERIFY(f.emulator.start());
+    QCOMPARE(f.cli("program", {f.sampleFile}).exitCode, 0);
+
+    const ProgramRun result = f.cli("diff", {f.sampleFile, "module"});
+
+    QTEST(result.output, "output");
+    QTEST(result.exitCode, "exitCode");
 }
 
 // 0 same, 1 different, 2 usage, file or port: a module that refuses is none of them.

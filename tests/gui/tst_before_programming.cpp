@@ -130,6 +130,11 @@ void BeforeProgrammingTest::findingsDecide_data()
         << "601234567" << Change([](ModuleConfig &v) { v.reaction(1).subscriberNo = QStringLiteral("0"); })
         << QStringList{"błąd|Abonent 2 – Numer telefonu", "ostrzeżenie|Reakcja 1 – CLIP / SMS do"}
         << "Programuj mimo to" << "fix" << "Błędy: 1, ostrzeżenia: 1" << "Text1" << 2;
+    // "Popraw" leads past a warning listed first to the error.
+    QTest::newRow("warning listed before the error")
+        << "+48 512-345-678" << Change([](ModuleConfig &v) { v.testTimes[1] = {1, QStringLiteral("12:00:00")}; })
+        << QStringList{"ostrzeżenie|Czasy testów – [B]", "błąd|Abonent 2 – Numer telefonu"} << "Programuj mimo to"
+        << "fix" << "Błędy: 1, ostrzeżenia: 1" << "Text1" << 2;
     QTest::newRow("SMS reaction far down the table")
         << QString() << Change([](ModuleConfig &v) {
                v.reaction(40) = {QStringLiteral("22"), QStringLiteral("1"), QStringLiteral("1"), QString()};

@@ -249,7 +249,8 @@ void MainWindowTest::startsWithDefaultsAndHiddenControls()
     QVERIFY(fixture.command("drukuj")->isEnabled());
     QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
-    QCOMPARE(window.minimumSize(), window.maximumSize());
+    // Never taller than its screen: what does not fit scrolls.
+    QVERIFY(window.frameGeometry().height() <= window.screen()->availableGeometry().height());
 
     for (const char *name : {"Check3", "Combo5", "Combo6", "Combo7", "Combo8", "Text8", "Text9", "UpDown4", "UpDown5"})
         QVERIFY2(!fixture.control(QLatin1String(name))->isVisible(), name);

@@ -397,7 +397,8 @@ void ModuleSessionTest::programSendsTheConfigurationInOrder()
     QVERIFY(f.configuration.isModified());
     QVERIFY(f.run(&program));
     QCOMPARE(f.outcomes, QList<Outcome>{Outcome::Confirmed});
-    QVERIFY(!f.configuration.isModified());
+    // The module got the settings; no file did, so they stay unsaved.
+    QVERIFY(f.configuration.isModified());
     QCOMPARE(f.ui.messages, QStringList{Confirmed});
     QCOMPARE(f.ui.status, QStringLiteral("Zakończono!"));
     QVERIFY(!f.ui.portIndicator);

@@ -156,6 +156,8 @@ QList<QCommandLineOption> optionList()
          QStringLiteral("TAG")},
         {QStringLiteral("forget-record"),
          QStringLiteral("Acknowledge the record TAG but do not keep it (repeatable)."), QStringLiteral("TAG")},
+        {QStringLiteral("two-digit-reactions"),
+         QStringLiteral("A read sends one-digit reaction codes as two digits (\"01\" for 1).")},
         {QStringLiteral("crlf"), QStringLiteral("End lines with CR LF instead of CR.")},
         {QStringLiteral("unplug-after"),
          QStringLiteral("On receiving the Nth command, pull the cable: close the line and remove the link."),
@@ -212,6 +214,7 @@ std::optional<EmulatorOptions> parseOptions(const QStringList &arguments, int *e
         options.module.garbledRecords << tag.toLatin1();
     for (const QString &tag : parser.values(QStringLiteral("forget-record")))
         options.module.forgottenRecords << tag.toLatin1();
+    options.module.twoDigitReactions = parser.isSet(QStringLiteral("two-digit-reactions"));
     options.timing.thinkTime =
         std::chrono::milliseconds(read.number(QStringLiteral("settings-delay"), 0, INT_MAX, 0));
     options.timing.lineEnding = parser.isSet(QStringLiteral("crlf")) ? "\r\n" : "\r";
