@@ -43,6 +43,16 @@ const std::vector<Command> &commands()
                         "modułu tylko z --force (nigdy hasła ze znakiem sterującym ani pliku, który nie jest plikiem "
                         "ustawień); --verify odczytuje potem moduł i porównuje go z wysłanymi ustawieniami"),
          programModuleFromFile},
+        {QStringLiteral("series"),
+         {QStringLiteral("PLIK"), portOption(), passwordOption(), QStringLiteral("[--count N]"), QStringLiteral("[--verify]"),
+          QStringLiteral("[--set-clock]"), QStringLiteral("[--report RAPORT.csv]"), QStringLiteral("[--name NAZWA]"),
+          traceOption(), QStringLiteral("[--force]")},
+         QStringLiteral("programowanie seryjne: hasło dostępu podane raz, potem moduł za modułem na tym samym porcie - "
+                        "czeka, aż moduł odpowie, programuje go (--verify sprawdza, --set-clock ustawia zegar), "
+                        "zapisuje w historii z nazwą serii i numerem, czeka na odłączenie i na następny; kończy po "
+                        "--count modułach albo Ctrl+C; --report zapisuje raport CSV na bieżąco; kod wyjścia 0 gdy "
+                        "wszystkie się udały, 1 gdy nie, 130 po przerwaniu"),
+         programSeries},
         {QStringLiteral("diff"), {QStringLiteral("A"), QStringLiteral("B"), portOption(), passwordOption()},
          QStringLiteral("porównuje ustawienia A i B (plik ustawień albo \"module\"/\"moduł\" - odczyt z modułu; "
                         "hasła dostępu i PIN-u moduł nie odsyła, więc ich nie porównuje); kod wyjścia 0 takie same, "

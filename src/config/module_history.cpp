@@ -94,6 +94,9 @@ void readNote(HistoryEntry &entry)
     entry.port = fields.value(QStringLiteral("port")).toString();
     entry.answer = fields.value(QStringLiteral("odpowiedz")).toString();
     entry.originalPath = fields.value(QStringLiteral("plik")).toString();
+    entry.series = fields.value(QStringLiteral("seria")).toString();
+    entry.seriesNumber = fields.value(QStringLiteral("numer")).toInt();
+    entry.label = fields.value(QStringLiteral("etykieta")).toString();
 }
 
 QByteArray noteContent(const HistoryEntry &entry)
@@ -108,6 +111,12 @@ QByteArray noteContent(const HistoryEntry &entry)
         fields.insert(QStringLiteral("odpowiedz"), entry.answer);
     if (!entry.originalPath.isEmpty())
         fields.insert(QStringLiteral("plik"), entry.originalPath);
+    if (!entry.series.isEmpty()) {
+        fields.insert(QStringLiteral("seria"), entry.series);
+        fields.insert(QStringLiteral("numer"), entry.seriesNumber);
+    }
+    if (!entry.label.isEmpty())
+        fields.insert(QStringLiteral("etykieta"), entry.label);
     return QJsonDocument(fields).toJson();
 }
 
@@ -178,13 +187,22 @@ QString ModuleHistory::defaultFolder()
 std::optional<HistoryEntry> ModuleHistory::keep(HistoryKind kind, const QByteArray &content, const QString &port,
                                                 const QString &answer, const QDateTime &time)
 {
-    return store({QString(), kind, time, port, answer, QString()}, content);
+    HistoryEntry entry;
+    entry.kind = kind;
+    entry.time = time;
+    entry.port = port;
+    entry.answer = answer;
+    return store(entry, content);
 }
 
 std::optional<HistoryEntry> ModuleHistory::keepDiscarded(const QByteArray &content, const QString &filePath,
                                                          const QDateTime &time)
 {
-    return store({QString(), HistoryKind::Discarded, time, QString(), QString(), filePath}, content);
+    HistoryEntry entry;
+    entry.kind = HistoryKind::Discarded;
+    entry.time = time;
+    entry.originalPath = filePath;
+    return store(entry, content);
 }
 
 ModuleHistory::Backup ModuleHistory::keepBeforeReplacing(const QString &path, const QByteArray &replacement,
@@ -200,8 +218,10 @@ ModuleHistory::Backup ModuleHistory::keepBeforeReplacing(const QString &path, co
         return {};
     if (content == replacement)
         return {true, std::nullopt};
-    const HistoryEntry entry{QString(), HistoryKind::Replaced, time, QString(), QString(),
-                             QFileInfo(path).absoluteFilePath()};
+    HistoryEntry entry;
+    entry.kind = HistoryKind::Replaced;
+    entry.time = time;
+    entry.originalPath = QFileInfo(path).absoluteFilePath();
     const auto kept = store(entry, content);
     return {kept.has_value(), kept};
 }
@@ -210,6 +230,11 @@ std::optional<HistoryEntry> ModuleHistory::store(HistoryEntry entry, const QByte
 {
     if (m_folder.isEmpty() || !preparePrivateFolder(m_folder))
         return std::nullopt;
+    if (m_seriesMark) {
+        entry.series = m_seriesMark->series;
+        entry.seriesNumber = m_seriesMark->number;
+        entry.label = m_seriesMark->label;
+    }
     entry.filePath = freeSettingsPath(QDir(m_folder), entry.time, entry.kind);
     // The note goes first: a settings file is listed only once both are whole.
     if (!writePrivateFile(notePath(entry.filePath), noteContent(entry)))

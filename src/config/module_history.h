@@ -27,6 +27,17 @@ struct HistoryEntry {
     QString port;          // the module's port ("COM14"); empty for a replaced file
     QString answer;        // summary of the module's answer
     QString originalPath;  // a replaced file: where it was; discarded settings: their file
+    // A module of a programming series: the series' name, the module's number in it and its label.
+    QString series;
+    int seriesNumber = 0;
+    QString label;
+};
+
+// What ties the entries kept for one module of a series together.
+struct SeriesMark {
+    QString series;
+    int number = 0;
+    QString label;
 };
 
 // The per-user history: every read, every confirmed programming and every
@@ -62,6 +73,9 @@ public:
     Backup keepBeforeReplacing(const QString &path, const QByteArray &replacement,
                                const QDateTime &time = QDateTime::currentDateTime());
 
+    // Entries kept from now on carry the mark; nullopt ends it.
+    void setSeriesMark(std::optional<SeriesMark> mark) { m_seriesMark = std::move(mark); }
+
     // Newest first.
     QList<HistoryEntry> entries() const;
     bool remove(const HistoryEntry &entry);
@@ -84,6 +98,7 @@ private:
 
     QString m_folder;
     int m_maximumEntries;
+    std::optional<SeriesMark> m_seriesMark;
 };
 
 // The kind as the history window and the file names show it.
