@@ -1,5 +1,6 @@
 #include "command.h"
 #include "file_commands.h"
+#include "history_commands.h"
 #include "interruption.h"
 #include "module_commands.h"
 #include "config/version.h"
@@ -70,6 +71,12 @@ const std::vector<Command> &commands()
          QStringLiteral("przesyła do modułu PIN karty SIM"), sendSimPin},
         {QStringLiteral("signal"), {portOption(), traceOption()},
          QStringLiteral("odczytuje siłę sygnału GSM (dzielnik z setup.txt)"), pollSignalOnce},
+        {QStringLiteral("history"), {QStringLiteral("[--find TEKST]"), QStringLiteral("[--series NAZWA]")},
+         QStringLiteral("wypisuje historię, od najnowszych, po jednym wpisie w wierszu: czas, operacja, plik, seria, "
+                        "numer, etykieta, wynik (rozdzielone tabulatorem); --find zostawia wpisy zawierające TEKST "
+                        "(numer telefonu, tekst SMS, nazwa pliku, etykieta, seria), --series wpisy jednej serii; "
+                        "kod wyjścia 0 gdy coś wypisano, 1 gdy nic"),
+         listHistory},
         {QStringLiteral("ports"), {},
          QStringLiteral("wypisuje porty szeregowe, po jednym w wierszu: numer, urządzenie, opis, stan "
                         "(rozdzielone tabulatorem)"),

@@ -20,6 +20,8 @@ namespace {
 const QString SettingsSuffix = QStringLiteral(".ust");
 const QString NoteSuffix = QStringLiteral(".json");
 const QString NameTimeFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss-zzz");
+// The user's limit by age, beside the entries.
+const QString LimitFileName = QStringLiteral("limit_wieku.json");
 
 struct KindNames {
     HistoryKind kind;
@@ -173,10 +175,7 @@ QString moduleAnswerSummary(const QString &message, int receivedLines)
     return QStringLiteral("%1 (odebrane linie: %2)").arg(message).arg(receivedLines);
 }
 
-ModuleHistory::ModuleHistory(QString folder, int maximumEntries, QObject *parent)
-    : QObject(parent), m_folder(std::move(folder)), m_maximumEntries(maximumEntries)
-{
-}
+ModuleHistory::ModuleHistory(QString folder, QObject *parent) : QObject(parent), m_folder(std::move(folder)) {}
 
 QString ModuleHistory::defaultFolder()
 {
@@ -243,7 +242,8 @@ std::optional<HistoryEntry> ModuleHistory::store(HistoryEntry entry, const QByte
         QFile::remove(notePath(entry.filePath));
         return std::nullopt;
     }
-    dropOldest();
+    if (const auto days = ageLimitDays())
+        dropOlderThan(*days, QDateTime::currentDateTime());
     emit changed();
     return entry;
 }
@@ -294,13 +294,53 @@ std::optional<QByteArray> ModuleHistory::content(const HistoryEntry &entry)
     return bytes;
 }
 
-void ModuleHistory::dropOldest()
+std::optional<int> ModuleHistory::ageLimitDays() const
 {
-    if (QDir(m_folder).entryList({QStringLiteral("*") + SettingsSuffix}, QDir::Files).size() <= m_maximumEntries)
-        return;
-    const QList<HistoryEntry> kept = entries();
-    for (qsizetype n = m_maximumEntries; n < kept.size(); ++n)
-        removeEntryFiles(kept[n]);
+    QFile settings(QDir(m_folder).filePath(LimitFileName));
+    if (!settings.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonValue days = QJsonDocument::fromJson(settings.read(4096)).object().value(QStringLiteral("limit_dni"));
+    if (!days.isDouble() || days.toInt() < 1)
+        return std::nullopt;
+    return days.toInt();
+}
+
+bool ModuleHistory::setAgeLimitDays(std::optional<int> days, const QDateTime &now)
+{
+    if (m_folder.isEmpty() || !preparePrivateFolder(m_folder))
+        return false;
+    const QString path = QDir(m_folder).filePath(LimitFileName);
+    if (!days)
+        return !QFileInfo::exists(path) || QFile::remove(path);
+    if (!writePrivateFile(path, QJsonDocument(QJsonObject{{QStringLiteral("limit_dni"), *days}}).toJson()))
+        return false;
+    dropOlderThan(*days, now);
+    emit changed();
+    return true;
+}
+
+// By the time in the file name: the notes need not be read.
+QList<HistoryEntry> ModuleHistory::entriesOlderThan(int days, const QDateTime &now) const
+{
+    const QDateTime bound = now.addDays(-days);
+    QList<HistoryEntry> old;
+    for (const QFileInfo &file : QDir(m_folder).entryInfoList({QStringLiteral("*") + SettingsSuffix}, QDir::Files)) {
+        const HistoryEntry entry = entryFromName(file);
+        if (entry.time < bound)
+            old << entry;
+    }
+    return old;
+}
+
+int ModuleHistory::olderThan(int days, const QDateTime &now) const
+{
+    return int(entriesOlderThan(days, now).size());
+}
+
+void ModuleHistory::dropOlderThan(int days, const QDateTime &now)
+{
+    for (const HistoryEntry &entry : entriesOlderThan(days, now))
+        removeEntryFiles(entry);
 }
 
 } // namespace velmaro

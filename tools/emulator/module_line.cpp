@@ -191,9 +191,11 @@ void ModuleLine::playSeries()
     case PlayedSeries::Change::Left:
         // A module gone from the line finishes no answer.
         outgoing.clear();
+        log.moduleChanged(toUs(elapsedNs()), "left", series.lastNumber());
         std::printf("velmaro-emu: module %d left the line\n", series.lastNumber());
         break;
     case PlayedSeries::Change::Came:
+        log.moduleChanged(toUs(elapsedNs()), "came", series.moduleOnLine());
         std::printf("velmaro-emu: module %d on the line\n", series.moduleOnLine());
         break;
     case PlayedSeries::Change::None:

@@ -53,7 +53,8 @@ Log (--log), one line per event, times in microseconds since the start:
   TX <us> <hex byte>      a byte sent
   ANSWER <us> <us> <command>  from the command's CR to the answer's last byte;
                               the command reads (port closed) for what
-                              --keep-talking sent)";
+                              --keep-talking sent
+  MODULE <us> came|left <n>   a module of a series came onto the line or left it)";
 
 struct Reader
 {
