@@ -150,7 +150,7 @@ void SeriesWindow::start()
     options.count = m_count->value();
     options.verify = m_verify->isChecked();
     options.setClock = m_setClock->isChecked();
-    m_run = std::make_unique<SeriesRun>(m_settings, m_history, *this, options);
+    m_run = std::make_unique<SeriesRun>(m_settings, m_history, static_cast<UserInterface &>(*this), options);
     m_run->setNextLabel(m_label->text().trimmed());
     connect(m_run.get(), &SeriesRun::phaseChanged, this, &SeriesWindow::showPhase);
     connect(m_run.get(), &SeriesRun::moduleChanged, this, &SeriesWindow::showModule);

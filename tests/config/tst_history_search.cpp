@@ -16,6 +16,7 @@ const QDateTime Start(QDate(2026, 5, 4), QTime(10, 0));
 // a read of default settings, and a replaced file.
 struct Fixture {
     QTemporaryDir folder;
+    QTemporaryDir customer;  // where the installer keeps the customer's files
     ModuleHistory history{folder.path()};
 
     Fixture()
@@ -28,7 +29,7 @@ struct Fixture {
         history.setSeriesMark(std::nullopt);
         history.keep(HistoryKind::Read, encodeSettings(Configuration().values()), QStringLiteral("COM4"),
                      QStringLiteral("Zakończono"), Start.addSecs(60));
-        const QString replaced = folder.filePath(QStringLiteral("biuro_rachunkowe.ust"));
+        const QString replaced = customer.filePath(QStringLiteral("biuro_rachunkowe.ust"));
         QFile file(replaced);
         if (file.open(QIODevice::WriteOnly))
             file.write("old");
@@ -94,7 +95,7 @@ void HistorySearchTest::listsOneEntryPerLine()
     QCOMPARE(programmed.at(6), QStringLiteral("Moduł potwierdził przyjęcie ustawień (odebrane linie: 0)"));
     // Outside a series the series' columns are empty; a replaced file shows where it was.
     const QStringList replaced = historyLine(entries.first()).split(u'\t');
-    QCOMPARE(replaced.mid(2, 4), (QStringList{f.folder.filePath(QStringLiteral("biuro_rachunkowe.ust")), "", "", ""}));
+    QCOMPARE(replaced.mid(2, 4), (QStringList{f.customer.filePath(QStringLiteral("biuro_rachunkowe.ust")), "", "", ""}));
 }
 
 QTEST_GUILESS_MAIN(HistorySearchTest)
