@@ -38,18 +38,18 @@ awk -v count="$entries" -v folder="$work/data/velmaro/historia" '
 
 echo "history: $(ls "$work/data/velmaro/historia" | grep -c '\.ust$') entries, $(du -sh "$work/data/velmaro/historia" | cut -f1)"
 wanted=$(printf '60%07d' $((1000000 + entries / 2 + 42)))
+# Wall time depends on what else the machine does; the CPU time (user + system) far less.
 measure() {
   local label=$1; shift
-  local best=""
+  local best="" times
+  TIMEFORMAT='%R %U %S'
   for run in 1 2 3 4 5; do
-    local start end ms
-    start=$(date +%s%N)
-    "$cli" history "$@" >"$work/out.txt" || true
-    end=$(date +%s%N)
-    ms=$(((end - start) / 1000000))
-    if [[ -z $best || $ms -lt $best ]]; then best=$ms; fi
+    times=$( { time "$cli" history "$@" >"$work/out.txt" || true; } 2>&1 )
+    read -r real user sys <<<"$times"
+    cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+    if [[ -z $best ]] || awk -v a="$real" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then best="$real s wall, $cpu s CPU"; fi
   done
-  echo "$label: best of 5 $best ms, $(wc -l <"$work/out.txt") lines"
+  echo "$label: best of 5 $best, $(wc -l <"$work/out.txt") lines"
 }
 measure "history (all)" 
 measure "history --find $wanted" --find "$wanted"

@@ -6,6 +6,8 @@
 #include "windows/history_window.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -271,20 +273,28 @@ void HistoryTest::saveKeepsTheReplacedFileForRestoring()
 void HistoryTest::windowFindsAModuleByPhoneNumberAsTyped()
 {
     WindowFixture f;
-    // A year of a busy installer: each module a programming and its read-back.
+    // A year of a busy installer: each module a programming and its read-back,
+    // written as the history stores them (kept one by one, each file synced to
+    // disk, they would take minutes to make).
     constexpr int Entries = 10000;
-    ModuleHistory filled(f.window->history().folder());
+    const QDir folder(f.window->history().folder());
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
     const QDateTime start = QDateTime::currentDateTime().addDays(-365);
-    QElapsedTimer keeping;
-    keeping.start();
     for (int n = 0; n < Entries; ++n) {
         ModuleConfig values;
         values.subscriber(1).phoneNumber = QStringLiteral("+4860%1").arg(1000000 + n);
-        filled.setSeriesMark(SeriesMark{QStringLiteral("Seria %1").arg(n / 50), n % 50 + 1, QString()});
-        QVERIFY(filled.keep(n % 2 ? HistoryKind::Read : HistoryKind::Programmed, encodeSettings(values),
-                            QStringLiteral("COM3"), ProgramConfirmation, start.addSecs(n * 60)));
+        const QDateTime time = start.addSecs(n * 60);
+        const QString kind = n % 2 ? QStringLiteral("odczyt") : QStringLiteral("programowanie");
+        const QString stem = folder.filePath(time.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss-zzz_")) + kind);
+        const QJsonObject note{{"operacja", kind},
+                               {"czas", time.toString(Qt::ISODateWithMs)},
+                               {"port", "COM3"},
+                               {"odpowiedz", ProgramConfirmation},
+                               {"seria", QStringLiteral("Seria %1").arg(n / 50)},
+                               {"numer", n % 50 + 1}};
+        QVERIFY(writeFileBytes(stem + QStringLiteral(".json"), QJsonDocument(note).toJson()));
+        QVERIFY(writeFileBytes(stem + QStringLiteral(".ust"), encodeSettings(values)));
     }
-    qInfo("%d entries kept in %lld ms", Entries, keeping.elapsed());
 
     QElapsedTimer opening;
     opening.start();
