@@ -4,6 +4,7 @@
 #include "module_session.h"
 #include "module_workflow.h"
 #include "port_probe.h"
+#include "serial_link.h"
 #include "stored_fields.h"
 #include "user_interface.h"
 
@@ -22,6 +23,12 @@ namespace {
 
 using Outcome = ModuleSession::Outcome;
 using Phase = SeriesRun::Phase;
+
+// A module plugged in answers the clock read within a few character times:
+// a short look finds a newcomer within about a second of its coming. Whether
+// a module has left is judged only after a whole usual answer interval of
+// silence, so a slow answer is never taken for an empty line.
+constexpr int ArrivalLookMs = 1000;
 
 // The window's or the terminal's interface, but the access password is the
 // one given at the start of the series: nobody is asked again per module.
@@ -111,6 +118,7 @@ struct SeriesRun::Private {
     ModuleWorkflow workflow;
     ModuleFinder finder;
     QTimer poll;
+    QElapsedTimer lookTime;
     QElapsedTimer moduleTime;
     QList<SeriesModule> modules;
     QString nextLabel;
@@ -148,6 +156,7 @@ void SeriesRun::Private::awaitModule()
 // A port that is gone (a USB adapter on the module's own cable) has no module.
 void SeriesRun::Private::look()
 {
+    lookTime.start();
     if (!portExists(options.port)) {
         seen(false);
         return;
@@ -155,6 +164,7 @@ void SeriesRun::Private::look()
     SerialPortEntry entry;
     entry.number = options.port;
     entry.state = PortState::Present;
+    finder.setAnswerTimeout(phase == Phase::AwaitingModule ? ArrivalLookMs : SerialLink::DefaultAnswerMs);
     finder.start({entry});
 }
 
@@ -168,8 +178,9 @@ void SeriesRun::Private::seen(bool present)
         awaitModule();
         return;
     }
+    // One look a poll interval at most: a look the silence ended is followed at once.
     if (phase == Phase::AwaitingModule || phase == Phase::AwaitingRemoval)
-        poll.start(options.pollMs);
+        poll.start(int(std::max<qint64>(0, options.pollMs - lookTime.elapsed())));
 }
 
 void SeriesRun::Private::program()
