@@ -170,14 +170,14 @@ struct ModuleCommandRun : public QObject {
 };
 
 // The trace as the log window's "Zapisz" writes it, when --trace asks.
-bool writeTrace(ModuleCommandRun &run)
+bool writeTrace(const ModuleCommandLine &line, const CommunicationLog &log)
 {
-    if (run.line.tracePath.isEmpty())
+    if (line.tracePath.isEmpty())
         return true;
-    const Passwords passwords = run.line.flags.contains(ShowPasswordsFlag) ? Passwords::Shown : Passwords::Masked;
-    if (writeFileAtomically(run.line.tracePath, run.session.log().text(passwords).toUtf8()))
+    const Passwords passwords = line.flags.contains(ShowPasswordsFlag) ? Passwords::Shown : Passwords::Masked;
+    if (writeFileAtomically(line.tracePath, log.text(passwords).toUtf8()))
         return true;
-    printError(QStringLiteral("Nie można zapisać logu do pliku ") + run.line.tracePath);
+    printError(QStringLiteral("Nie można zapisać logu do pliku ") + line.tracePath);
     return false;
 }
 
@@ -237,7 +237,7 @@ int endRun(ModuleCommandRun &run, int exitCode)
         printError(historyNotKeptMessage(run.history));
     // A signal poll leaves the port open for the next one; none follows.
     run.session.abandon();
-    if (!writeTrace(run) && exitCode == ExitSuccess)
+    if (!writeTrace(run.line, run.session.log()) && exitCode == ExitSuccess)
         return ExitUsageOrFileError;
     // A run a signal cut short did not do all it was asked, whatever failed on the way.
     if (Interruption::requested() && exitCode != ExitSuccess)
@@ -581,16 +581,9 @@ void runSeries(SeriesCommandRun &run, SeriesOptions options, const Finish &finis
         if (!run.series->wasCancelled())
             printLine(seriesSummary(*run.series));
         run.series->session().abandon();
-        int exitCode = seriesExitCode(*run.series);
-        if (!run.line.tracePath.isEmpty()
-            && !writeFileAtomically(run.line.tracePath,
-                                    run.series->session().log().text(run.line.flags.contains(ShowPasswordsFlag)
-                                                                          ? Passwords::Shown
-                                                                          : Passwords::Masked).toUtf8())) {
-            printError(QStringLiteral("Nie można zapisać logu do pliku ") + run.line.tracePath);
-            exitCode = exitCode == ExitSuccess ? ExitUsageOrFileError : exitCode;
-        }
-        finish(exitCode);
+        const int exitCode = seriesExitCode(*run.series);
+        const bool traced = writeTrace(run.line, run.series->session().log());
+        finish(!traced && exitCode == ExitSuccess ? ExitUsageOrFileError : exitCode);
     });
     if (Interruption *interruption = Interruption::instance()) {
         interruption->watch(series.session());
