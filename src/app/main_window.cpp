@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -40,6 +41,7 @@
 #include "link/port_watcher.h"
 #include "windows/about_window.h"
 #include "windows/history_window.h"
+#include "windows/series_window.h"
 #include "windows/compare_dialog.h"
 #include "windows/log_window.h"
 #include "windows/message_box.h"
@@ -300,6 +302,8 @@ void MainWindow::createMenus()
             &QAction::triggered, this, &MainWindow::programAndVerify);
     connect(addCommand(module, "ustawczas", QStringLiteral("Ustaw czas")), &QAction::triggered, this,
             [this] { m_session->setModuleClock(); });
+    connect(addCommand(module, "seria", QStringLiteral("Programowanie seryjne…")), &QAction::triggered, this,
+            &MainWindow::openSeries);
 
     QMenu *tools = addMenu("narzedzia", QStringLiteral("&Narzędzia"));
     connect(addCommand(tools, "pwr", QStringLiteral("Siła sygnału GSM")), &QAction::triggered, this,
@@ -388,6 +392,18 @@ void MainWindow::programAndVerify()
                 && report.settings == m_configuration.values())
                 noteVerification(int(report.verification->differences.size()));
         });
+    });
+}
+
+void MainWindow::openSeries()
+{
+    beforeProgramming([this] {
+        const QString file = QFileInfo(m_document->path()).completeBaseName();
+        const QString name = (file.isEmpty() ? QStringLiteral("Seria") : file) + u' '
+                             + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        auto *series = new SeriesWindow(m_configuration, m_history, m_session->portNumber(), name, this);
+        series->setAttribute(Qt::WA_DeleteOnClose);
+        series->open();
     });
 }
 

@@ -101,6 +101,8 @@ public slots:
     // "Programuj i sprawdź", Ctrl+Shift+W: programs, then reads the module
     // back and tells whether it holds exactly what was sent.
     void programAndVerify();
+    // The settings on screen into module after module, after the same check as a programming.
+    void openSeries();
     // "Porównaj...": screen, a file, a history entry or the module, any two.
     void openCompare();
     // The module was read back after the settings on screen went out and

@@ -98,6 +98,10 @@ void Interruption::watch(ModuleSession &session)
 void Interruption::signalArrived()
 {
     ++m_signals;
+    if (m_orderlyEnd && m_signals == 1) {
+        m_orderlyEnd();
+        return;
+    }
     m_sessions.removeAll(nullptr);
     const bool running = std::any_of(m_sessions.begin(), m_sessions.end(),
                                      [](const QPointer<ModuleSession> &session) { return session->isBusy(); });

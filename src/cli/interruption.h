@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 namespace velmaro {
 
@@ -29,12 +30,17 @@ public:
     static bool requested();
     // Operations of this session are interrupted by the signals.
     void watch(ModuleSession &session);
+    // The first signal calls end instead, which ends the run in order
+    // (a series: the module's operation interrupted, the summary printed);
+    // a second signal still ends at once.
+    void endInOrderWith(std::function<void()> end) { m_orderlyEnd = std::move(end); }
     // What a signal does, on the event loop.
     void signalArrived();
 
 private:
 
     QList<QPointer<ModuleSession>> m_sessions;
+    std::function<void()> m_orderlyEnd;
     int m_signals = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "command.h"
 #include "file_commands.h"
+#include "history_commands.h"
 #include "interruption.h"
 #include "module_commands.h"
 #include "config/version.h"
@@ -43,6 +44,16 @@ const std::vector<Command> &commands()
                         "modułu tylko z --force (nigdy hasła ze znakiem sterującym ani pliku, który nie jest plikiem "
                         "ustawień); --verify odczytuje potem moduł i porównuje go z wysłanymi ustawieniami"),
          programModuleFromFile},
+        {QStringLiteral("series"),
+         {QStringLiteral("PLIK"), portOption(), passwordOption(), QStringLiteral("[--count N]"), QStringLiteral("[--verify]"),
+          QStringLiteral("[--set-clock]"), QStringLiteral("[--report RAPORT.csv]"), QStringLiteral("[--name NAZWA]"),
+          traceOption(), QStringLiteral("[--force]")},
+         QStringLiteral("programowanie seryjne: hasło dostępu podane raz, potem moduł za modułem na tym samym porcie - "
+                        "czeka, aż moduł odpowie, programuje go (--verify sprawdza, --set-clock ustawia zegar), "
+                        "zapisuje w historii z nazwą serii i numerem, czeka na odłączenie i na następny; kończy po "
+                        "--count modułach albo Ctrl+C; --report zapisuje raport CSV na bieżąco; kod wyjścia 0 gdy "
+                        "wszystkie się udały, 1 gdy nie, 130 po przerwaniu"),
+         programSeries},
         {QStringLiteral("diff"), {QStringLiteral("A"), QStringLiteral("B"), portOption(), passwordOption()},
          QStringLiteral("porównuje ustawienia A i B (plik ustawień albo \"module\"/\"moduł\" - odczyt z modułu; "
                         "hasła nie porównuje; PIN modułu tylko, gdy moduł go przysłał; liczby według wartości, \"01\" to 1); "
@@ -61,6 +72,12 @@ const std::vector<Command> &commands()
          QStringLiteral("przesyła do modułu PIN karty SIM"), sendSimPin},
         {QStringLiteral("signal"), {portOption(), traceOption()},
          QStringLiteral("odczytuje siłę sygnału GSM (dzielnik z setup.txt)"), pollSignalOnce},
+        {QStringLiteral("history"), {QStringLiteral("[--find TEKST]"), QStringLiteral("[--series NAZWA]")},
+         QStringLiteral("wypisuje historię, od najnowszych, po jednym wpisie w wierszu: czas, operacja, plik, seria, "
+                        "numer, etykieta, wynik (rozdzielone tabulatorem); --find zostawia wpisy zawierające TEKST "
+                        "(numer telefonu, tekst SMS, nazwa pliku, etykieta, seria), --series wpisy jednej serii; "
+                        "kod wyjścia 0 gdy coś wypisano, 1 gdy nic"),
+         listHistory},
         {QStringLiteral("ports"), {},
          QStringLiteral("wypisuje porty szeregowe, po jednym w wierszu: numer, urządzenie, opis, stan "
                         "(rozdzielone tabulatorem)"),

@@ -17,6 +17,7 @@
 #include "link/module_workflow.h"
 #include "config/programming_policy.h"
 #include "config/settings_comparison.h"
+#include "link/series_run.h"
 #include "link/port_names.h"
 #include "link/signal_value.h"
 #include "link/user_interface.h"
@@ -60,6 +61,7 @@ struct ModuleCommandLine {
     bool findsPort = false;  // "--port auto": the search for a module chooses it
     std::optional<QString> password;
     QString tracePath;  // empty: no trace
+    QMap<QString, QString> values;  // the command's own options with a value, without "--"
     SetupValues setup;
     bool portOrPasswordGiven = false;
 };
@@ -78,10 +80,14 @@ QString parserError(const QCommandLineParser &parser, const QStringList &argumen
 }
 
 // needsPort: a command that talks to the module; diff of two files does not.
+// valueOptions: the command's own options that take a value ("count" for --count N).
 std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &arguments, qsizetype positionalCount,
-                                                       const QStringList &flags, bool needsPort = true)
+                                                       const QStringList &flags, bool needsPort = true,
+                                                       const QStringList &valueOptions = {})
 {
     QCommandLineParser parser;
+    for (const QString &name : valueOptions)
+        parser.addOption(QCommandLineOption(name, QString(), name));
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("N"));
     const QCommandLineOption password(QStringLiteral("password"), QString(), QStringLiteral("HASŁO"));
     const QCommandLineOption trace(QStringLiteral("trace"), QString(), QStringLiteral("PLIK"));
@@ -96,6 +102,10 @@ std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &argum
     }
     ModuleCommandLine line;
     line.positional = parser.positionalArguments();
+    for (const QString &name : valueOptions) {
+        if (parser.isSet(name))
+            line.values.insert(name, parser.value(name));
+    }
     for (const QString &flag : flags + QStringList{ShowPasswordsFlag}) {
         if (parser.isSet(flag))
             line.flags << flag;
@@ -161,14 +171,14 @@ struct ModuleCommandRun : public QObject {
 };
 
 // The trace as the log window's "Zapisz" writes it, when --trace asks.
-bool writeTrace(ModuleCommandRun &run)
+bool writeTrace(const ModuleCommandLine &line, const CommunicationLog &log)
 {
-    if (run.line.tracePath.isEmpty())
+    if (line.tracePath.isEmpty())
         return true;
-    const Passwords passwords = run.line.flags.contains(ShowPasswordsFlag) ? Passwords::Shown : Passwords::Masked;
-    const FileWrite written = writePrivateFile(run.line.tracePath, run.session.log().text(passwords).toUtf8());
+    const Passwords passwords = line.flags.contains(ShowPasswordsFlag) ? Passwords::Shown : Passwords::Masked;
+    const FileWrite written = writePrivateFile(line.tracePath, log.text(passwords).toUtf8());
     if (!written)
-        printError(writeFailure(run.line.tracePath, written.failure));
+        printError(writeFailure(line.tracePath, written.failure));
     return bool(written);
 }
 
@@ -227,12 +237,37 @@ int endRun(ModuleCommandRun &run, int exitCode)
         printError(historyNotKeptMessage(run.history));
     // A signal poll leaves the port open for the next one; none follows.
     run.session.abandon();
-    if (!writeTrace(run) && exitCode == ExitSuccess)
+    if (!writeTrace(run.line, run.session.log()) && exitCode == ExitSuccess)
         return ExitUsageOrFileError;
     // A run a signal cut short did not do all it was asked, whatever failed on the way.
     if (Interruption::requested() && exitCode != ExitSuccess)
         return ExitInterrupted;
     return exitCode;
+}
+
+// The settings file of a programming, loaded and checked; false (said why) when it may not go out.
+bool loadForProgramming(Configuration &configuration, const ModuleCommandLine &line)
+{
+    const auto findings = loadCheckedSettings(configuration, line.positional.at(0));
+    if (!findings)
+        return false;
+    for (const Finding &finding : *findings)
+        printError(findingLine(finding));
+    const ProgrammingVerdict verdict = judgeProgramming(configuration.values(), *findings);
+    using Permission = ProgrammingVerdict::Permission;
+    if (verdict.permission == Permission::Never) {
+        failWith(verdict.reason + QStringLiteral(" - moduł nie został zaprogramowany (--force tego nie zmienia)."));
+        return false;
+    }
+    if (verdict.permission == Permission::Free || line.flags.contains(QStringLiteral("force")))
+        return true;
+    const auto aboutPassword = [](const Finding &finding) { return finding.field == FieldName::modulePassword(); };
+    failWith(std::any_of(findings->begin(), findings->end(), aboutPassword)
+                 ? QStringLiteral("Nowe hasło modułu budzi wątpliwości, moduł nie został zaprogramowany. "
+                                  "Popraw plik albo użyj --force, aby programować mimo to.")
+                 : QStringLiteral("Plik zawiera błędy, moduł nie został zaprogramowany. "
+                                  "Popraw plik albo użyj --force, aby programować mimo to."));
+    return false;
 }
 
 // Runs go on the port of the command line, or with "--port auto" on the one
@@ -287,28 +322,6 @@ void runModuleCommand(const QStringList &arguments, const Words &words, const Fi
 
 void programModuleFromFile(const QStringList &arguments, const Finish &finish)
 {
-    const auto load = [](ModuleCommandRun &run) {
-        const auto findings = loadCheckedSettings(run.configuration, run.line.positional.at(0));
-        if (!findings)
-            return false;
-        for (const Finding &finding : *findings)
-            printError(findingLine(finding));
-        const ProgrammingVerdict verdict = judgeProgramming(run.configuration.values(), *findings);
-        using Permission = ProgrammingVerdict::Permission;
-        if (verdict.permission == Permission::Never) {
-            failWith(verdict.reason + QStringLiteral(" - moduł nie został zaprogramowany (--force tego nie zmienia)."));
-            return false;
-        }
-        if (verdict.permission == Permission::Free || run.line.flags.contains(QStringLiteral("force")))
-            return true;
-        const auto aboutPassword = [](const Finding &finding) { return finding.field == FieldName::modulePassword(); };
-        failWith(std::any_of(findings->begin(), findings->end(), aboutPassword)
-                     ? QStringLiteral("Nowe hasło modułu budzi wątpliwości, moduł nie został zaprogramowany. "
-                                      "Popraw plik albo użyj --force, aby programować mimo to.")
-                     : QStringLiteral("Plik zawiera błędy, moduł nie został zaprogramowany. "
-                                      "Popraw plik albo użyj --force, aby programować mimo to."));
-        return false;
-    };
     const auto program = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) {
         run.session.setNewPasswordOrigin(
             QStringLiteral("z pliku „%1”").arg(QFileInfo(run.line.positional.at(0)).fileName()));
@@ -316,6 +329,9 @@ void programModuleFromFile(const QStringList &arguments, const Finish &finish)
             run.workflow.programAndVerify(done);
         else
             run.workflow.program(done);
+    };
+    const auto load = [](ModuleCommandRun &run) {
+        return loadForProgramming(run.configuration, run.line);
     };
     runModuleCommand(arguments, {1, {QStringLiteral("force"), QStringLiteral("verify")}}, finish, program, load,
                      [](ModuleCommandRun &, const OperationReport &report) { return verificationExitCode(report); });
@@ -480,6 +496,135 @@ void compareSettings(const QStringList &arguments, const Finish &finish)
                          finish(endRun(*run, after ? compareLoaded(*before, *after) : exitCode));
                      });
         });
+    });
+}
+
+namespace {
+
+// A series from its command line to its exit code; lives until the program ends.
+struct SeriesCommandRun : public QObject {
+    explicit SeriesCommandRun(ModuleCommandLine commandLine)
+        : QObject(QCoreApplication::instance()), line(std::move(commandLine)), ui(line.password)
+    {
+    }
+
+    ModuleCommandLine line;
+    Configuration configuration;
+    TerminalUserInterface ui;
+    ModuleHistory history;
+    std::unique_ptr<SeriesRun> series;
+};
+
+// The options of a series beyond those of every module command; nullopt (said why) when one is wrong.
+std::optional<SeriesOptions> seriesOptions(const ModuleCommandLine &line)
+{
+    SeriesOptions options;
+    options.verify = line.flags.contains(QStringLiteral("verify"));
+    options.setClock = line.flags.contains(QStringLiteral("set-clock"));
+    options.reportPath = line.values.value(QStringLiteral("report"));
+    options.name = line.values.value(QStringLiteral("name"));
+    if (options.name.isEmpty())
+        options.name = QFileInfo(line.positional.at(0)).completeBaseName() + u' '
+                       + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (line.values.contains(QStringLiteral("count"))) {
+        bool valid = false;
+        options.count = line.values.value(QStringLiteral("count")).toInt(&valid);
+        if (!valid || options.count < 1) {
+            failWith(QStringLiteral("--count przyjmuje liczbę modułów od 1."));
+            return std::nullopt;
+        }
+    }
+    if (!options.reportPath.isEmpty() && !canWriteTrace(options.reportPath)) {
+        failWith(QStringLiteral("Nie można zapisać raportu do pliku %1 - nic nie wysłano.")
+                     .arg(QDir::toNativeSeparators(options.reportPath)));
+        return std::nullopt;
+    }
+    return options;
+}
+
+int seriesExitCode(const SeriesRun &series)
+{
+    if (series.wasCancelled())
+        return ExitUsageOrFileError;
+    if (series.wasStopped())
+        return ExitInterrupted;
+    return series.failed() == 0 && series.remaining() == 0 ? ExitSuccess : ExitModuleFailure;
+}
+
+void printModuleEnd(const SeriesModule &module)
+{
+    QString line = QStringLiteral("Moduł %1: %2").arg(module.number).arg(module.result);
+    if (!module.verification.isEmpty())
+        line += QStringLiteral(", sprawdzenie: ") + module.verification;
+    printError(line);
+}
+
+void runSeries(SeriesCommandRun &run, SeriesOptions options, const Finish &finish)
+{
+    options.port = run.line.portNumber;
+    run.series = std::make_unique<SeriesRun>(run.configuration, run.history, run.ui, options);
+    SeriesRun &series = *run.series;
+    QObject::connect(&series, &SeriesRun::phaseChanged, &run, [&series](SeriesRun::Phase phase) {
+        const bool lastSucceeded =
+            !series.modules().isEmpty() && series.modules().last().state == SeriesModule::State::Succeeded;
+        const int number = int(series.modules().size()) + (phase == SeriesRun::Phase::AwaitingModule ? 1 : 0);
+        const QString text = seriesPhaseText(phase, number, lastSucceeded);
+        if (!text.isEmpty())
+            printError(text);
+    });
+    QObject::connect(&series, &SeriesRun::moduleChanged, &run, [&series](int index) {
+        if (series.modules().at(index).state != SeriesModule::State::Running)
+            printModuleEnd(series.modules().at(index));
+    });
+    QObject::connect(&series, &SeriesRun::finished, &run, [&run, finish] {
+        if (!run.series->wasCancelled())
+            printLine(seriesSummary(*run.series));
+        run.series->session().abandon();
+        const int exitCode = seriesExitCode(*run.series);
+        const bool traced = writeTrace(run.line, run.series->session().log());
+        finish(!traced && exitCode == ExitSuccess ? ExitUsageOrFileError : exitCode);
+    });
+    if (Interruption *interruption = Interruption::instance()) {
+        interruption->watch(series.session());
+        interruption->endInOrderWith([&series] { series.stop(); });
+    }
+    series.start();
+}
+
+} // namespace
+
+void programSeries(const QStringList &arguments, const Finish &finish)
+{
+    std::optional<ModuleCommandLine> line =
+        parseModuleCommandLine(arguments, 1, {QStringLiteral("force"), QStringLiteral("verify"), QStringLiteral("set-clock")},
+                               true, {QStringLiteral("count"), QStringLiteral("report"), QStringLiteral("name")});
+    if (!line) {
+        finish(ExitUsageOrFileError);
+        return;
+    }
+    const std::optional<SeriesOptions> options = seriesOptions(*line);
+    if (!options) {
+        finish(ExitUsageOrFileError);
+        return;
+    }
+    auto *run = new SeriesCommandRun(std::move(*line));
+    if (!loadForProgramming(run->configuration, run->line)) {
+        finish(ExitUsageOrFileError);
+        return;
+    }
+    if (!run->line.findsPort) {
+        runSeries(*run, *options, finish);
+        return;
+    }
+    searchModulePort([run, options, finish](std::optional<int> port) {
+        if (!port) {
+            printError(QStringLiteral("--port auto: moduł musi odpowiedzieć na dokładnie jednym porcie; "
+                                      "podaj --port N."));
+            finish(ExitUsageOrFileError);
+            return;
+        }
+        run->line.portNumber = *port;
+        runSeries(*run, *options, finish);
     });
 }
 

@@ -31,6 +31,13 @@ void sendSimPin(const QStringList &arguments, const Finish &finish);
 // in setup.txt nothing is printed and the exit code is 2.
 void pollSignalOnce(const QStringList &arguments, const Finish &finish);
 
+// series FILE: FILE into module after module on one port (see SeriesRun);
+// --count N ends after N modules, --verify reads each back, --set-clock sets
+// its clock, --report FILE.csv writes the report as the series goes, --name
+// names it in the history. A summary on standard output. Exit 0 when every
+// module of the count succeeded, 1 otherwise, 130 when stopped by a signal.
+void programSeries(const QStringList &arguments, const Finish &finish);
+
 inline constexpr int ExitDifferent = 1;
 inline constexpr int ExitModuleUnavailable = 3;
 

@@ -21,6 +21,8 @@ namespace {
 const QString SettingsSuffix = QStringLiteral(".ust");
 const QString NoteSuffix = QStringLiteral(".json");
 const QString NameTimeFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss-zzz");
+// The user's limit by age, beside the entries.
+const QString LimitFileName = QStringLiteral("limit_wieku.json");
 
 struct KindNames {
     HistoryKind kind;
@@ -96,6 +98,9 @@ void readNote(HistoryEntry &entry)
     entry.port = fields.value(QStringLiteral("port")).toString();
     entry.answer = fields.value(QStringLiteral("odpowiedz")).toString();
     entry.originalPath = fields.value(QStringLiteral("plik")).toString();
+    entry.series = fields.value(QStringLiteral("seria")).toString();
+    entry.seriesNumber = fields.value(QStringLiteral("numer")).toInt();
+    entry.label = fields.value(QStringLiteral("etykieta")).toString();
 }
 
 QByteArray noteContent(const HistoryEntry &entry)
@@ -110,6 +115,12 @@ QByteArray noteContent(const HistoryEntry &entry)
         fields.insert(QStringLiteral("odpowiedz"), entry.answer);
     if (!entry.originalPath.isEmpty())
         fields.insert(QStringLiteral("plik"), entry.originalPath);
+    if (!entry.series.isEmpty()) {
+        fields.insert(QStringLiteral("seria"), entry.series);
+        fields.insert(QStringLiteral("numer"), entry.seriesNumber);
+    }
+    if (!entry.label.isEmpty())
+        fields.insert(QStringLiteral("etykieta"), entry.label);
     return QJsonDocument(fields).toJson();
 }
 
@@ -139,10 +150,7 @@ QString moduleAnswerSummary(const QString &message, int receivedLines)
     return QStringLiteral("%1 (odebrane linie: %2)").arg(message).arg(receivedLines);
 }
 
-ModuleHistory::ModuleHistory(QString folder, int maximumEntries, QObject *parent)
-    : QObject(parent), m_folder(std::move(folder)), m_maximumEntries(maximumEntries)
-{
-}
+ModuleHistory::ModuleHistory(QString folder, QObject *parent) : QObject(parent), m_folder(std::move(folder)) {}
 
 QString ModuleHistory::defaultFolder()
 {
@@ -153,13 +161,22 @@ QString ModuleHistory::defaultFolder()
 std::optional<HistoryEntry> ModuleHistory::keep(HistoryKind kind, const QByteArray &content, const QString &port,
                                                 const QString &answer, const QDateTime &time)
 {
-    return store({QString(), kind, time, port, answer, QString()}, content);
+    HistoryEntry entry;
+    entry.kind = kind;
+    entry.time = time;
+    entry.port = port;
+    entry.answer = answer;
+    return store(entry, content);
 }
 
 std::optional<HistoryEntry> ModuleHistory::keepDiscarded(const QByteArray &content, const QString &filePath,
                                                          const QDateTime &time)
 {
-    return store({QString(), HistoryKind::Discarded, time, QString(), QString(), filePath}, content);
+    HistoryEntry entry;
+    entry.kind = HistoryKind::Discarded;
+    entry.time = time;
+    entry.originalPath = filePath;
+    return store(entry, content);
 }
 
 ModuleHistory::Backup ModuleHistory::keepBeforeReplacing(const QString &path, const QByteArray &replacement,
@@ -178,8 +195,10 @@ ModuleHistory::Backup ModuleHistory::keepBeforeReplacing(const QString &path, co
         return {};
     if (content == replacement)
         return {true, std::nullopt};
-    const HistoryEntry entry{QString(), HistoryKind::Replaced, time, QString(), QString(),
-                             QFileInfo(path).absoluteFilePath()};
+    HistoryEntry entry;
+    entry.kind = HistoryKind::Replaced;
+    entry.time = time;
+    entry.originalPath = QFileInfo(path).absoluteFilePath();
     const auto kept = store(entry, content);
     return {kept.has_value(), kept};
 }
@@ -188,6 +207,11 @@ std::optional<HistoryEntry> ModuleHistory::store(HistoryEntry entry, const QByte
 {
     if (m_folder.isEmpty() || !preparePrivateFolder(m_folder))
         return std::nullopt;
+    if (m_seriesMark) {
+        entry.series = m_seriesMark->series;
+        entry.seriesNumber = m_seriesMark->number;
+        entry.label = m_seriesMark->label;
+    }
     entry.filePath = freeSettingsPath(QDir(m_folder), entry.time, entry.kind);
     // The note goes first: a settings file is listed only once both are whole.
     if (!writePrivateFile(notePath(entry.filePath), noteContent(entry)))
@@ -196,7 +220,8 @@ std::optional<HistoryEntry> ModuleHistory::store(HistoryEntry entry, const QByte
         QFile::remove(notePath(entry.filePath));
         return std::nullopt;
     }
-    dropOldest();
+    if (const auto days = ageLimitDays())
+        dropOlderThan(*days, QDateTime::currentDateTime());
     emit changed();
     return entry;
 }
@@ -247,13 +272,53 @@ std::optional<QByteArray> ModuleHistory::content(const HistoryEntry &entry)
     return bytes;
 }
 
-void ModuleHistory::dropOldest()
+std::optional<int> ModuleHistory::ageLimitDays() const
 {
-    if (QDir(m_folder).entryList({QStringLiteral("*") + SettingsSuffix}, QDir::Files).size() <= m_maximumEntries)
-        return;
-    const QList<HistoryEntry> kept = entries();
-    for (qsizetype n = m_maximumEntries; n < kept.size(); ++n)
-        removeEntryFiles(kept[n]);
+    QFile settings(QDir(m_folder).filePath(LimitFileName));
+    if (!settings.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonValue days = QJsonDocument::fromJson(settings.read(4096)).object().value(QStringLiteral("limit_dni"));
+    if (!days.isDouble() || days.toInt() < 1)
+        return std::nullopt;
+    return days.toInt();
+}
+
+bool ModuleHistory::setAgeLimitDays(std::optional<int> days, const QDateTime &now)
+{
+    if (m_folder.isEmpty() || !preparePrivateFolder(m_folder))
+        return false;
+    const QString path = QDir(m_folder).filePath(LimitFileName);
+    if (!days)
+        return !QFileInfo::exists(path) || QFile::remove(path);
+    if (!writePrivateFile(path, QJsonDocument(QJsonObject{{QStringLiteral("limit_dni"), *days}}).toJson()))
+        return false;
+    dropOlderThan(*days, now);
+    emit changed();
+    return true;
+}
+
+// By the time in the file name: the notes need not be read.
+QList<HistoryEntry> ModuleHistory::entriesOlderThan(int days, const QDateTime &now) const
+{
+    const QDateTime bound = now.addDays(-days);
+    QList<HistoryEntry> old;
+    for (const QFileInfo &file : QDir(m_folder).entryInfoList({QStringLiteral("*") + SettingsSuffix}, QDir::Files)) {
+        const HistoryEntry entry = entryFromName(file);
+        if (entry.time < bound)
+            old << entry;
+    }
+    return old;
+}
+
+int ModuleHistory::olderThan(int days, const QDateTime &now) const
+{
+    return int(entriesOlderThan(days, now).size());
+}
+
+void ModuleHistory::dropOlderThan(int days, const QDateTime &now)
+{
+    for (const HistoryEntry &entry : entriesOlderThan(days, now))
+        removeEntryFiles(entry);
 }
 
 } // namespace velmaro

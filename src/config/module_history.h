@@ -28,20 +28,29 @@ struct HistoryEntry {
     QString port;          // the module's port ("COM14"); empty for a replaced file
     QString answer;        // summary of the module's answer
     QString originalPath;  // a replaced file: where it was; discarded settings: their file
+    // A module of a programming series: the series' name, the module's number in it and its label.
+    QString series;
+    int seriesNumber = 0;
+    QString label;
+};
+
+// What ties the entries kept for one module of a series together.
+struct SeriesMark {
+    QString series;
+    int number = 0;
+    QString label;
 };
 
 // The per-user history: every read, every confirmed programming and every
 // file a save replaced, each a whole settings file beside a small JSON note.
-// A kept file appears whole or not at all; only the newest MaximumEntries
-// are kept. The folder and its files are private to the user (0700, 0600). Failing to keep one (full disk, no rights) never touches the
-// file or the module operation it came from.
+// A kept file appears whole or not at all. Entries are kept for years: only
+// a limit by age the user has set removes any. The folder and its files are
+// private to the user (0700, 0600). Failing to keep one (full disk, no
+// rights) never touches the file or the module operation it came from.
 class ModuleHistory : public QObject {
     Q_OBJECT
 public:
-    static constexpr int MaximumEntries = 1000;
-
-    explicit ModuleHistory(QString folder = defaultFolder(), int maximumEntries = MaximumEntries,
-                           QObject *parent = nullptr);
+    explicit ModuleHistory(QString folder = defaultFolder(), QObject *parent = nullptr);
 
     // "historia" in the program's user data folder (beside a portable copy);
     // empty when the user has no home folder, and then nothing can be kept.
@@ -63,6 +72,18 @@ public:
     Backup keepBeforeReplacing(const QString &path, const QByteArray &replacement,
                                const QDateTime &time = QDateTime::currentDateTime());
 
+    // Entries kept from now on carry the mark; nullopt ends it.
+    void setSeriesMark(std::optional<SeriesMark> mark) { m_seriesMark = std::move(mark); }
+
+    // The user's limit by age in days, kept in the folder for the window and
+    // velmaro-cli alike; nullopt: nothing is removed for its age (the default).
+    std::optional<int> ageLimitDays() const;
+    // Sets the limit and removes the entries older than it now; false when
+    // it could not be saved (then nothing is removed).
+    bool setAgeLimitDays(std::optional<int> days, const QDateTime &now = QDateTime::currentDateTime());
+    // How many entries a limit of days would remove now.
+    int olderThan(int days, const QDateTime &now = QDateTime::currentDateTime()) const;
+
     // Newest first.
     QList<HistoryEntry> entries() const;
     bool remove(const HistoryEntry &entry);
@@ -81,10 +102,11 @@ signals:
 private:
     std::optional<HistoryEntry> store(HistoryEntry entry, const QByteArray &content);
 
-    void dropOldest();
+    QList<HistoryEntry> entriesOlderThan(int days, const QDateTime &now) const;
+    void dropOlderThan(int days, const QDateTime &now);
 
     QString m_folder;
-    int m_maximumEntries;
+    std::optional<SeriesMark> m_seriesMark;
 };
 
 // The kind as the history window and the file names show it.

@@ -182,6 +182,11 @@ void ModuleFinder::start(const QList<SerialPortEntry> &ports)
     d->tryNext();
 }
 
+void ModuleFinder::setAnswerTimeout(int milliseconds)
+{
+    d->link.setAnswerTimeout(milliseconds);
+}
+
 void ModuleFinder::cancel()
 {
     if (!d->running)

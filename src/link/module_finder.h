@@ -42,6 +42,8 @@ public:
     ~ModuleFinder() override;
 
     void start(const QList<SerialPortEntry> &ports);
+    // How long each port has to answer (by default the link's usual interval).
+    void setAnswerTimeout(int milliseconds);
     // Ends the search now: the command going out is finished, the port closed,
     // the ports not yet tried are left out; finished() follows.
     void cancel();

@@ -2,17 +2,23 @@
 
 #include <QList>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
+#include "config/history_search.h"
 #include "config/module_history.h"
 
+class QCheckBox;
+class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTreeWidget;
 
 namespace velmaro {
 
 // "Historia": the kept reads, programmings and replaced files, newest
-// first. Not modal; opening it again brings the same window forward.
+// first, narrowed as the user types in the search field. Not modal; opening
+// it again brings the same window forward.
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +32,11 @@ signals:
 
 private:
     void refill();
+    void showFound();
+    void showAgeLimit();
+    // Asks first when the limit removes entries now.
+    void applyAgeLimit();
+    void setAgeLimit(std::optional<int> days);
     std::optional<HistoryEntry> selectedEntry() const;
     void updateButtons();
     void openSelected();
@@ -35,8 +46,12 @@ private:
     void askToRemoveSelected();
 
     ModuleHistory &m_history;
-    QList<HistoryEntry> m_entries;
+    std::unique_ptr<HistorySearch> m_search;
+    QList<HistoryEntry> m_entries;  // as listed
+    QLineEdit *m_find = nullptr;
     QTreeWidget *m_list = nullptr;
+    QCheckBox *m_limited = nullptr;
+    QSpinBox *m_limitDays = nullptr;
     QPushButton *m_open = nullptr;
     QPushButton *m_restore = nullptr;
     QPushButton *m_remove = nullptr;

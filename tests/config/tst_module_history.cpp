@@ -27,12 +27,12 @@ QByteArray readBytes(const QString &path)
 
 } // namespace
 
-// The history folder: names, order, bound and the files a save replaces.
+// The history folder: names, order, the limit by age and the files a save replaces.
 class ModuleHistoryTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void keepsOnlyTheNewest();
+    void keepsEverythingUntilAnAgeLimitIsSet();
     void namesTellTimeAndOperation();
     void keepsAReplacedFileOnlyWhenItDiffers_data();
     void keepsAReplacedFileOnlyWhenItDiffers();
@@ -40,21 +40,34 @@ private slots:
     void folderAndFilesArePrivate();
 };
 
-void ModuleHistoryTest::keepsOnlyTheNewest()
+void ModuleHistoryTest::keepsEverythingUntilAnAgeLimitIsSet()
 {
     QTemporaryDir folder;
-    constexpr int Bound = 20;
-    ModuleHistory history(folder.path(), Bound);
-    constexpr int Kept = Bound + 3;
-    for (int n = 0; n < Kept; ++n)
-        QVERIFY(history.keep(HistoryKind::Read, QByteArray::number(n), QStringLiteral("COM1"), QString(), Start.addSecs(n)));
+    const QDateTime now = QDateTime::currentDateTime();
+    ModuleHistory history(folder.path());
+    // Far more than the thousand entries an earlier version cut the history to.
+    constexpr int Many = 1001;
+    for (int n = 0; n < Many; ++n)
+        QVERIFY(history.keep(HistoryKind::Read, QByteArray::number(n), QStringLiteral("COM1"), QString(),
+                             now.addDays(-400).addSecs(n)));
+    QVERIFY(history.keep(HistoryKind::Programmed, "recent", QStringLiteral("COM1"), QString(), now.addDays(-10)));
+    QCOMPARE(history.entries().size(), Many + 1);
+    QCOMPARE(history.ageLimitDays(), std::nullopt);
 
-    const QList<HistoryEntry> entries = history.entries();
-    QCOMPARE(entries.size(), Bound);
-    QCOMPARE(entries.first().time, Start.addSecs(Kept - 1));
-    QCOMPARE(entries.last().time, Start.addSecs(3));
-    QCOMPARE(ModuleHistory::content(entries.last()), QByteArray("3"));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2 * Bound);
+    QCOMPARE(history.olderThan(30, now), Many);
+    QVERIFY(history.setAgeLimitDays(30, now));
+    QCOMPARE(history.entries().size(), 1);
+    QCOMPARE(ModuleHistory::content(history.entries().first()), QByteArray("recent"));
+    // The limit holds for every program of the user, and for what is kept later.
+    ModuleHistory sameFolder(folder.path());
+    QCOMPARE(sameFolder.ageLimitDays(), std::optional<int>(30));
+    QVERIFY(sameFolder.keep(HistoryKind::Read, "old", QStringLiteral("COM1"), QString(), now.addDays(-31)));
+    QCOMPARE(sameFolder.entries().size(), 1);
+
+    QVERIFY(history.setAgeLimitDays(std::nullopt, now));
+    QCOMPARE(history.ageLimitDays(), std::nullopt);
+    QVERIFY(history.keep(HistoryKind::Read, "old", QStringLiteral("COM1"), QString(), now.addDays(-31)));
+    QCOMPARE(history.entries().size(), 2);
 }
 
 void ModuleHistoryTest::namesTellTimeAndOperation()

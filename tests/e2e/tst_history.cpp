@@ -5,6 +5,10 @@
 #include "config/module_history.h"
 #include "windows/history_window.h"
 
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -104,6 +108,7 @@ private slots:
     void keepsEachConfirmedOperationOnly();
     void windowListsOpensAndRemoves();
     void saveKeepsTheReplacedFileForRestoring();
+    void windowFindsAModuleByPhoneNumberAsTyped();
     void saveAsksWhenTheOldFileCannotBeKept_data();
     void saveAsksWhenTheOldFileCannotBeKept();
     void cliKeepsReadsAndTheFilesTheyReplace();
@@ -182,8 +187,8 @@ void HistoryTest::windowListsOpensAndRemoves()
     QTreeWidget *list = historyList(window);
     QCOMPARE(list->topLevelItemCount(), 2);
     QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("2026-03-02 08:25:00"));
-    QCOMPARE(rowTexts(window, 0), (QStringList{"Programowanie", "COM3", ProgramConfirmation}));
-    QCOMPARE(rowTexts(window, 1), (QStringList{"Odczyt", "COM3", ReadConfirmation}));
+    QCOMPARE(rowTexts(window, 0), (QStringList{"Programowanie", "COM3", "", ProgramConfirmation}));
+    QCOMPARE(rowTexts(window, 1), (QStringList{"Odczyt", "COM3", "", ReadConfirmation}));
 
     // Opening puts the kept settings into the editor, the grid included.
     clickRow(window, 0);
@@ -243,7 +248,7 @@ void HistoryTest::saveKeepsTheReplacedFileForRestoring()
 
     HistoryWindow *window = openHistoryWindow(f);
     QVERIFY(window);
-    QCOMPARE(rowTexts(window, 0), (QStringList{"Zastąpiony plik", "", QDir::toNativeSeparators(kept[0].originalPath)}));
+    QCOMPARE(rowTexts(window, 0), (QStringList{"Zastąpiony plik", "", "", QDir::toNativeSeparators(kept[0].originalPath)}));
     // A file stands there: "Nie" leaves it, "Tak" puts the kept bytes back.
     for (const char *answer : {"Nie", "Tak"}) {
         clickRow(window, 0);
@@ -269,6 +274,52 @@ void HistoryTest::saveKeepsTheReplacedFileForRestoring()
     QCOMPARE(kept.size(), 2);
     QCOMPARE(ModuleHistory::content(kept[0]), saved);
     QCOMPARE(historyList(window)->topLevelItemCount(), 2);
+}
+
+void HistoryTest::windowFindsAModuleByPhoneNumberAsTyped()
+{
+    WindowFixture f;
+    // A year of a busy installer: each module a programming and its read-back,
+    // written as the history stores them (kept one by one, each file synced to
+    // disk, they would take minutes to make).
+    constexpr int Entries = 10000;
+    const QDir folder(f.window->history().folder());
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    const QDateTime start = QDateTime::currentDateTime().addDays(-365);
+    for (int n = 0; n < Entries; ++n) {
+        ModuleConfig values;
+        values.subscriber(1).phoneNumber = QStringLiteral("+4860%1").arg(1000000 + n);
+        const QDateTime time = start.addSecs(n * 60);
+        const QString kind = n % 2 ? QStringLiteral("odczyt") : QStringLiteral("programowanie");
+        const QString stem = folder.filePath(time.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss-zzz_")) + kind);
+        const QJsonObject note{{"operacja", kind},
+                               {"czas", time.toString(Qt::ISODateWithMs)},
+                               {"port", "COM3"},
+                               {"odpowiedz", ProgramConfirmation},
+                               {"seria", QStringLiteral("Seria %1").arg(n / 50)},
+                               {"numer", n % 50 + 1}};
+        QVERIFY(writeFileBytes(stem + QStringLiteral(".json"), QJsonDocument(note).toJson()));
+        QVERIFY(writeFileBytes(stem + QStringLiteral(".ust"), encodeSettings(values)));
+    }
+
+    QElapsedTimer opening;
+    opening.start();
+    HistoryWindow *window = openHistoryWindow(f);
+    QVERIFY(window);
+    qInfo("history window with %d entries open in %lld ms", Entries, opening.elapsed());
+    QCOMPARE(historyList(window)->topLevelItemCount(), Entries);
+
+    auto *find = window->findChild<QLineEdit *>(QStringLiteral("find"));
+    find->setFocus();
+    QElapsedTimer typing;
+    typing.start();
+    QTest::keyClicks(find, QStringLiteral("601004242"));
+    qInfo("9 keys typed, the list narrowed after each, in %lld ms", typing.elapsed());
+    QCOMPARE(historyList(window)->topLevelItemCount(), 1);
+    QCOMPARE(rowTexts(window, 0), (QStringList{"Programowanie", "COM3", "Seria 84, nr 43", ProgramConfirmation}));
+    // Cleared, the field shows everything again.
+    find->clear();
+    QCOMPARE(historyList(window)->topLevelItemCount(), Entries);
 }
 
 void HistoryTest::saveAsksWhenTheOldFileCannotBeKept_data()

@@ -296,6 +296,7 @@ void MainWindowTest::menuCaptionsAreExact_data()
     QTest::newRow("odczyt") << "odczyt" << "Odczyt                  Ctrl+R";
     QTest::newRow("prog") << "prog" << "Programowanie     Ctrl+W";
     QTest::newRow("ustawczas") << "ustawczas" << "Ustaw czas";
+    QTest::newRow("seria") << "seria" << "Programowanie seryjne…";
     QTest::newRow("narzedzia") << "narzedzia" << "&Narzędzia";
     QTest::newRow("pwr") << "pwr" << "Siła sygnału GSM";
     QTest::newRow("pomoc") << "pomoc" << "P&omoc";

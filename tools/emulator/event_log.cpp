@@ -30,6 +30,12 @@ void EventLog::answered(qint64 startUs, qint64 endUs, const QByteArray &command)
         file.write("ANSWER " + QByteArray::number(startUs) + ' ' + QByteArray::number(endUs) + ' ' + command + '\n');
 }
 
+void EventLog::moduleChanged(qint64 us, const char *change, int number)
+{
+    if (file.isOpen())
+        file.write("MODULE " + QByteArray::number(us) + ' ' + change + ' ' + QByteArray::number(number) + '\n');
+}
+
 void EventLog::byteEvent(const char *kind, qint64 us, char byte)
 {
     if (file.isOpen())

@@ -30,9 +30,12 @@ int main(int argc, char *argv[])
     }
 
     Module module(options->module);
+    PlayedSeries series(module, options->module, options->series);
     Responder responder(module, options->faults);
-    ModuleLine line(terminal, link, module, responder, log, options->timing);
+    ModuleLine line(terminal, link, module, responder, log, options->timing, series);
     std::printf("velmaro-emu: port %d ready at %s\n", options->port, qPrintable(terminal.slavePath()));
+    if (series.isPlayed())
+        std::printf("velmaro-emu: module 1 on the line\n");
     std::fflush(stdout);
     line.run(stop);
     return 0;

@@ -20,13 +20,14 @@ qint64 toUs(qint64 ns)
 } // namespace
 
 ModuleLine::ModuleLine(PseudoTerminal &terminal, PortLink &link, Module &module, Responder &responder,
-                       EventLog &log, Timing timing)
+                       EventLog &log, Timing timing, PlayedSeries &series)
     : terminal(terminal)
     , link(link)
     , module(module)
     , responder(responder)
     , log(log)
     , timing(std::move(timing))
+    , series(series)
 {
     clock.start();
 }
@@ -46,6 +47,7 @@ void ModuleLine::run(const StopSignals &stop)
     while (!stop.requested()) {
         waitForEvents(stop);
         sendDueCharacters();
+        playSeries();
     }
 }
 
@@ -60,10 +62,8 @@ void ModuleLine::waitForEvents(const StopSignals &stop)
 
     timespec timeout {};
     const timespec *timeoutOrForever = nullptr;
-    if (!outgoing.empty()) {
-        const Transmission &next = outgoing.front();
-        const qint64 waitNs =
-            std::max<qint64>(0, next.nextArrivalNs() - elapsedNs());
+    if (const qint64 deadline = nextDeadlineNs(); deadline >= 0) {
+        const qint64 waitNs = std::max<qint64>(0, deadline - elapsedNs());
         timeout = {static_cast<time_t>(waitNs / nsPerSecond), static_cast<long>(waitNs % nsPerSecond)};
         timeoutOrForever = &timeout;
     }
@@ -77,8 +77,10 @@ void ModuleLine::waitForEvents(const StopSignals &stop)
             const PseudoTerminal::SessionChange change = terminal.takeSessionChange();
             if (change != PseudoTerminal::SessionChange::None)
                 module.endSession();
-            if (change == PseudoTerminal::SessionChange::Closed)
+            if (change == PseudoTerminal::SessionChange::Closed) {
+                series.sessionClosed(elapsedNs());
                 keepTalking();
+            }
         } else {
             receive();
         }
@@ -101,6 +103,12 @@ void ModuleLine::receive()
 
 void ModuleLine::takeCommand(qint64 crNs)
 {
+    // With no module on the line the command reaches nobody.
+    if (series.isPlayed() && series.moduleOnLine() == 0) {
+        command.clear();
+        return;
+    }
+    series.commandReceived(command);
     const Reply reply = responder.reply(command);
     if (reply.pullCable)
         pullCable();
@@ -173,6 +181,35 @@ void ModuleLine::sendDueCharacters()
             outgoing.pop_front();
         }
     }
+}
+
+// The earlier of the next character due and the series' next module leaving or coming; -1: none.
+qint64 ModuleLine::nextDeadlineNs() const
+{
+    const qint64 character = outgoing.empty() ? -1 : outgoing.front().nextArrivalNs();
+    const qint64 change = series.nextChangeNs();
+    if (character < 0 || change < 0)
+        return std::max(character, change);
+    return std::min(character, change);
+}
+
+void ModuleLine::playSeries()
+{
+    switch (series.advance(elapsedNs())) {
+    case PlayedSeries::Change::Left:
+        // A module gone from the line finishes no answer.
+        outgoing.clear();
+        log.moduleChanged(toUs(elapsedNs()), "left", series.lastNumber());
+        std::printf("velmaro-emu: module %d left the line\n", series.lastNumber());
+        break;
+    case PlayedSeries::Change::Came:
+        log.moduleChanged(toUs(elapsedNs()), "came", series.moduleOnLine());
+        std::printf("velmaro-emu: module %d on the line\n", series.moduleOnLine());
+        break;
+    case PlayedSeries::Change::None:
+        return;
+    }
+    std::fflush(stdout);
 }
 
 void ModuleLine::pullCable()

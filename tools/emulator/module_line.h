@@ -1,6 +1,7 @@
 #pragma once
 
 #include "event_log.h"
+#include "played_series.h"
 #include "port_link.h"
 #include "pseudo_terminal.h"
 #include "responder.h"
@@ -31,7 +32,7 @@ public:
     };
 
     ModuleLine(PseudoTerminal &terminal, PortLink &link, Module &module, Responder &responder, EventLog &log,
-               Timing timing);
+               Timing timing, PlayedSeries &series);
 
     // Serves the line until a stop signal arrives.
     void run(const StopSignals &stop);
@@ -60,6 +61,8 @@ private:
     void keepTalking();
     void sendDueCharacters();
     void pullCable();
+    void playSeries();
+    qint64 nextDeadlineNs() const;
 
     static qint64 characterOffsetNs(qsizetype index);
 
@@ -69,6 +72,7 @@ private:
     Responder &responder;
     EventLog &log;
     Timing timing;
+    PlayedSeries &series;
     QElapsedTimer clock;
     QByteArray command;
     std::deque<Transmission> outgoing;

@@ -40,12 +40,21 @@ Faults count every command received, from 1, over the whole run. A command
 that is lost, refused, failed, cut short by --long-line or unplugged is not
 carried out.
 
+A series (--series N) plays N modules in turn, as an installer plugs them one
+after another: each comes cleared with the password and PIN given, stays for
+--series-stay MS after the tool closes the last port session in which it gave
+a password (a "pass" cancels that), then leaves; after --series-away MS the
+next one comes. While no module is on the line, nothing is answered and the
+commands are not counted. Each change is printed ("velmaro-emu: module 2 on
+the line", "velmaro-emu: module 2 left the line").
+
 Log (--log), one line per event, times in microseconds since the start:
   RX <us> <hex byte>      a byte received
   TX <us> <hex byte>      a byte sent
   ANSWER <us> <us> <command>  from the command's CR to the answer's last byte;
                               the command reads (port closed) for what
-                              --keep-talking sent)";
+                              --keep-talking sent
+  MODULE <us> came|left <n>   a module of a series came onto the line or left it)";
 
 struct Reader
 {
@@ -169,6 +178,15 @@ QList<QCommandLineOption> optionList()
         {QStringLiteral("junk-text"),
          QStringLiteral("Junk and flood lines read TEXT (\"20,00\", \"OKAY\"...) instead of \"xx junk 1\"..."),
          QStringLiteral("TEXT")},
+        {QStringLiteral("series"), QStringLiteral("Play N modules in turn (see above)."), QStringLiteral("N")},
+        {QStringLiteral("series-stay"),
+         QStringLiteral("Milliseconds a module of a series stays after the tool is done with it (default 2500)."),
+         QStringLiteral("MS")},
+        {QStringLiteral("series-away"),
+         QStringLiteral("Milliseconds with no module between two of a series (default 2000)."), QStringLiteral("MS")},
+        {QStringLiteral("series-refuse"),
+         QStringLiteral("The Kth module of the series answers NOK to every \"pass\" (repeatable)."),
+         QStringLiteral("K")},
         {QStringLiteral("long-line"),
          QStringLiteral("Answer the first command with N characters and no CR, then behave normally."),
          QStringLiteral("N")},
@@ -221,6 +239,10 @@ std::optional<EmulatorOptions> parseOptions(const QStringList &arguments, int *e
     options.timing.talkAfterClose =
         std::chrono::milliseconds(read.number(QStringLiteral("keep-talking"), 0, INT_MAX, 0));
     options.logPath = parser.value(QStringLiteral("log"));
+    options.series.count = read.number(QStringLiteral("series"), 1, 10000, 0);
+    options.series.stay = std::chrono::milliseconds(read.number(QStringLiteral("series-stay"), 0, INT_MAX, 2500));
+    options.series.away = std::chrono::milliseconds(read.number(QStringLiteral("series-away"), 0, INT_MAX, 2000));
+    options.series.refusing = read.commandNumbers(QStringLiteral("series-refuse"));
 
     Faults &faults = options.faults;
     faults.silent = parser.isSet(QStringLiteral("silent"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "module_line.h"
+#include "played_series.h"
 #include "responder.h"
 
 #include <QStringList>
@@ -15,6 +16,7 @@ struct EmulatorOptions
     Module::Settings module;
     Faults faults;
     ModuleLine::Timing timing;
+    PlayedSeries::Plan series;
     QString logPath;
 };
 

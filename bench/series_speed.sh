@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# What a series costs beyond the line's own time, and what waiting costs.
+# Usage: bench/series_speed.sh [BUILD-DIR [MODULES]]
+#  1. velmaro-emu plays MODULES modules (each leaves 0.5 s after the tool is
+#     done with it, the next comes 3 s later: the installer's hands), and
+#     velmaro-cli series --verify programs them. From the emulator's log, per
+#     module: detection = from the module coming onto the line to the CR of the
+#     first "pass" (the look for it, the quiet line, the password going out);
+#     line = from that CR to the last byte of its read-back's answer.
+#  2. velmaro-cli series waiting 20 s on a port where no module answers: the
+#     CPU time it used (user + system, from /proc).
+set -euo pipefail
+build=$(realpath "${1:-build}")
+modules=${2:-5}
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir -p "$work/ports" "$work/program"
+cp "$build/bin/velmaro-cli" "$work/program/"
+export VELMARO_PORTS_DIR=$work/ports XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data VELMARO_SYSTEM_PORTS=0
+cli=$work/program/velmaro-cli
+"$cli" new "$work/klient.ust" >/dev/null
+
+start_emulator() {
+  "$build/bin/velmaro-emu" --port 1 --log "$work/emu.log" "$@" >"$work/emu.out" &
+  for _ in $(seq 100); do grep -q ready "$work/emu.out" 2>/dev/null && return; sleep 0.05; done
+  echo "velmaro-emu did not start" >&2; exit 1
+}
+
+# --- 1. per module ------------------------------------------------------------
+start_emulator --series "$modules" --series-stay 500 --series-away 3000
+begin=$(date +%s%N)
+"$cli" series "$work/klient.ust" --port 1 --password 1234 --count "$modules" --verify >/dev/null 2>"$work/series.err" || true
+echo "series of $modules modules with --verify: $(( ($(date +%s%N) - begin) / 1000000 )) ms in all"
+kill %1; wait %1 2>/dev/null || true
+awk '
+  $1 == "MODULE" && $3 == "came" { came[$4] = $2; current = $4 }
+  # "pass " is 70 61 73 73 20
+  $1 == "RX" { command = command $3; if ($3 == "0d") { if (substr(command, 1, 10) == "7061737320" && current && !(current in pass)) pass[current] = $2; command = "" } }
+  $1 == "ANSWER" && $4 == "GET" && current { done[current] = $3 }
+  END {
+    for (n = 2; n in came; n++) {
+      detection = (pass[n] - came[n]) / 1000; line = (done[n] - pass[n]) / 1000
+      printf "module %d: detection %.0f ms, line %.0f ms\n", n, detection, line
+      if (detection > worst) worst = detection; sum += detection; count++
+    }
+    if (count) printf "detection: mean %.0f ms, worst %.0f ms (module 1 is on the line before the tool starts)\n", sum / count, worst
+  }' "$work/emu.log"
+
+# --- 2. waiting ---------------------------------------------------------------
+start_emulator --silent
+"$cli" series "$work/klient.ust" --port 1 --password 1234 --count 1 >/dev/null 2>&1 &
+pid=$!
+sleep 20
+read -r -a stat <"/proc/$pid/stat"
+ticks=$(( stat[13] + stat[14] ))
+kill -INT "$pid"; wait "$pid" 2>/dev/null || true
+hz=$(getconf CLK_TCK)
+awk -v t="$ticks" -v hz="$hz" 'BEGIN { printf "waiting 20 s for a module: %.2f s CPU, %.2f %%\n", t / hz, 100 * t / hz / 20 }'

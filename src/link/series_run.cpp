@@ -1,0 +1,432 @@
+#include "series_run.h"
+
+#include "module_finder.h"
+#include "module_session.h"
+#include "module_workflow.h"
+#include "port_probe.h"
+#include "serial_link.h"
+#include "stored_fields.h"
+#include "user_interface.h"
+
+#include "config/configuration.h"
+#include "config/module_history.h"
+#include "config/text_files.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+
+namespace velmaro {
+
+namespace {
+
+using Outcome = ModuleSession::Outcome;
+using Phase = SeriesRun::Phase;
+
+// A module plugged in answers the clock read within a few character times:
+// a short look finds a newcomer within about a second of its coming. Whether
+// a module has left is judged only after a whole usual answer interval of
+// silence, so a slow answer is never taken for an empty line.
+constexpr int ArrivalLookMs = 1000;
+
+// The window's or the terminal's interface, but the access password is the
+// one given at the start of the series: nobody is asked again per module.
+class SeriesInterface : public UserInterface {
+public:
+    explicit SeriesInterface(UserInterface &ui) : ui(ui) {}
+
+    QString password;
+
+    void showMessage(MessageIcon icon, const QString &title, const QString &text) override
+    {
+        ui.showMessage(icon, title, text);
+    }
+    void showReport(const OperationReport &report) override { ui.showReport(report); }
+    void setStatus(const QString &text) override { ui.setStatus(text); }
+    void setPortIndicator(bool open) override { ui.setPortIndicator(open); }
+    void setProgressVisible(bool visible) override { ui.setProgressVisible(visible); }
+    void setProgressMaximum(int maximum) override { ui.setProgressMaximum(maximum); }
+    void setProgressValue(int value) override { ui.setProgressValue(value); }
+    void askAccessPassword(std::function<void(std::optional<QString>)> done) override { done(password); }
+    void showFirstSubscriber() override {}
+
+private:
+    UserInterface &ui;
+};
+
+QString outcomeResult(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Confirmed:
+        return QStringLiteral("zaprogramowany");
+    case Outcome::Refused:
+        return QStringLiteral("odmowa - błędne hasło dostępu");
+    case Outcome::ModuleError:
+        return QStringLiteral("błąd modułu");
+    case Outcome::NoAnswer:
+        return QStringLiteral("brak odpowiedzi");
+    case Outcome::Unplugged:
+        return QStringLiteral("odłączony w trakcie");
+    case Outcome::PortFailure:
+        return QStringLiteral("błąd portu");
+    case Outcome::Interrupted:
+        return QStringLiteral("przerwany");
+    default:
+        return QStringLiteral("nie zaprogramowano");
+    }
+}
+
+QString verificationText(const OperationReport::Verification &verification)
+{
+    if (verification.outcome != Outcome::Confirmed)
+        return QStringLiteral("nie sprawdzono");
+    return verification.differences.isEmpty() ? QStringLiteral("zgodne")
+                                              : QStringLiteral("różnice: %1").arg(verification.differences.size());
+}
+
+QString oneLine(QString text)
+{
+    return text.replace(u'\n', u' ').simplified();
+}
+
+QByteArray csvField(const QString &text)
+{
+    QString field = text;
+    if (field.contains(u'"') || field.contains(u',') || field.contains(u'\n'))
+        field = u'"' + field.replace(u'"', QStringLiteral("\"\"")) + u'"';
+    return field.toUtf8();
+}
+
+} // namespace
+
+struct SeriesRun::Private {
+    Private(SeriesRun &run, Configuration &settings, ModuleHistory &history, UserInterface &ui, SeriesOptions options)
+        : run(run), history(history), ui(ui), seriesUi(ui), options(std::move(options)),
+          session(settings, seriesUi), workflow(session, history, seriesUi)
+    {
+        session.setPortNumber(this->options.port);
+        poll.setSingleShot(true);
+    }
+
+    SeriesRun &run;
+    ModuleHistory &history;
+    UserInterface &ui;
+    SeriesInterface seriesUi;
+    SeriesOptions options;
+    ModuleSession session;
+    ModuleWorkflow workflow;
+    ModuleFinder finder;
+    QTimer poll;
+    QElapsedTimer lookTime;
+    QElapsedTimer moduleTime;
+    QList<SeriesModule> modules;
+    QString nextLabel;
+    Phase phase = Phase::AskingPassword;
+    bool stopped = false;
+    bool cancelled = false;
+
+    void setPhase(Phase next)
+    {
+        phase = next;
+        emit run.phaseChanged(next);
+    }
+    bool countReached() const { return options.count > 0 && modules.size() >= options.count; }
+    void awaitModule();
+    void look();
+    void seen(bool present);
+    void program();
+    void programmed(const OperationReport &report);
+    void setClock();
+    void endModule(SeriesModule::State state);
+    void writeReport();
+    void end();
+};
+
+void SeriesRun::Private::awaitModule()
+{
+    if (countReached() || stopped) {
+        end();
+        return;
+    }
+    setPhase(Phase::AwaitingModule);
+    look();
+}
+
+// A port that is gone (a USB adapter on the module's own cable) has no module.
+void SeriesRun::Private::look()
+{
+    lookTime.start();
+    if (!portExists(options.port)) {
+        seen(false);
+        return;
+    }
+    SerialPortEntry entry;
+    entry.number = options.port;
+    entry.state = PortState::Present;
+    finder.setAnswerTimeout(phase == Phase::AwaitingModule ? ArrivalLookMs : SerialLink::DefaultAnswerMs);
+    finder.start({entry});
+}
+
+void SeriesRun::Private::seen(bool present)
+{
+    if (phase == Phase::AwaitingModule && present) {
+        program();
+        return;
+    }
+    if (phase == Phase::AwaitingRemoval && !present) {
+        awaitModule();
+        return;
+    }
+    // One look a poll interval at most: a look the silence ended is followed at once.
+    if (phase == Phase::AwaitingModule || phase == Phase::AwaitingRemoval)
+        poll.start(int(std::max<qint64>(0, options.pollMs - lookTime.elapsed())));
+}
+
+void SeriesRun::Private::program()
+{
+    SeriesModule module;
+    module.number = int(modules.size()) + 1;
+    module.label = std::exchange(nextLabel, QString());
+    module.started = QDateTime::currentDateTime();
+    modules.append(module);
+    moduleTime.start();
+    history.setSeriesMark(SeriesMark{options.name, module.number, module.label});
+    setPhase(Phase::Programming);
+    emit run.moduleChanged(int(modules.size()) - 1);
+    const auto done = [this](const OperationReport &report) { programmed(report); };
+    if (options.verify)
+        workflow.programAndVerify(done);
+    else
+        workflow.program(done);
+}
+
+void SeriesRun::Private::programmed(const OperationReport &report)
+{
+    SeriesModule &module = modules.last();
+    module.result = outcomeResult(report.outcome);
+    module.message = oneLine(report.message);
+    // Only an interruption ends an operation so: whoever asked for it ends the series.
+    if (report.outcome == Outcome::Interrupted)
+        stopped = true;
+    if (!report.confirmed()) {
+        endModule(SeriesModule::State::Failed);
+        return;
+    }
+    if (report.verification) {
+        module.verification = verificationText(*report.verification);
+        if (!report.verification->passed()) {
+            module.result = QStringLiteral("sprawdzenie nieudane");
+            endModule(SeriesModule::State::Failed);
+            return;
+        }
+    }
+    if (options.setClock && !stopped) {
+        setClock();
+        return;
+    }
+    endModule(SeriesModule::State::Succeeded);
+}
+
+void SeriesRun::Private::setClock()
+{
+    connect(
+        &session, &ModuleSession::finished, &run,
+        [this](Outcome outcome) {
+            if (outcome == Outcome::Confirmed) {
+                endModule(SeriesModule::State::Succeeded);
+                return;
+            }
+            if (outcome == Outcome::Interrupted)
+                stopped = true;
+            modules.last().result = QStringLiteral("zegar nie ustawiony: ") + outcomeResult(outcome);
+            endModule(SeriesModule::State::Failed);
+        },
+        Qt::SingleShotConnection);
+    session.setModuleClock();
+}
+
+void SeriesRun::Private::endModule(SeriesModule::State state)
+{
+    SeriesModule &module = modules.last();
+    module.state = state;
+    module.durationMs = moduleTime.elapsed();
+    history.setSeriesMark(std::nullopt);
+    writeReport();
+    emit run.moduleChanged(int(modules.size()) - 1);
+    if (stopped || countReached()) {
+        end();
+        return;
+    }
+    setPhase(Phase::AwaitingRemoval);
+    poll.start(options.pollMs);
+}
+
+void SeriesRun::Private::writeReport()
+{
+    if (options.reportPath.isEmpty() || writeFileAtomically(options.reportPath, seriesReportCsv(modules)))
+        return;
+    ui.showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"),
+                   QStringLiteral("Nie można zapisać raportu serii do pliku %1")
+                       .arg(QDir::toNativeSeparators(options.reportPath)));
+}
+
+void SeriesRun::Private::end()
+{
+    if (phase == Phase::Ended)
+        return;
+    poll.stop();
+    history.setSeriesMark(std::nullopt);
+    setPhase(Phase::Ended);
+    emit run.finished();
+}
+
+SeriesRun::SeriesRun(Configuration &settings, ModuleHistory &history, UserInterface &ui, SeriesOptions options,
+                     QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>(*this, settings, history, ui, std::move(options)))
+{
+    connect(&d->poll, &QTimer::timeout, this, [this] { d->look(); });
+    connect(&d->finder, &ModuleFinder::finished, this, [this] {
+        if (!d->finder.wasCancelled())
+            d->seen(d->finder.modulePorts().contains(d->options.port));
+    });
+    // What the end of an interrupted operation starts (a read-back, the clock) is ended before it sends anything.
+    connect(&d->session, &ModuleSession::finished, this, [this] {
+        if (d->stopped && d->session.isBusy())
+            d->session.interrupt();
+    });
+}
+
+SeriesRun::~SeriesRun() = default;
+
+ModuleSession &SeriesRun::session()
+{
+    return d->session;
+}
+
+const SeriesOptions &SeriesRun::options() const
+{
+    return d->options;
+}
+
+SeriesRun::Phase SeriesRun::phase() const
+{
+    return d->phase;
+}
+
+const QList<SeriesModule> &SeriesRun::modules() const
+{
+    return d->modules;
+}
+
+int SeriesRun::succeeded() const
+{
+    return int(std::count_if(d->modules.begin(), d->modules.end(),
+                             [](const SeriesModule &module) { return module.state == SeriesModule::State::Succeeded; }));
+}
+
+int SeriesRun::failed() const
+{
+    return int(std::count_if(d->modules.begin(), d->modules.end(),
+                             [](const SeriesModule &module) { return module.state == SeriesModule::State::Failed; }));
+}
+
+int SeriesRun::remaining() const
+{
+    return d->options.count > 0 ? std::max(0, d->options.count - succeeded() - failed()) : -1;
+}
+
+bool SeriesRun::wasStopped() const
+{
+    return d->stopped;
+}
+
+bool SeriesRun::wasCancelled() const
+{
+    return d->cancelled;
+}
+
+void SeriesRun::setNextLabel(const QString &label)
+{
+    d->nextLabel = label;
+}
+
+void SeriesRun::start()
+{
+    d->setPhase(Phase::AskingPassword);
+    d->ui.askAccessPassword([this](std::optional<QString> password) {
+        if (d->phase != Phase::AskingPassword)
+            return;
+        if (!password) {
+            d->cancelled = true;
+            d->end();
+            return;
+        }
+        d->seriesUi.password = *password;
+        d->awaitModule();
+    });
+}
+
+void SeriesRun::stop()
+{
+    d->stopped = true;
+    switch (d->phase) {
+    case Phase::Programming:
+        d->session.interrupt();
+        return;
+    case Phase::Ended:
+        return;
+    default:
+        d->finder.cancel();
+        d->end();
+    }
+}
+
+QString seriesPhaseText(SeriesRun::Phase phase, int moduleNumber, bool lastSucceeded)
+{
+    switch (phase) {
+    case Phase::AwaitingModule:
+        return QStringLiteral("Czekam na moduł %1 – podłącz go").arg(moduleNumber);
+    case Phase::Programming:
+        return QStringLiteral("Programowanie modułu %1...").arg(moduleNumber);
+    case Phase::AwaitingRemoval:
+        return lastSucceeded ? QStringLiteral("Moduł %1 gotowy – odłącz go i podłącz następny").arg(moduleNumber)
+                             : QStringLiteral("Moduł %1 nie został zaprogramowany – odłącz go i podłącz następny")
+                                   .arg(moduleNumber);
+    default:
+        return {};
+    }
+}
+
+QString seriesSummary(const SeriesRun &run)
+{
+    QString summary = QStringLiteral("Seria: gotowe %1, nieudane %2").arg(run.succeeded()).arg(run.failed());
+    if (run.remaining() >= 0)
+        summary += QStringLiteral(", pozostało %1").arg(run.remaining());
+    if (run.wasStopped())
+        summary += QStringLiteral(" (zakończona przed czasem)");
+    return summary;
+}
+
+QByteArray seriesReportCsv(const QList<SeriesModule> &modules)
+{
+    QByteArray csv = "numer,etykieta,początek,czas [s],wynik,sprawdzenie,komunikat\r\n";
+    for (const SeriesModule &module : modules) {
+        const QStringList fields{
+            QString::number(module.number),
+            module.label,
+            module.started.toString(Qt::ISODate),
+            QString::number(module.durationMs / 1000.0, 'f', 1),
+            module.state == SeriesModule::State::Running ? QStringLiteral("w toku") : module.result,
+            module.verification,
+            module.message,
+        };
+        QByteArrayList row;
+        for (const QString &field : fields)
+            row << csvField(field);
+        csv += row.join(',') + "\r\n";
+    }
+    return csv;
+}
+
+} // namespace velmaro

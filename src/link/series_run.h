@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace velmaro {
+
+class Configuration;
+class ModuleHistory;
+class ModuleSession;
+class UserInterface;
+
+struct SeriesOptions {
+    QString name;      // carried by every history entry of the series
+    int port = 0;
+    int count = 0;     // 0: until stopped
+    bool verify = false;
+    bool setClock = false;
+    int pollMs = 1000;  // between two looks for a module on the port
+    QString reportPath;  // the CSV report, rewritten after each module; empty: none
+};
+
+// One module of a series, as its row shows it.
+struct SeriesModule {
+    enum class State { Running, Succeeded, Failed };
+
+    int number = 0;
+    QString label;
+    QDateTime started;
+    qint64 durationMs = 0;
+    State state = State::Running;
+    QString result;        // "zaprogramowany", or what went wrong
+    QString verification;  // empty when not asked for
+    QString message;       // the module's closing message, on one line
+};
+
+// One settings file into module after module on one port. The access
+// password is asked once. A module is there when it answers the clock read
+// (no password, changes nothing), looked for once a second; once it is done,
+// the next one is taken only after the port has been found without a module,
+// so no module is programmed twice by accident. A failed module does not end
+// the series. Every operation is kept in the history with the series' name
+// and the module's number and label.
+class SeriesRun : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase { AskingPassword, AwaitingModule, Programming, AwaitingRemoval, Ended };
+
+    // The settings are sent as they are when each module's programming starts.
+    SeriesRun(Configuration &settings, ModuleHistory &history, UserInterface &ui, SeriesOptions options,
+              QObject *parent = nullptr);
+    ~SeriesRun() override;
+
+    ModuleSession &session();
+    const SeriesOptions &options() const;
+    Phase phase() const;
+    const QList<SeriesModule> &modules() const;
+    int succeeded() const;
+    int failed() const;
+    // Modules still to come; -1 when the series has no count.
+    int remaining() const;
+    bool wasStopped() const;
+    bool wasCancelled() const;  // ended at the password, before any module
+
+    // The label the next module to be programmed gets.
+    void setNextLabel(const QString &label);
+
+    void start();
+    // Ends the series: while waiting at once; while a module is programmed,
+    // its operation is interrupted, never leaving half a command, and the
+    // series ends when it has.
+    void stop();
+
+signals:
+    void phaseChanged(velmaro::SeriesRun::Phase phase);
+    // A row was added (Running) or its module ended.
+    void moduleChanged(int index);
+    void finished();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// "Moduł 3 gotowy – odłącz go i podłącz następny" and the like.
+QString seriesPhaseText(SeriesRun::Phase phase, int moduleNumber, bool lastSucceeded);
+// "Seria: gotowe 2, nieudane 1, pozostało 0".
+QString seriesSummary(const SeriesRun &run);
+
+// The series report: CSV, UTF-8, one row per module under a header,
+// rewritten whole after each module so a crash loses no row.
+QByteArray seriesReportCsv(const QList<SeriesModule> &modules);
+
+} // namespace velmaro

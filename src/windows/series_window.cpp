@@ -1,0 +1,258 @@
+#include "series_window.h"
+
+#include "file_dialog.h"
+#include "message_box.h"
+#include "window_buttons.h"
+#include "password_dialog.h"
+
+#include "config/text_files.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace velmaro {
+
+namespace {
+
+const QString Title = QStringLiteral("Programowanie seryjne");
+
+QStringList rowTexts(const SeriesModule &module)
+{
+    return {QString::number(module.number),
+            module.label,
+            module.started.toString(QStringLiteral("HH:mm:ss")),
+            module.state == SeriesModule::State::Running ? QString()
+                                                         : QString::number(module.durationMs / 1000.0, 'f', 1),
+            module.state == SeriesModule::State::Running ? QStringLiteral("w toku...") : module.result,
+            module.verification,
+            module.message};
+}
+
+} // namespace
+
+SeriesWindow::SeriesWindow(const Configuration &settings, ModuleHistory &history, int port, const QString &defaultName,
+                           QWidget *parent)
+    : QDialog(parent), m_history(history), m_port(port)
+{
+    setObjectName(QStringLiteral("seriesWindow"));
+    setWindowTitle(Title);
+    resize(900, 520);
+    m_settings.restore(settings.snapshot());
+
+    m_name = new QLineEdit(defaultName, this);
+    m_name->setObjectName(QStringLiteral("seriesName"));
+    m_count = new QSpinBox(this);
+    m_count->setObjectName(QStringLiteral("seriesCount"));
+    m_count->setRange(0, 9999);
+    m_count->setSpecialValueText(QStringLiteral("bez limitu"));
+    m_verify = new QCheckBox(QStringLiteral("Sprawdź każdy moduł (odczyt i porównanie)"), this);
+    m_verify->setObjectName(QStringLiteral("seriesVerify"));
+    m_verify->setChecked(true);
+    m_setClock = new QCheckBox(QStringLiteral("Ustaw zegar każdego modułu"), this);
+    m_setClock->setObjectName(QStringLiteral("seriesSetClock"));
+    m_label = new QLineEdit(this);
+    m_label->setObjectName(QStringLiteral("seriesLabel"));
+    m_label->setPlaceholderText(QStringLiteral("np. adres lub nazwa sklepu"));
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Nazwa serii:"), m_name);
+    form->addRow(QStringLiteral("Liczba modułów:"), m_count);
+    form->addRow(QString(), m_verify);
+    form->addRow(QString(), m_setClock);
+    form->addRow(QStringLiteral("Etykieta następnego modułu:"), m_label);
+
+    m_phase = new QLabel(QStringLiteral("Port COM%1. Naciśnij „Rozpocznij”.").arg(port), this);
+    m_phase->setObjectName(QStringLiteral("seriesPhase"));
+    QFont bold = m_phase->font();
+    bold.setBold(true);
+    m_phase->setFont(bold);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("seriesStatus"));
+    m_progress = new QProgressBar(this);
+    m_progress->setTextVisible(false);
+    m_progress->setVisible(false);
+    m_counters = new QLabel(this);
+    m_counters->setObjectName(QStringLiteral("seriesCounters"));
+
+    m_table = new QTableWidget(0, 7, this);
+    m_table->setObjectName(QStringLiteral("seriesTable"));
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Nr"), QStringLiteral("Etykieta"), QStringLiteral("Początek"),
+                                        QStringLiteral("Czas [s]"), QStringLiteral("Wynik"),
+                                        QStringLiteral("Sprawdzenie"), QStringLiteral("Komunikat")});
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->verticalHeader()->setVisible(false);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+
+    auto *buttons = new QHBoxLayout;
+    m_start = addButton(buttons, "seriesStart", QStringLiteral("Rozpocznij"));
+    m_stop = addButton(buttons, "seriesStop", QStringLiteral("Zakończ serię"));
+    m_save = addButton(buttons, "seriesSave", QStringLiteral("Zapisz tabelę..."));
+    buttons->addStretch();
+    m_close = addButton(buttons, "seriesClose", QStringLiteral("Zamknij"));
+    // Enter in the label field must not start or end anything.
+    for (QPushButton *button : {m_start, m_stop, m_save, m_close})
+        button->setAutoDefault(false);
+    m_stop->setEnabled(false);
+    m_save->setEnabled(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(m_phase);
+    layout->addWidget(m_status);
+    layout->addWidget(m_progress);
+    layout->addWidget(m_counters);
+    layout->addWidget(m_table);
+    layout->addLayout(buttons);
+
+    connect(m_start, &QPushButton::clicked, this, &SeriesWindow::start);
+    connect(m_stop, &QPushButton::clicked, this, [this] {
+        if (m_run)
+            m_run->stop();
+    });
+    connect(m_save, &QPushButton::clicked, this, &SeriesWindow::saveReport);
+    connect(m_close, &QPushButton::clicked, this, &SeriesWindow::reject);
+    connect(m_label, &QLineEdit::textChanged, this, [this](const QString &label) {
+        if (m_run)
+            m_run->setNextLabel(label.trimmed());
+    });
+}
+
+SeriesWindow::~SeriesWindow() = default;
+
+// Closing while modules are programmed ends the series first, never half a command.
+void SeriesWindow::reject()
+{
+    if (m_run && m_run->phase() != SeriesRun::Phase::Ended) {
+        connect(m_run.get(), &SeriesRun::finished, this, &QDialog::reject, Qt::QueuedConnection);
+        m_run->stop();
+        return;
+    }
+    QDialog::reject();
+}
+
+void SeriesWindow::start()
+{
+    SeriesOptions options;
+    options.name = m_name->text().trimmed();
+    options.port = m_port;
+    options.count = m_count->value();
+    options.verify = m_verify->isChecked();
+    options.setClock = m_setClock->isChecked();
+    m_run = std::make_unique<SeriesRun>(m_settings, m_history, static_cast<UserInterface &>(*this), options);
+    m_run->setNextLabel(m_label->text().trimmed());
+    connect(m_run.get(), &SeriesRun::phaseChanged, this, &SeriesWindow::showPhase);
+    connect(m_run.get(), &SeriesRun::moduleChanged, this, &SeriesWindow::showModule);
+    connect(m_run.get(), &SeriesRun::finished, this, &SeriesWindow::finish);
+    for (QWidget *setting : std::initializer_list<QWidget *>{m_name, m_count, m_verify, m_setClock, m_start})
+        setting->setEnabled(false);
+    m_stop->setEnabled(true);
+    m_table->setRowCount(0);
+    showCounters();
+    m_run->start();
+}
+
+void SeriesWindow::finish()
+{
+    m_stop->setEnabled(false);
+    m_save->setEnabled(m_table->rowCount() > 0);
+    m_progress->setVisible(false);
+    m_phase->setText(m_run->wasCancelled() ? QStringLiteral("Nie podano hasła dostępu – seria nie rozpoczęta.")
+                                           : seriesSummary(*m_run));
+}
+
+void SeriesWindow::showPhase(SeriesRun::Phase phase)
+{
+    const QList<SeriesModule> &modules = m_run->modules();
+    const bool lastSucceeded = !modules.isEmpty() && modules.last().state == SeriesModule::State::Succeeded;
+    const int number = int(modules.size()) + (phase == SeriesRun::Phase::AwaitingModule ? 1 : 0);
+    const QString text = seriesPhaseText(phase, number, lastSucceeded);
+    if (!text.isEmpty())
+        m_phase->setText(text);
+    // The label typed is the next module's: once it is taken, the field is free for the one after.
+    if (phase == SeriesRun::Phase::Programming)
+        m_label->clear();
+}
+
+void SeriesWindow::showModule(int index)
+{
+    const SeriesModule &module = m_run->modules().at(index);
+    if (index >= m_table->rowCount())
+        m_table->insertRow(index);
+    const QStringList texts = rowTexts(module);
+    for (int column = 0; column < texts.size(); ++column)
+        m_table->setItem(index, column, new QTableWidgetItem(texts.at(column)));
+    if (module.state == SeriesModule::State::Failed) {
+        for (int column = 0; column < texts.size(); ++column)
+            m_table->item(index, column)->setForeground(Qt::darkRed);
+    }
+    m_table->resizeColumnsToContents();
+    m_table->scrollToItem(m_table->item(index, 0));
+    m_save->setEnabled(true);
+    showCounters();
+}
+
+void SeriesWindow::showCounters()
+{
+    QString text = QStringLiteral("Gotowe: %1    Nieudane: %2").arg(m_run->succeeded()).arg(m_run->failed());
+    if (m_run->remaining() >= 0)
+        text += QStringLiteral("    Pozostało: %1").arg(m_run->remaining());
+    m_counters->setText(text);
+}
+
+void SeriesWindow::saveReport()
+{
+    QFileDialog *dialog = createFileDialog(this, QStringLiteral("Zapisz tabelę serii"), QDir::homePath(),
+                                           QStringLiteral("Raport CSV (*.csv)"), true);
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
+        if (!writeFileAtomically(path, seriesReportCsv(m_run->modules())))
+            openMessageBox(this, QMessageBox::Warning, Title,
+                           QStringLiteral("Nie można zapisać pliku %1").arg(QDir::toNativeSeparators(path)));
+    });
+    dialog->open();
+}
+
+// A module's failure is said in its row; a message box would wait for a click between modules.
+void SeriesWindow::showMessage(MessageIcon, const QString &, const QString &text)
+{
+    m_status->setText(QString(text).replace(u'\n', u' '));
+}
+
+void SeriesWindow::setStatus(const QString &text)
+{
+    m_status->setText(text);
+}
+
+void SeriesWindow::setProgressVisible(bool visible)
+{
+    m_progress->setVisible(visible);
+}
+
+void SeriesWindow::setProgressMaximum(int maximum)
+{
+    m_progress->setMaximum(maximum);
+}
+
+void SeriesWindow::setProgressValue(int value)
+{
+    m_progress->setValue(value);
+}
+
+void SeriesWindow::askAccessPassword(std::function<void(std::optional<QString>)> done)
+{
+    PasswordDialog::ask(this, std::move(done));
+}
+
+} // namespace velmaro

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "config/configuration.h"
+#include "link/series_run.h"
+#include "link/user_interface.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace velmaro {
+
+class ModuleHistory;
+
+// "Programowanie seryjne": the settings on screen, as they are when the
+// window opens, into module after module on the port of setup.txt. The table
+// shows each module's row as it goes, with the counters; nothing is asked
+// between modules (the row says how each one ended). Window-modal: the main
+// window's own operations wait until the window is closed.
+class SeriesWindow : public QDialog, private UserInterface {
+    Q_OBJECT
+public:
+    SeriesWindow(const Configuration &settings, ModuleHistory &history, int port, const QString &defaultName,
+                 QWidget *parent);
+    ~SeriesWindow() override;
+
+    const SeriesRun *run() const { return m_run.get(); }
+
+protected:
+    void reject() override;
+
+private:
+    void start();
+    void finish();
+    void showPhase(SeriesRun::Phase phase);
+    void showModule(int index);
+    void showCounters();
+    void saveReport();
+
+    // What the operations show goes into this window, without message boxes.
+    void showMessage(MessageIcon icon, const QString &title, const QString &text) override;
+    void setStatus(const QString &text) override;
+    void setPortIndicator(bool) override {}
+    void setProgressVisible(bool visible) override;
+    void setProgressMaximum(int maximum) override;
+    void setProgressValue(int value) override;
+    void askAccessPassword(std::function<void(std::optional<QString>)> done) override;
+    void showFirstSubscriber() override {}
+
+    Configuration m_settings;
+    ModuleHistory &m_history;
+    int m_port;
+    std::unique_ptr<SeriesRun> m_run;
+    QLineEdit *m_name = nullptr;
+    QSpinBox *m_count = nullptr;
+    QCheckBox *m_verify = nullptr;
+    QCheckBox *m_setClock = nullptr;
+    QLineEdit *m_label = nullptr;
+    QLabel *m_phase = nullptr;
+    QLabel *m_status = nullptr;
+    QLabel *m_counters = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QTableWidget *m_table = nullptr;
+    QPushButton *m_start = nullptr;
+    QPushButton *m_stop = nullptr;
+    QPushButton *m_save = nullptr;
+    QPushButton *m_close = nullptr;
+};
+
+} // namespace velmaro

@@ -1,0 +1,195 @@
+#include "cli_bench.h"
+#include "config/module_history.h"
+#include "support/program_run.h"
+
+#include <QtTest>
+
+#include <csignal>
+
+using namespace velmaro;
+
+namespace {
+
+constexpr int Port = 8;
+constexpr int RunMs = 90000;
+constexpr int ExitInterrupted = 130;
+const QString SeriesName = QStringLiteral("Osiedle Zielone");
+
+QProcessEnvironment environmentIn(const QString &folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/.data"));
+    return environment;
+}
+
+// Modules that leave soon after the tool is done with them and come quickly.
+QStringList seriesOfModules(int count, const QStringList &more = {})
+{
+    return QStringList{"--series", QString::number(count), "--series-stay", "1500", "--series-away", "1000"} + more;
+}
+
+// Without a setup.txt beside it the program is an installed one, whose
+// history is the user's, here the test's own (build/bin is a portable copy).
+struct Fixture : CliBench {
+    explicit Fixture(const QStringList &emulatorArguments) : CliBench(Port, emulatorArguments)
+    {
+        QDir().mkpath(path(QStringLiteral("program")));
+        QFile::copy(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"), program());
+    }
+
+    QString program() const { return path(QStringLiteral("program/velmaro-cli")); }
+    QString path(const QString &name) const { return folder.filePath(name); }
+    QStringList seriesArguments(const QStringList &more) const
+    {
+        return QStringList{"series", sampleFile, "--port", QString::number(Port), "--password", "1234",
+                           "--report", path("raport.csv"), "--name", SeriesName} + more;
+    }
+    ProgramRun series(const QStringList &more)
+    {
+        return runProgram(program(), seriesArguments(more), folder.path(), environmentIn(folder.path()), RunMs);
+    }
+    StartedProgram startSeries(const QStringList &more)
+    {
+        return StartedProgram(program(), seriesArguments(more), folder.path(), environmentIn(folder.path()));
+    }
+    QStringList reportLines() const
+    {
+        QFile report(path("raport.csv"));
+        if (!report.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(report.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+    QList<HistoryEntry> history() const
+    {
+        return ModuleHistory(path(QStringLiteral(".data/velmaro/historia"))).entries();
+    }
+};
+
+// What the modules got, the clock reads that look for them left out.
+QList<QByteArray> commandsBesidesLooking(const Emulator &emulator)
+{
+    QList<QByteArray> commands = emulator.receivedCommands();
+    commands.removeAll("U");
+    return commands;
+}
+
+} // namespace
+
+// velmaro-cli series against the emulator playing modules in turn on one port.
+class CliSeriesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refusingModuleDoesNotEndTheSeries();
+    void signalEndsTheSeriesInOrder_data();
+    void signalEndsTheSeriesInOrder();
+    void modulePulledMidProgrammingLeavesItsRowAndTheSeriesGoesOn();
+};
+
+void CliSeriesTest::refusingModuleDoesNotEndTheSeries()
+{
+    Fixture f(seriesOfModules(3, {"--series-refuse", "2"}));
+    QVERIFY(f.emulator.start());
+
+    const ProgramRun run = f.series({"--count", "3", "--verify"});
+    QVERIFY2(run.exitCode == 1, qPrintable(run.errors));
+    QCOMPARE(run.output, QStringLiteral("Seria: gotowe 2, nieudane 1, pozostało 0\n"));
+    QVERIFY2(run.errors.contains(QStringLiteral("Moduł 1 gotowy – odłącz go i podłącz następny")), qPrintable(run.errors));
+    QVERIFY(run.errors.contains(QStringLiteral("Moduł 2 nie został zaprogramowany – odłącz go i podłącz następny")));
+
+    // Modules 1 and 3 get exactly a programming and its read-back, once;
+    // module 2 only the password it refused: never cleared.
+    f.emulator.stop();
+    const QList<QByteArray> programming = programmingSequence(f.sample.values(), {3, 10});
+    const QList<QByteArray> readBack{"pass 1234", "GET"};
+    QCOMPARE(commandsBesidesLooking(f.emulator),
+             programming + readBack + QList<QByteArray>{"pass 1234"} + programming + readBack);
+
+    const QStringList report = f.reportLines();
+    QCOMPARE(report.size(), 4);
+    QCOMPARE(report.at(0), QStringLiteral("numer,etykieta,początek,czas [s],wynik,sprawdzenie,komunikat"));
+    QVERIFY2(report.at(1).startsWith(QStringLiteral("1,,")) && report.at(1).contains(QStringLiteral(",zaprogramowany,zgodne,")),
+             qPrintable(report.at(1)));
+    QVERIFY2(report.at(2).startsWith(QStringLiteral("2,,")) && report.at(2).contains(QStringLiteral("odmowa")),
+             qPrintable(report.at(2)));
+    QVERIFY(report.at(3).startsWith(QStringLiteral("3,,")) && report.at(3).contains(QStringLiteral(",zaprogramowany,zgodne,")));
+
+    // Both programmings and both read-backs, with the series and the module's number.
+    QMap<HistoryKind, QList<int>> kept;
+    for (const HistoryEntry &entry : f.history()) {
+        QCOMPARE(entry.series, SeriesName);
+        kept[entry.kind].prepend(entry.seriesNumber);
+    }
+    QCOMPARE(kept.value(HistoryKind::Programmed), (QList<int>{1, 3}));
+    QCOMPARE(kept.value(HistoryKind::Read), (QList<int>{1, 3}));
+}
+
+void CliSeriesTest::signalEndsTheSeriesInOrder_data()
+{
+    QTest::addColumn<QStringList>("emulatorArguments");
+    QTest::addColumn<int>("commandsBeforeSignal");  // whole commands the module got
+    QTest::addColumn<QString>("row");               // the report's row of module 1; empty: none
+
+    // No module answers: the tool is looking for the first one.
+    QTest::newRow("while waiting") << QStringList{"--silent"} << 2 << QString();
+    // The signal comes after "CLEAR" and a few records: the row says the memory was cleared.
+    QTest::newRow("while programming") << seriesOfModules(3) << 6
+                                       << QStringLiteral("1,,*,przerwany,,*Pamięć modułu została wyczyszczona*");
+}
+
+void CliSeriesTest::signalEndsTheSeriesInOrder()
+{
+    QFETCH(QStringList, emulatorArguments);
+    QFETCH(int, commandsBeforeSignal);
+    QFETCH(QString, row);
+
+    Fixture f(emulatorArguments);
+    QVERIFY(f.emulator.start());
+    StartedProgram program = f.startSeries({"--count", "3"});
+    QTRY_VERIFY_WITH_TIMEOUT(f.emulator.receivedCommands().size() >= commandsBeforeSignal, RunMs);
+    program.signal(SIGINT);
+
+    const ProgramRun interrupted = program.finish(RunMs);
+    QVERIFY2(interrupted.exitCode == ExitInterrupted, qPrintable(interrupted.errors));
+    const int rows = row.isEmpty() ? 0 : 1;
+    QCOMPARE(interrupted.output, QStringLiteral("Seria: gotowe 0, nieudane %1, pozostało %2 (zakończona przed czasem)\n")
+                                     .arg(rows)
+                                     .arg(3 - rows));
+    const QStringList report = f.reportLines();
+    QCOMPARE(report.size(), rows == 0 ? 0 : 2);
+    if (rows)
+        QVERIFY2(QRegularExpression(QRegularExpression::wildcardToRegularExpression(row)).match(report.at(1)).hasMatch(),
+                 qPrintable(report.at(1)));
+
+    // Every command the module got is one the tool meant, whole, and nothing followed the interruption.
+    f.emulator.stop();
+    const QList<QByteArray> received = commandsBesidesLooking(f.emulator);
+    const QList<QByteArray> programming = programmingSequence(f.sample.values(), {3, 10});
+    QCOMPARE(received, programming.mid(0, received.size()));
+    QVERIFY(received.size() < programming.size());
+}
+
+void CliSeriesTest::modulePulledMidProgrammingLeavesItsRowAndTheSeriesGoesOn()
+{
+    // The cable is pulled as the module gets its fifth command (a test time,
+    // after "CLEAR"), and no module comes back on that port.
+    Fixture f({"--unplug-after", "5"});
+    QVERIFY(f.emulator.start());
+    StartedProgram program = f.startSeries({"--count", "2"});
+    QTRY_VERIFY_WITH_TIMEOUT(f.reportLines().size() == 2, RunMs);
+    // The series goes on waiting for the next module until stopped.
+    QTest::qWait(1500);
+    program.signal(SIGINT);
+
+    const ProgramRun ended = program.finish(RunMs);
+    QVERIFY2(ended.exitCode == ExitInterrupted, qPrintable(ended.errors));
+    QVERIFY2(ended.errors.contains(QStringLiteral("Czekam na moduł 2 – podłącz go")), qPrintable(ended.errors));
+    QCOMPARE(ended.output, QStringLiteral("Seria: gotowe 0, nieudane 1, pozostało 1 (zakończona przed czasem)\n"));
+    const QString row = f.reportLines().at(1);
+    QVERIFY2(row.contains(QStringLiteral(",odłączony w trakcie,,")) && row.contains(QStringLiteral("zaprogramować ponownie")),
+             qPrintable(row));
+}
+
+QTEST_GUILESS_MAIN(CliSeriesTest)
+#include "tst_cli_series.moc"
