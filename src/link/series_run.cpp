@@ -5,7 +5,6 @@
 #include "module_workflow.h"
 #include "port_probe.h"
 #include "serial_link.h"
-#include "stored_fields.h"
 #include "user_interface.h"
 
 #include "config/configuration.h"
