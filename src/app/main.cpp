@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/program_start.h"
 #include "app/qt_texts.h"
+#include "config/file_locations.h"
 #include "config/information_options.h"
 
 namespace {
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
     if (const std::optional<int> answered = velmaro::answerInformationOption(argc, argv, "velmaro", Help))
         return *answered;
     QApplication application(argc, argv);
+    velmaro::FileLocations::ofThisProgram().keepQtSettingsBesideAPortableCopy();
     velmaro::installQtPolishTexts(application);
     application.setStyle(new velmaro::DeferredIconStyle);
     velmaro::MainWindow window;

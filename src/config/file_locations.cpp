@@ -159,4 +159,12 @@ void FileLocations::rememberFolder(const QString &folder) const
     preferences.setValue(LastFolderKey, QDir(folder).absolutePath());
 }
 
+void FileLocations::keepQtSettingsBesideAPortableCopy() const
+{
+    if (!isPortable())
+        return;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_programFolder);
+}
+
 } // namespace velmaro

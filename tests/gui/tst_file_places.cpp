@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,6 +124,35 @@ void FilePlacesTest::fileDialogsStartInDocumentsThenInTheLastFolderAlsoAfterARes
         dialog->reject();
         QVERIFY(QDir(path(QStringLiteral("customers"))).removeRecursively());
     }
+}
+
+// The file dialog remembers its state through Qt's own settings; from a
+// portable copy none of it may reach the host's configuration.
+void FilePlacesTest::portableCopyKeepsQtsOwnSettingsBesideItself()
+{
+    const QString portable = path(QStringLiteral("stick/Velmaro"));
+    QVERIFY(QDir().mkpath(portable));
+    QVERIFY(writeFileBytes(portable + QStringLiteral("/setup.txt"), "3\r\n31\r\n\"\"\r\n"));
+    const auto restore = qScopeGuard([] {
+        QSettings::setDefaultFormat(QSettings::NativeFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    });
+    const FileLocations files(portable);
+    files.keepQtSettingsBesideAPortableCopy();
+    {
+        MainWindow window{files};
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QFileDialog *dialog = openDialogWithCtrlO(window);
+        QVERIFY(dialog);
+        dialog->reject();
+        QTRY_VERIFY(!window.findChild<QFileDialog *>());
+    }
+
+    const QStringList qtSettings{QStringLiteral("QtProject*")};
+    QVERIFY(!QDir(portable).entryList(qtSettings, QDir::Files).isEmpty());
+    QCOMPARE(QDir(path(QStringLiteral("home/.config"))).entryList(qtSettings, QDir::AllEntries), QStringList());
 }
 
 QTEST_MAIN(FilePlacesTest)
