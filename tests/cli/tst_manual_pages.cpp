@@ -53,16 +53,29 @@ QSet<QString> helpCommands(const QString &help)
     return found;
 }
 
-// ".TP" then ".B name" or ".BI name ..." in the page's commands section.
-QSet<QString> pageCommands(const QString &page)
+// The names that start the ".TP" items of one section of a page: the
+// section's headings (English|Polish) and the pattern of an item's first line.
+QSet<QString> sectionItems(const QString &page, const QString &headings, const QString &firstLine)
 {
-    static const QRegularExpression section(QStringLiteral("^\\.SH (COMMANDS|POLECENIA)\\n(.*?)(^\\.SH |\\z)"),
-                                            QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression item(QStringLiteral("^\\.TP\\n\\.BI? ([a-z][a-z-]*)"), QRegularExpression::MultilineOption);
+    const QRegularExpression section(QStringLiteral("^\\.SH (%1)\\n(.*?)(^\\.SH |\\z)").arg(headings),
+                                     QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression item(QStringLiteral("^\\.TP\\n") + firstLine, QRegularExpression::MultilineOption);
     QSet<QString> found;
     for (const QRegularExpressionMatch &match : item.globalMatch(section.match(page).captured(2)))
         found.insert(match.captured(1));
     return found;
+}
+
+// ".TP" then ".B name" or ".BI name ..." in the page's commands section.
+QSet<QString> pageCommands(const QString &page)
+{
+    return sectionItems(page, QStringLiteral("COMMANDS|POLECENIA"), QStringLiteral("\\.BI? ([a-z][a-z-]*)"));
+}
+
+// ".TP" then ".B NAME" in the page's environment section.
+QSet<QString> pageVariables(const QString &page)
+{
+    return sectionItems(page, QStringLiteral("ENVIRONMENT|ŚRODOWISKO"), QStringLiteral("\\.B ([A-Z_][A-Z0-9_]*)"));
 }
 
 // The environment variables the sources read, by qEnvironmentVariable*() or qgetenv().
@@ -84,18 +97,6 @@ QSet<QString> variablesRead(const QStringList &sources)
                 found.insert(match.captured(1));
         }
     }
-    return found;
-}
-
-// The names that start the ".TP" items of the page's environment section.
-QSet<QString> pageVariables(const QString &page)
-{
-    static const QRegularExpression section(QStringLiteral("^\\.SH (ENVIRONMENT|ŚRODOWISKO)\\n(.*?)(^\\.SH |\\z)"),
-                                            QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression item(QStringLiteral("^\\.TP\\n\\.B ([A-Z_][A-Z0-9_]*)"), QRegularExpression::MultilineOption);
-    QSet<QString> found;
-    for (const QRegularExpressionMatch &match : item.globalMatch(section.match(page).captured(2)))
-        found.insert(match.captured(1));
     return found;
 }
 
