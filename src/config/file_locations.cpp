@@ -163,8 +163,10 @@ void FileLocations::keepQtSettingsBesideAPortableCopy() const
 {
     if (!isPortable())
         return;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_programFolder);
+    // The file dialog writes through QSettings(UserScope, "QtProject") in the
+    // native format: an ini file elsewhere than Windows, whose folder this
+    // moves. The Windows registry cannot be moved so.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_programFolder);
 }
 
 } // namespace velmaro

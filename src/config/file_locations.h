@@ -58,8 +58,8 @@ public:
 
     // A portable copy promises to leave nothing on the host: what Qt keeps
     // for the user by itself (the file dialogs' state, under "QtProject")
-    // goes into an ini file beside it, not the registry or the user's
-    // configuration folder. Called once, before any such settings are written.
+    // goes into a file beside it, not the user's configuration folder.
+    // Called once, before any such settings are written.
     void keepQtSettingsBesideAPortableCopy() const;
 
 private:

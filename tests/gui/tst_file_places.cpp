@@ -26,6 +26,7 @@ private slots:
     void cleanup();
     void firstStartFindsShippedFilesAndSeedsTheUsersSetup();
     void fileDialogsStartInDocumentsThenInTheLastFolderAlsoAfterARestart();
+    void portableCopyKeepsQtsOwnSettingsBesideItself();
 
 private:
     QString path(const QString &relative) const { return QDir::cleanPath(m_root->filePath(relative)); }
@@ -134,8 +135,7 @@ void FilePlacesTest::portableCopyKeepsQtsOwnSettingsBesideItself()
     QVERIFY(QDir().mkpath(portable));
     QVERIFY(writeFileBytes(portable + QStringLiteral("/setup.txt"), "3\r\n31\r\n\"\"\r\n"));
     const auto restore = qScopeGuard([] {
-        QSettings::setDefaultFormat(QSettings::NativeFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     });
     const FileLocations files(portable);
@@ -150,9 +150,10 @@ void FilePlacesTest::portableCopyKeepsQtsOwnSettingsBesideItself()
         QTRY_VERIFY(!window.findChild<QFileDialog *>());
     }
 
-    const QStringList qtSettings{QStringLiteral("QtProject*")};
-    QVERIFY(!QDir(portable).entryList(qtSettings, QDir::Files).isEmpty());
-    QCOMPARE(QDir(path(QStringLiteral("home/.config"))).entryList(qtSettings, QDir::AllEntries), QStringList());
+    const QString qtSettings = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    QVERIFY2(qtSettings.startsWith(portable + u'/') && QFile::exists(qtSettings), qPrintable(qtSettings));
+    QCOMPARE(QDir(path(QStringLiteral("home/.config"))).entryList({QStringLiteral("QtProject*")}, QDir::AllEntries),
+             QStringList());
 }
 
 QTEST_MAIN(FilePlacesTest)
