@@ -15,8 +15,7 @@ bench=$root/bench
 
 scripts/deps.sh socat strace
 scripts/build.sh build
-cmake -S bench -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
-cmake --build build/bench >/dev/null
+bench/build.sh window >/dev/null
 
 bin=$root/build/bin
 probe=$root/build/bench/bin/stall_probe

@@ -20,8 +20,7 @@ cleanup() {
 trap cleanup EXIT
 
 build() {  # build folder, extra CMake options
-  cmake -S bench/soak -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${@:2}" >/dev/null
-  cmake --build "$1" --target soak_driver velmaro-emu >/dev/null
+  bench/build.sh soak "$@" >/dev/null
 }
 
 # Starts one emulator per port in a fresh ports folder and waits for each.

@@ -107,8 +107,9 @@ void printHelp()
         printLine(QStringLiteral("  %1\n      %2").arg(command.usage(), command.summary));
     printLine(QStringLiteral("  velmaro-cli --help\n      wyświetla tę pomoc"));
     printLine(QStringLiteral("  velmaro-cli --version\n      wyświetla wersję programu"));
-    printLine(QStringLiteral("Kody wyjścia poleceń modułu: 0 moduł potwierdził, 1 odmówił, zgłosił błąd albo nie "
-                             "odpowiedział, 2 błąd argumentów, pliku lub portu."));
+    printLine(QStringLiteral("Kody wyjścia poleceń modułu: 0 moduł potwierdził, 1 odmówił, zgłosił błąd, odpowiedział "
+                             "nie na temat albo nie odpowiedział, 2 błąd argumentów, pliku lub portu, 130 przerwano "
+                             "sygnałem (Ctrl+C, SIGTERM, SIGHUP)."));
 }
 
 #ifdef Q_OS_WIN

@@ -159,4 +159,14 @@ void FileLocations::rememberFolder(const QString &folder) const
     preferences.setValue(LastFolderKey, QDir(folder).absolutePath());
 }
 
+void FileLocations::keepQtSettingsBesideAPortableCopy() const
+{
+    if (!isPortable())
+        return;
+    // The file dialog writes through QSettings(UserScope, "QtProject") in the
+    // native format: an ini file elsewhere than Windows, whose folder this
+    // moves. The Windows registry cannot be moved so.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_programFolder);
+}
+
 } // namespace velmaro

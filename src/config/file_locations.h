@@ -56,6 +56,12 @@ public:
     QString lastFolder() const;
     void rememberFolder(const QString &folder) const;
 
+    // A portable copy promises to leave nothing on the host: what Qt keeps
+    // for the user by itself (the file dialogs' state, under "QtProject")
+    // goes into a file beside it, not the user's configuration folder.
+    // Called once, before any such settings are written.
+    void keepQtSettingsBesideAPortableCopy() const;
+
 private:
     QString userConfigFolder() const;
     QString preferencesFile() const;

@@ -25,21 +25,21 @@ void addPort(Entries &entries, int number, const QString &description)
 }
 
 #ifdef Q_OS_WIN
-int numberOf(const QSerialPortInfo &port)
+int numberOf(const SystemPort &port)
 {
-    const QString name = port.portName();
+    const QString &name = port.name;
     if (!name.startsWith(u"COM", Qt::CaseInsensitive))
         return 0;
     const int number = name.mid(3).toInt();
     return number >= FirstPortNumber && number <= LastPortNumber ? number : 0;
 }
 
-Entries windowsPorts(const QList<QSerialPortInfo> &system)
+Entries windowsPorts(const QList<SystemPort> &system)
 {
     Entries entries;
-    for (const QSerialPortInfo &port : system) {
+    for (const SystemPort &port : system) {
         if (const int number = numberOf(port))
-            addPort(entries, number, adapterName(port));
+            addPort(entries, number, port.description);
     }
     for (int number = FirstPortNumber; number <= LastTablePortNumber; ++number) {
         if (!entries.contains(number))
@@ -60,12 +60,13 @@ QString stableName(const QString &device)
     return device;
 }
 
-Entries unixPorts(const QList<QSerialPortInfo> &system)
+Entries unixPorts(const QList<SystemPort> &system)
 {
     QMap<QString, QString> descriptions;  // by device
-    for (const QSerialPortInfo &port : system)
-        descriptions.insert(port.systemLocation(), adapterName(port));
+    for (const SystemPort &port : system)
+        descriptions.insert(port.location, port.description);
 
+    forgetStaleAdapterLinks();
     Entries entries;
     QStringList reached;
     for (int number = FirstPortNumber; number <= LastPortNumber; ++number) {
@@ -81,7 +82,9 @@ Entries unixPorts(const QList<QSerialPortInfo> &system)
             reached.append(device);
     }
     for (auto port = descriptions.cbegin(); port != descriptions.cend(); ++port) {
-        if (reached.contains(port.key()))
+        // A table device whose number a link holds for now (an emulator on
+        // COM1) waits for its number, rather than being given another for good.
+        if (reached.contains(port.key()) || tablePortNumber(port.key()))
             continue;
         if (const int number = rememberedPortNumber(stableName(port.key()))) {
             addPort(entries, number, port.value());
@@ -103,10 +106,13 @@ QList<QSerialPortInfo> systemSerialPorts()
 
 QList<SerialPortEntry> listSerialPorts()
 {
-    return listSerialPorts(systemSerialPorts());
+    QList<SystemPort> system;
+    for (const QSerialPortInfo &port : systemSerialPorts())
+        system.append({port.portName(), port.systemLocation(), adapterName(port)});
+    return listSerialPorts(system);
 }
 
-QList<SerialPortEntry> listSerialPorts(const QList<QSerialPortInfo> &system)
+QList<SerialPortEntry> listSerialPorts(const QList<SystemPort> &system)
 {
 #ifdef Q_OS_WIN
     return windowsPorts(system).values();

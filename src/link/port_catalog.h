@@ -19,6 +19,13 @@ struct SerialPortEntry {
     bool operator==(const SerialPortEntry &) const = default;
 };
 
+// A serial port as the system reports it.
+struct SystemPort {
+    QString name;         // "COM20", "ttyUSB0"
+    QString location;     // "/dev/ttyUSB0"; on Windows the device path of COMn
+    QString description;  // the adapter as the system names it; may be empty
+};
+
 // The serial ports the system reports; none while !systemPortsUsed().
 QList<QSerialPortInfo> systemSerialPorts();
 
@@ -29,7 +36,7 @@ QList<QSerialPortInfo> systemSerialPorts();
 // and let go to learn its state; missing ones are left out.
 QList<SerialPortEntry> listSerialPorts();
 // The same over the system's list given.
-QList<SerialPortEntry> listSerialPorts(const QList<QSerialPortInfo> &system);
+QList<SerialPortEntry> listSerialPorts(const QList<SystemPort> &system);
 
 // What is plugged in now, found without opening anything: changes when an
 // adapter comes or goes.

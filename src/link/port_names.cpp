@@ -84,6 +84,28 @@ int rememberedPortNumber(const QString &stableName)
         return 0;
     return freeNumber;
 }
+
+int tablePortNumber(const QString &device)
+{
+    for (int number = FirstPortNumber; number <= LastTablePortNumber; ++number) {
+        if (defaultDevicePath(number) == device)
+            return number;
+    }
+    return 0;
+}
+
+void forgetStaleAdapterLinks()
+{
+    for (int number = LastTablePortNumber + 1; number <= LastPortNumber; ++number) {
+        const QFileInfo link(portLinkPath(number));
+        if (!link.isSymLink())
+            continue;
+        const QString target = link.symLinkTarget();
+        const bool kernelName = target.startsWith(u"/dev/tty");
+        if (tablePortNumber(target) || (kernelName && !link.exists()))
+            QFile::remove(link.filePath());
+    }
+}
 #endif
 
 } // namespace velmaro

@@ -36,6 +36,14 @@ QString portDevicePath(int number);
 // it has one, so an adapter keeps its number whatever the kernel calls it next
 // time. 0 when every number is taken or the link cannot be made.
 int rememberedPortNumber(const QString &stableName);
+// The number a device has in the fixed table; 0 for one outside it.
+int tablePortNumber(const QString &device);
+// Removes the links above the table that no longer stand for an adapter: one
+// to a device of the fixed table (it has its number there; such a link is
+// made only while something else holds that number), one to a kernel name
+// ("/dev/ttyUSB8") that is gone, as the next adapter plugged in gets that name.
+// Links to by-id names stay: the adapter keeps its number when it is back.
+void forgetStaleAdapterLinks();
 #endif
 
 } // namespace velmaro

@@ -105,6 +105,13 @@ void AboutWindow::downloadManual()
 {
     if (m_download && m_download->isRunning())
         return;
+    // Without an address there is nothing to reach: the connection is not to blame.
+    if (m_manualBaseAddress.trimmed().isEmpty()) {
+        openMessageBox(this, QMessageBox::Warning, QStringLiteral("Błąd"),
+                       QStringLiteral("Nie ustawiono adresu, z którego pobierana jest instrukcja "
+                                      "(trzeci wiersz pliku setup.txt)."));
+        return;
+    }
     m_status->setText(QStringLiteral("Proszę czekać... Trwa pobieranie."));
     m_downloadButton->setEnabled(false);
     const QString manual = m_files.downloadedManual();

@@ -1,6 +1,9 @@
+#include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "config/version.h"
@@ -50,15 +53,59 @@ QSet<QString> helpCommands(const QString &help)
     return found;
 }
 
-// ".TP" then ".B name" or ".BI name ..." in the page's commands section.
-QSet<QString> pageCommands(const QString &page)
+// The names that start the ".TP" items of one section of a page: the
+// section's headings (English|Polish) and the pattern of an item's first line.
+QSet<QString> sectionItems(const QString &page, const QString &headings, const QString &firstLine)
 {
-    static const QRegularExpression section(QStringLiteral("^\\.SH (COMMANDS|POLECENIA)\\n(.*?)(^\\.SH |\\z)"),
-                                            QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression item(QStringLiteral("^\\.TP\\n\\.BI? ([a-z][a-z-]*)"), QRegularExpression::MultilineOption);
+    const QRegularExpression section(QStringLiteral("^\\.SH (%1)\\n(.*?)(^\\.SH |\\z)").arg(headings),
+                                     QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression item(QStringLiteral("^\\.TP\\n") + firstLine, QRegularExpression::MultilineOption);
     QSet<QString> found;
     for (const QRegularExpressionMatch &match : item.globalMatch(section.match(page).captured(2)))
         found.insert(match.captured(1));
+    return found;
+}
+
+// ".TP" then ".B name" or ".BI name ..." in the page's commands section.
+QSet<QString> pageCommands(const QString &page)
+{
+    return sectionItems(page, QStringLiteral("COMMANDS|POLECENIA"), QStringLiteral("\\.BI? ([a-z][a-z-]*)"));
+}
+
+// ".TP" then ".B NAME" in the page's environment section.
+QSet<QString> pageVariables(const QString &page)
+{
+    return sectionItems(page, QStringLiteral("ENVIRONMENT|ŚRODOWISKO"), QStringLiteral("\\.B ([A-Z_][A-Z0-9_]*)"));
+}
+
+// The environment variables the sources read, by qEnvironmentVariable*() or qgetenv().
+QSet<QString> variablesRead(const QStringList &sources)
+{
+    static const QRegularExpression read(
+        QStringLiteral("(?:qEnvironmentVariable\\w*|qgetenv)\\(\"([A-Z_][A-Z0-9_]*)\"\\)"));
+    QSet<QString> found;
+    for (const QString &source : sources) {
+        const QString path = QStringLiteral(VELMARO_SOURCE_DIR "/") + source;
+        QStringList files{path};
+        if (QFileInfo(path).isDir()) {
+            files.clear();
+            for (QDirIterator it(path, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files); it.hasNext();)
+                files.append(it.next());
+        }
+        for (const QString &file : files) {
+            for (const QRegularExpressionMatch &match : read.globalMatch(QString::fromUtf8(readFileBytes(file))))
+                found.insert(match.captured(1));
+        }
+    }
+    return found;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    QStringList found;
+    for (QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();)
+        found.append(it.next());
     return found;
 }
 
@@ -77,8 +124,10 @@ class ManualPagesTest : public QObject {
 private slots:
     void pagesNameWhatTheHelpNames_data();
     void pagesNameWhatTheHelpNames();
-    void everyProgramTellsTheProjectsVersion_data();
-    void everyProgramTellsTheProjectsVersion();
+    void pagesNameTheEnvironmentTheCodeReads_data();
+    void pagesNameTheEnvironmentTheCodeReads();
+    void everyProgramKeepsItsWord_data();
+    void everyProgramKeepsItsWord();
 };
 
 void ManualPagesTest::pagesNameWhatTheHelpNames_data()
@@ -106,20 +155,85 @@ void ManualPagesTest::pagesNameWhatTheHelpNames()
     QCOMPARE(sorted(pageCommands(text)), sorted(helpCommands(help.out)));
 }
 
-void ManualPagesTest::everyProgramTellsTheProjectsVersion_data()
+// Each variable a program's sources read is on its pages, and the pages name
+// no variable of the program's own that nothing reads any more.
+void ManualPagesTest::pagesNameTheEnvironmentTheCodeReads_data()
 {
-    QTest::addColumn<QString>("program");
-    QTest::newRow("velmaro") << "velmaro";
-    QTest::newRow("velmaro-cli") << "velmaro-cli";
-    QTest::newRow("velmaro-emu") << "velmaro-emu";
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("sources");
+    const QStringList window{"src/config", "src/link", "src/app", "src/windows", "src/editors"};
+    const QStringList cli{"src/config", "src/link", "src/cli"};
+    // The emulator finds the ports folder with the tool's own port naming.
+    const QStringList emulator{"tools/emulator", "src/link/port_names.cpp"};
+    QTest::newRow("velmaro") << "man1/velmaro.1" << window;
+    QTest::newRow("velmaro, Polish") << "pl/man1/velmaro.1" << window;
+    QTest::newRow("velmaro-cli") << "man1/velmaro-cli.1" << cli;
+    QTest::newRow("velmaro-cli, Polish") << "pl/man1/velmaro-cli.1" << cli;
+    QTest::newRow("velmaro-emu") << "man1/velmaro-emu.1" << emulator;
 }
 
-void ManualPagesTest::everyProgramTellsTheProjectsVersion()
+void ManualPagesTest::pagesNameTheEnvironmentTheCodeReads()
+{
+    QFETCH(QString, page);
+    QFETCH(QStringList, sources);
+    const QSet<QString> read = variablesRead(sources);
+    QVERIFY(read.contains(QStringLiteral("VELMARO_PORTS_DIR")));
+    const QSet<QString> documented = pageVariables(manualPage(page));
+
+    QCOMPARE(sorted(read - documented), QString());
+    QSet<QString> stale;
+    for (const QString &name : documented) {
+        if (name.startsWith(u"VELMARO_") && !read.contains(name))
+            stale.insert(name);
+    }
+    QCOMPARE(sorted(stale), QString());
+}
+
+void ManualPagesTest::everyProgramKeepsItsWord_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");  // a pattern for the whole output
+    const QString version = QRegularExpression::escape(QLatin1String(ProgramVersion));
+    for (const char *name : {"velmaro", "velmaro-cli", "velmaro-emu", "velmaro-manual", "velmaro-icon"}) {
+        const QString program = QLatin1String(name);
+        QTest::addRow("%s --version", name) << program << QStringList{"--version"} << 0
+                                            << QStringLiteral("%1 %2\n").arg(program, version);
+        QTest::addRow("%s --help", name) << program << QStringList{"--help"} << 0
+                                         << QStringLiteral("(Użycie|Usage|usage): .*");
+    }
+    // An option it does not know is not the name of a folder to fill.
+    QTest::newRow("velmaro-icon --big") << "velmaro-icon" << QStringList{"--big"} << 2 << QString();
+    QTest::newRow("velmaro-icon FOLDER -x") << "velmaro-icon" << QStringList{"icons", "-x"} << 2 << QString();
+}
+
+// --help and --version answer with exit 0 and write nothing anywhere: not in
+// the folder they run in, nor in the user's folders.
+void ManualPagesTest::everyProgramKeepsItsWord()
 {
     QFETCH(QString, program);
-    const Output version = runProgram(program, {QStringLiteral("--version")});
-    QCOMPARE(version.exitCode, 0);
-    QCOMPARE(version.out, QStringLiteral("%1 %2\n").arg(program, QLatin1String(ProgramVersion)));
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QTemporaryDir scratch;
+    const QString working = scratch.filePath(QStringLiteral("working"));
+    QVERIFY(QDir().mkpath(working));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "VELMARO_PORTS_DIR"})
+        environment.insert(QLatin1String(variable), scratch.filePath(QLatin1String(variable)));
+
+    QProcess process;
+    process.setWorkingDirectory(working);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VELMARO_BIN_DIR "/") + program, arguments);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitCode(), exitCode);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QRegularExpression whole(QRegularExpression::anchoredPattern(output),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    QVERIFY2(whole.match(out).hasMatch(), qPrintable(out));
+    QCOMPARE(filesIn(scratch.path()), QStringList{working});
 }
 
 QTEST_MAIN(ManualPagesTest)

@@ -1,5 +1,6 @@
 #include "support/emulator.h"
 #include "support/ports_folder.h"
+#include "support/program_run.h"
 
 #include <QFileInfo>
 #include <QSerialPort>
@@ -71,6 +72,7 @@ private slots:
     void answersAtLinePace_data();
     void answersAtLinePace();
     void closingThePortEndsTheSession();
+    void aPortInUseIsNotTakenOver();
     void unpluggingHangsUpAndRemovesTheLink();
     void keepsTalkingAfterThePortCloses();
 };
@@ -162,6 +164,26 @@ void EmulatorPtyTest::closingThePortEndsTheSession()
     Collector second(*line);
     line->write("CLEAR\r");
     QTRY_COMPARE(second.bytes, QByteArray("NOK\r"));
+}
+
+// A second emulator on the window's port would cut the window off, and its
+// end would remove the link from under the first.
+void EmulatorPtyTest::aPortInUseIsNotTakenOver()
+{
+    PortsFolder folder;
+    Emulator first(port);
+    QVERIFY(first.start());
+
+    const ProgramRun second = runBuiltProgram(QStringLiteral("velmaro-emu"), {"--port", QString::number(port)},
+                                              folder.path(), QProcessEnvironment::systemEnvironment(), 5000);
+    QCOMPARE(second.exitCode, 1);
+    QVERIFY2(second.errors.contains(QStringLiteral("port %1 is in use").arg(port)), qPrintable(second.errors));
+    QCOMPARE(QFileInfo(folder.linkPath(port)).symLinkTarget(), first.ptyPath());
+
+    auto line = openLine(folder.linkPath(port));
+    Collector received(*line);
+    line->write("g\r");
+    QTRY_COMPARE(received.bytes, QByteArray("15,00\rOK\r"));
 }
 
 void EmulatorPtyTest::unpluggingHangsUpAndRemovesTheLink()

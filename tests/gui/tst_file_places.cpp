@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +26,7 @@ private slots:
     void cleanup();
     void firstStartFindsShippedFilesAndSeedsTheUsersSetup();
     void fileDialogsStartInDocumentsThenInTheLastFolderAlsoAfterARestart();
+    void portableCopyKeepsQtsOwnSettingsBesideItself();
 
 private:
     QString path(const QString &relative) const { return QDir::cleanPath(m_root->filePath(relative)); }
@@ -122,6 +125,35 @@ void FilePlacesTest::fileDialogsStartInDocumentsThenInTheLastFolderAlsoAfterARes
         dialog->reject();
         QVERIFY(QDir(path(QStringLiteral("customers"))).removeRecursively());
     }
+}
+
+// The file dialog remembers its state through Qt's own settings; from a
+// portable copy none of it may reach the host's configuration.
+void FilePlacesTest::portableCopyKeepsQtsOwnSettingsBesideItself()
+{
+    const QString portable = path(QStringLiteral("stick/Velmaro"));
+    QVERIFY(QDir().mkpath(portable));
+    QVERIFY(writeFileBytes(portable + QStringLiteral("/setup.txt"), "3\r\n31\r\n\"\"\r\n"));
+    const auto restore = qScopeGuard([] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    });
+    const FileLocations files(portable);
+    files.keepQtSettingsBesideAPortableCopy();
+    {
+        MainWindow window{files};
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QFileDialog *dialog = openDialogWithCtrlO(window);
+        QVERIFY(dialog);
+        dialog->reject();
+        QTRY_VERIFY(!window.findChild<QFileDialog *>());
+    }
+
+    const QString qtSettings = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    QVERIFY2(qtSettings.startsWith(portable + u'/') && QFile::exists(qtSettings), qPrintable(qtSettings));
+    QCOMPARE(QDir(path(QStringLiteral("home/.config"))).entryList({QStringLiteral("QtProject*")}, QDir::AllEntries),
+             QStringList());
 }
 
 QTEST_MAIN(FilePlacesTest)

@@ -25,6 +25,7 @@ private slots:
     void portsFolderFollowsTheEnvironment();
     void adapterKeepsTheNumberItWasGiven();
     void listShowsEachReachableDeviceOnce();
+    void numbersStayPutWhileALinkHoldsATableNumber();
 };
 
 void PortNamesTest::defaultTable_data()
@@ -160,6 +161,35 @@ void PortNamesTest::listShowsEachReachableDeviceOnce()
     QCOMPARE(listed.first().number, 2);
     QCOMPARE(listed.first().state, PortState::Present);
     QCOMPARE(portLabel(listed.first()), QStringLiteral("COM2 — ") + terminal);
+    ::close(master);
+}
+
+// An emulator holds COM1 while the system reports /dev/ttyS0: the device waits
+// for its number instead of taking one above the table for good, and links
+// that no longer stand for an adapter of their own go.
+void PortNamesTest::numbersStayPutWhileALinkHoldsATableNumber()
+{
+    PortsFolder ports;
+    QTemporaryDir devices;
+    for (int number = 2; number <= LastTablePortNumber; ++number)
+        QVERIFY(QFile::link(devices.filePath("gone"), ports.linkPath(number)));
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    QVERIFY(QFile::link(QString::fromLocal8Bit(::ptsname(master)), ports.linkPath(1)));
+    const QString byId = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_unplugged-if00-port0");
+    QVERIFY(QFile::link(QStringLiteral("/dev/ttyS0"), ports.linkPath(17)));    // given while COM1 was held
+    QVERIFY(QFile::link(QStringLiteral("/dev/ttyUSB99"), ports.linkPath(18)));  // its kernel name is gone
+    QVERIFY(QFile::link(byId, ports.linkPath(19)));                             // unplugged, may come back
+
+    const QList<SerialPortEntry> listed =
+        listSerialPorts({{QStringLiteral("ttyS0"), QStringLiteral("/dev/ttyS0"), QStringLiteral("16550A")}});
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.first().number, 1);
+    QCOMPARE(listed.first().device, QString::fromLocal8Bit(::ptsname(master)));
+    QVERIFY(!QFileInfo(ports.linkPath(17)).isSymLink());
+    QVERIFY(!QFileInfo(ports.linkPath(18)).isSymLink());
+    QCOMPARE(QFileInfo(ports.linkPath(19)).symLinkTarget(), byId);
+    QVERIFY(!QFileInfo(ports.linkPath(20)).isSymLink());
     ::close(master);
 }
 

@@ -195,15 +195,22 @@ void AboutWindowTest::downloadReplacesManualAndOpensIt()
 void AboutWindowTest::failedDownloadKeepsOldManual_data()
 {
     QTest::addColumn<QString>("failure");
-    QTest::newRow("not found") << QStringLiteral("404");
-    QTest::newRow("cut short") << QStringLiteral("short");
-    QTest::newRow("connection refused") << QStringLiteral("refused");
-    QTest::newRow("no address") << QStringLiteral("empty");
+    QTest::addColumn<QString>("message");
+    const QString connection = QStringLiteral("Pobieranie nie popwiodło się! Sprawdź połączenie z internetem.");
+    QTest::newRow("not found") << QStringLiteral("404") << connection;
+    QTest::newRow("cut short") << QStringLiteral("short") << connection;
+    QTest::newRow("connection refused") << QStringLiteral("refused") << connection;
+    // The shipped setup.txt holds no address unless the build was given one.
+    const QString noAddress = QStringLiteral(
+        "Nie ustawiono adresu, z którego pobierana jest instrukcja (trzeci wiersz pliku setup.txt).");
+    QTest::newRow("no address") << QStringLiteral("empty") << noAddress;
+    QTest::newRow("blank address") << QStringLiteral("blank") << noAddress;
 }
 
 void AboutWindowTest::failedDownloadKeepsOldManual()
 {
     QFETCH(QString, failure);
+    QFETCH(QString, message);
     ManualServer server;
     server.setAnswer(failure == u"404" ? ManualServer::Answer::NotFound : ManualServer::Answer::CutShort,
                      "%PDF-1.4 half");
@@ -214,13 +221,15 @@ void AboutWindowTest::failedDownloadKeepsOldManual()
         address = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
     } else if (failure == u"empty") {
         address.clear();
+    } else if (failure == u"blank") {
+        address = QStringLiteral("  ");
     }
     auto window = makeWindow(address);
 
     window->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
     QTRY_VERIFY(messageBox());
     QCOMPARE(messageBox()->windowTitle(), QStringLiteral("Błąd"));
-    QCOMPARE(messageBox()->text(), QStringLiteral("Pobieranie nie popwiodło się! Sprawdź połączenie z internetem."));
+    QCOMPARE(messageBox()->text(), message);
     QCOMPARE(messageBox()->icon(), QMessageBox::Warning);
     QCOMPARE(readFileBytes(QLatin1String(AboutWindow::ManualFileName)), QByteArray("old manual"));
     QVERIFY(!QFile::exists(QLatin1String(AboutWindow::TemporaryFileName)));

@@ -22,6 +22,16 @@ bool PortLink::create(int port, const QString &linkTarget, QString *error)
         return false;
     }
     const QFileInfo existing(linkPath);
+    // A link whose device is still there belongs to a running emulator (or a
+    // real adapter): taking it over would cut that one off, and stopping this
+    // emulator would then remove the link from under it.
+    if (existing.isSymLink() && existing.exists()) {
+        *error = QStringLiteral("port %1 is in use: %2 leads to %3 (another velmaro-emu?); choose another "
+                                "--port, or stop that program")
+                     .arg(port)
+                     .arg(linkPath, existing.symLinkTarget());
+        return false;
+    }
     if (existing.isSymLink())
         QFile::remove(linkPath);
     else if (existing.exists()) {

@@ -13,7 +13,8 @@ public:
     PortLink &operator=(const PortLink &) = delete;
     ~PortLink();
 
-    // Replaces a link left behind by an emulator that did not end cleanly.
+    // Replaces a link left behind by an emulator that did not end cleanly;
+    // refuses one whose device is still there.
     bool create(int port, const QString &target, QString *error);
     // Removes the link unless another emulator has taken the port over since.
     void remove();

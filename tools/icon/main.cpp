@@ -9,6 +9,9 @@
 #include <QTextStream>
 #include <QtEndian>
 
+#include <algorithm>
+
+#include "config/information_options.h"
 #include "windows/logo.h"
 
 namespace {
@@ -67,16 +70,34 @@ bool writeWindowsIcon(const QString &path)
     return out.open(QIODevice::WriteOnly) && out.write(file) == file.size() && out.commit();
 }
 
+const char Usage[] = "usage: velmaro-icon FOLDER [ICON.ico]\n";
+
+// Only paths: an option it does not know must never become a folder of icons.
+bool takesArguments(const QStringList &arguments)
+{
+    return (arguments.size() == 2 || arguments.size() == 3)
+           && std::none_of(arguments.cbegin() + 1, arguments.cend(),
+                           [](const QString &argument) { return argument.startsWith(u'-'); });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication application(argc, argv);
-    const QStringList arguments = application.arguments();
-    if (arguments.size() < 2 || arguments.size() > 3) {
-        QTextStream(stderr) << "usage: velmaro-icon FOLDER [ICON.ico]\n";
+    const QString help = QString::fromLatin1(Usage)
+                         + QStringLiteral("Draws the program's icon from its logo: FOLDER/NxN/apps/velmaro.png for\n"
+                                          "the desktop and, when asked, ICON.ico for the Windows resources.\n");
+    if (const std::optional<int> answered = velmaro::answerInformationOption(argc, argv, "velmaro-icon", help))
+        return *answered;
+    // Checked before the application starts, which needs a display.
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index)
+        arguments.append(QString::fromLocal8Bit(argv[index]));
+    if (!takesArguments(arguments)) {
+        QTextStream(stderr) << Usage;
         return 2;
     }
+    QGuiApplication application(argc, argv);
     if (!writeHicolorTree(arguments.at(1))) {
         QTextStream(stderr) << "velmaro-icon: could not write the icons in " << arguments.at(1) << '\n';
         return 1;

@@ -8,6 +8,7 @@
 
 #include "app/handover_sheet.h"
 #include "app/main_window.h"
+#include "config/information_options.h"
 #include "config/module_history.h"
 #include "config/settings_file.h"
 #include "link/communication_log.h"
@@ -333,19 +334,47 @@ private:
     QList<QProcess *> m_emulators;
 };
 
+// The pictures' window keeps copies of unsaved settings as any window does.
+// Beside the real programs they would be the user data of a portable copy,
+// so it runs from a folder of its own holding copies of the shipped files.
+class ScratchProgramFolder {
+public:
+    ScratchProgramFolder()
+    {
+        const FileLocations real = FileLocations::ofThisProgram();
+        for (const char *name : {FileLocations::SetupFileName, FileLocations::HelpTextsFileName}) {
+            const QString copy = m_folder.filePath(QLatin1String(name));
+            QFile::copy(real.shippedFile(QLatin1String(name)), copy);
+            // Writable, as the setup.txt of a portable copy is.
+            QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+    FileLocations locations() const { return FileLocations(m_folder.path()); }
+
+private:
+    QTemporaryDir m_folder;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const char usage[] = "usage: velmaro-manual SOURCE.md OUTPUT.pdf [PICTURE_FOLDER]\n";
+    const QString help = QString::fromLatin1(usage)
+                         + QStringLiteral("Renders the user manual from its Markdown source into a PDF, with pictures\n"
+                                          "of the real windows; with PICTURE_FOLDER they are saved there as PNG too.\n");
+    if (const std::optional<int> answered = answerInformationOption(argc, argv, "velmaro-manual", help))
+        return *answered;
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     if (arguments.size() < 3 || arguments.size() > 4) {
-        QTextStream(stderr) << "usage: velmaro-manual SOURCE.md OUTPUT.pdf [PICTURE_FOLDER]\n";
+        QTextStream(stderr) << usage;
         return 2;
     }
 
     Pictures pictures;
-    MainWindow main;
+    const ScratchProgramFolder programFolder;
+    MainWindow main(programFolder.locations());
     main.show();
     takeStaticPictures(main, pictures);
 
@@ -353,7 +382,7 @@ int main(int argc, char *argv[])
     // silent device on COM3, both played by the emulator in a ports folder of
     // its own; the machine's own ports are neither listed nor touched.
     const DemonstrationPorts ports;
-    PortSettingsDialog portSettings(main.setup(), FileLocations::ofThisProgram().setupFile(), &main);
+    PortSettingsDialog portSettings(main.setup(), programFolder.locations().setupFile(), &main);
     QObject::connect(&portSettings, &PortSettingsDialog::scanFinished, &application, [&] {
         portSettings.findChild<QPushButton *>(QStringLiteral("findModule"))->click();
     });
