@@ -201,10 +201,13 @@ check "velmaro-cli.exe writes Polish letters in UTF-8" grep -q "Użycie: velmaro
 mkdir -p "$scratch/files/windows" "$scratch/files/linux"
 # Relative names, so that Wine's path mapping plays no part.
 cp "$fixtures"/*.ust "$scratch/files/windows/"
+# resave writes the file and says with exit 1 or 2 which odd values it did not keep.
+kept_what_it_could() { local status=0; "$@" || status=$?; [ "$status" -le 2 ]; }
 (cd "$scratch/files/windows" && cli new nowy >/dev/null 2>&1 && for f in "$fixtures"/*.ust; do
-  cli resave "$(basename "$f")" "resaved-$(basename "$f" .ust)" >/dev/null 2>&1; done) || fail "velmaro-cli.exe new/resave"
+  kept_what_it_could cli resave "$(basename "$f")" "resaved-$(basename "$f" .ust)" >/dev/null 2>&1; done) \
+  || fail "velmaro-cli.exe new/resave"
 (cd "$scratch/files/linux" && "$linux_bin/velmaro-cli" new nowy >/dev/null && for f in "$fixtures"/*.ust; do
-  "$linux_bin/velmaro-cli" resave "$f" "resaved-$(basename "$f" .ust)" >/dev/null; done)
+  kept_what_it_could "$linux_bin/velmaro-cli" resave "$f" "resaved-$(basename "$f" .ust)" 2>/dev/null >/dev/null; done)
 for f in nowy.ust $(cd "$fixtures" && ls *.ust | sed 's/^/resaved-/'); do
   check "$f identical" same_bytes "$scratch/files/windows/$f" "$scratch/files/linux/$f"
 done
