@@ -534,9 +534,9 @@ std::optional<SeriesOptions> seriesOptions(const ModuleCommandLine &line)
             return std::nullopt;
         }
     }
-    if (!options.reportPath.isEmpty() && !canWriteTrace(options.reportPath)) {
-        failWith(QStringLiteral("Nie można zapisać raportu do pliku %1 - nic nie wysłano.")
-                     .arg(QDir::toNativeSeparators(options.reportPath)));
+    if (const auto refused = options.reportPath.isEmpty() ? std::nullopt : whyWriteWouldFail(options.reportPath)) {
+        failWith(QStringLiteral("Nie można zapisać raportu do pliku %1: %2 - nic nie wysłano.")
+                     .arg(QDir::toNativeSeparators(options.reportPath), *refused));
         return std::nullopt;
     }
     return options;
