@@ -167,7 +167,12 @@ QByteArray encodeLines(const QStringList &lines)
         line.replace(u'\r', u' ').replace(u'\n', u' ');
         text += line + QStringLiteral("\r\n");
     }
-    return toWindows1250(text);
+    const QByteArray bytes = toWindows1250(text);
+    // Text that begins "ï»¿" has the bytes of a UTF-8 mark in the code page and
+    // would read back as UTF-8: such a file is written as UTF-8 with its mark.
+    if (bytes.startsWith(Utf8ByteOrderMark))
+        return Utf8ByteOrderMark + fromWindows1250(bytes).toUtf8();
+    return bytes;
 }
 
 bool isRegularFile(const QString &path)

@@ -42,8 +42,9 @@ QString quoted(QStringView text);
 // CR LF, a lone CR and a lone LF each end a line, so files edited on any
 // system read alike. Text after the last line end is a last line.
 QStringList splitLines(QStringView text);
-// Each line followed by CR LF, in Windows-1250; a line break inside a line
-// is written as a blank.
+// Each line followed by CR LF, in Windows-1250 (UTF-8 with its mark only where
+// the code page's bytes would begin like that mark); a line break inside a
+// line is written as a blank.
 QByteArray encodeLines(const QStringList &lines);
 
 // Reading stops here, so that a huge file picked by mistake costs little.
