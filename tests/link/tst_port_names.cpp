@@ -181,8 +181,13 @@ void PortNamesTest::numbersStayPutWhileALinkHoldsATableNumber()
     QVERIFY(QFile::link(QStringLiteral("/dev/ttyUSB99"), ports.linkPath(18)));  // its kernel name is gone
     QVERIFY(QFile::link(byId, ports.linkPath(19)));                             // unplugged, may come back
 
+    // The system's own port is given here, so the fixed table applies as on
+    // an installer's machine; every number of it is held by a link above.
+    const QByteArray suites = qgetenv("VELMARO_SYSTEM_PORTS");
+    qputenv("VELMARO_SYSTEM_PORTS", "1");
     const QList<SerialPortEntry> listed =
         listSerialPorts({{QStringLiteral("ttyS0"), QStringLiteral("/dev/ttyS0"), QStringLiteral("16550A")}});
+    qputenv("VELMARO_SYSTEM_PORTS", suites);
     QCOMPARE(listed.size(), 1);
     QCOMPARE(listed.first().number, 1);
     QCOMPARE(listed.first().device, QString::fromLocal8Bit(::ptsname(master)));
