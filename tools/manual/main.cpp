@@ -195,7 +195,8 @@ void takeStaticPictures(MainWindow &main, Pictures &pictures)
     // The main window holding the shop's settings, as after opening its file.
     applySettings(main.configuration(), encodeSettings(shopSettings()));
     main.showFirstSubscriber();
-    pictures[QStringLiteral("main_window.png")] = pictureOf(main);
+    // As it opens: its size hint is that of its scrolling editors, not the whole layout.
+    pictures[QStringLiteral("main_window.png")] = pictureAsOpened(main);
 
     PasswordDialog *password = PasswordDialog::ask(&main, [](const std::optional<QString> &) {});
     pictures[QStringLiteral("password.png")] = pictureOf(*password);
