@@ -32,8 +32,8 @@
 #include "link/communication_log.h"
 #include "link/module_session.h"
 #include "link/module_workflow.h"
+#include "link/operation_texts.h"
 #include "link/port_watcher.h"
-#include "link/stored_fields.h"
 #include "windows/about_window.h"
 #include "windows/history_window.h"
 #include "windows/compare_dialog.h"
@@ -163,8 +163,9 @@ void MainWindow::createFrames()
             &QPushButton::clicked, this, &MainWindow::showLog);
     connect(addButton(client, "Command1", QStringLiteral("Zakończ"), twipRect(11880, 7920, 1095, 375)),
             &QPushButton::clicked, this, &MainWindow::endProgram);
-    connect(m_basicSettings, &BasicSettingsEditor::sendPinRequested, m_session.get(), &ModuleSession::sendPin);
-    connect(m_basicSettings, &BasicSettingsEditor::readClockRequested, m_session.get(), &ModuleSession::readModuleClock);
+    connect(m_basicSettings, &BasicSettingsEditor::sendPinRequested, this,
+            [this] { m_workflow->sendPin(m_configuration.values().simPin); });
+    connect(m_basicSettings, &BasicSettingsEditor::readClockRequested, this, [this] { m_workflow->readClock(); });
 }
 
 void MainWindow::createStatusArea()
@@ -246,7 +247,7 @@ void MainWindow::createMenus()
     connect(addCommand(module, "progspr", QStringLiteral("Programuj i sprawdź     Ctrl+Shift+W")),
             &QAction::triggered, this, &MainWindow::programAndVerify);
     connect(addCommand(module, "ustawczas", QStringLiteral("Ustaw czas")), &QAction::triggered, this,
-            [this] { m_session->setModuleClock(); });
+            [this] { m_workflow->setClock(QDateTime::currentDateTime()); });
 
     QMenu *tools = addMenu("narzedzia", QStringLiteral("&Narzędzia"));
     connect(addCommand(tools, "pwr", QStringLiteral("Siła sygnału GSM")), &QAction::triggered, this,
@@ -331,8 +332,8 @@ void MainWindow::programAndVerify()
     beforeProgramming([this] {
         m_workflow->programAndVerify([this](const OperationReport &report) {
             // The sheet speaks of the settings sent, which are still on screen unless edited since.
-            if (report.verification && report.verification->outcome == ModuleSession::Outcome::Confirmed
-                && report.settings == m_configuration.values())
+            if (report.verification && report.verification->outcome == Outcome::Confirmed
+                && report.sent == m_configuration.values())
                 noteVerification(int(report.verification->differences.size()));
         });
     });
@@ -398,23 +399,8 @@ void MainWindow::showReport(const OperationReport &report)
         UserInterface::showReport(report);
         return;
     }
-    const OperationReport::Verification &verification = *report.verification;
-    QStringList lines{report.message, QString()};
-    MessageIcon icon = MessageIcon::Information;
-    if (verification.outcome != ModuleSession::Outcome::Confirmed) {
-        lines << QStringLiteral("Nie można sprawdzić modułu: ") + verification.message;
-        icon = verification.icon == MessageIcon::Information ? MessageIcon::Warning : verification.icon;
-    } else {
-        lines << verificationSummary(verification.differences);
-        if (!verification.differences.isEmpty()) {
-            icon = MessageIcon::Warning;
-            lines << QString();
-        }
-        for (const Difference &difference : verification.differences)
-            lines << QStringLiteral("%1: wysłano „%2”, moduł zawiera „%3”")
-                         .arg(difference.field, difference.before, difference.after);
-    }
-    showMessage(icon, report.title, lines.join(u'\n'));
+    const ClosingMessage message = verifiedProgrammingMessage(report);
+    showMessage(message.icon, message.title, message.text);
 }
 
 void MainWindow::setStatus(const QString &text) { m_statusLine->setText(text); }

@@ -13,6 +13,7 @@
 #include "link/communication_log.h"
 #include "link/module_session.h"
 #include "link/module_workflow.h"
+#include "link/operation_texts.h"
 #include "link/stored_fields.h"
 #include "link/port_names.h"
 #include "link/signal_value.h"
@@ -21,6 +22,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -31,8 +33,6 @@
 namespace velmaro {
 
 namespace {
-
-using Outcome = ModuleSession::Outcome;
 
 int exitCodeOf(Outcome outcome)
 {
@@ -119,7 +119,7 @@ std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &argum
     line.portNumber = parser.isSet(port) ? parser.value(port).toInt(&validPort) : line.setup.portNumber;
     if (line.findsPort) {
         line.portNumber = 0;
-    } else if (needsPort && (!validPort || line.portNumber < FirstPortNumber || line.portNumber > LastPortNumber)) {
+    } else if (needsPort && (!validPort || !isPortNumber(line.portNumber))) {
         failWith(QStringLiteral("Brak numeru portu 1..255: podaj --port N (albo --port auto) "
                                 "lub zapisz port w setup.txt."));
         return std::nullopt;
@@ -145,7 +145,6 @@ struct ModuleCommandRun : public QObject {
           session(configuration, ui), workflow(session, history, ui)
     {
         session.setPortNumber(line.portNumber);
-        connect(&session, &ModuleSession::signalPolled, this, [this](const QString &reply) { signalReply = reply; });
         if (Interruption *interruption = Interruption::instance())
             interruption->watch(session);
     }
@@ -156,7 +155,6 @@ struct ModuleCommandRun : public QObject {
     ModuleSession session;
     ModuleHistory history;
     ModuleWorkflow workflow;
-    QString signalReply;
 };
 
 // The trace as the log window's "Zapisz" writes it, when --trace asks.
@@ -184,24 +182,10 @@ int exitCodeOfReport(ModuleCommandRun &, const OperationReport &report)
     return exitCodeOf(report.outcome);
 }
 
-// An operation the history does not keep, run on the session alone.
-Start sessionOperation(void (ModuleSession::*operation)())
-{
-    return [operation](ModuleCommandRun &run, const ModuleWorkflow::Done &done) {
-        auto *ended = new QObject(&run);
-        QObject::connect(&run.session, &ModuleSession::finished, ended, [&run, ended, done] {
-            delete ended;
-            done(run.ui.lastReport());
-        });
-        (run.session.*operation)();
-    };
-}
-
 void printDifferences(const QList<Difference> &found, const QString &before, const QString &after)
 {
     for (const Difference &difference : found)
-        printLine(QStringLiteral("%1: %2 %3, %4 %5")
-                      .arg(difference.field, before, quoted(difference.before), after, quoted(difference.after)));
+        printLine(differenceLine(difference, before, after));
 }
 
 // The read-back after programming: what the module holds, as its records
@@ -352,27 +336,30 @@ void readModuleIntoFile(const QStringList &arguments, const Finish &finish)
 
 void setModuleClockNow(const QStringList &arguments, const Finish &finish)
 {
-    runModuleCommand(arguments, {0, {}}, finish, sessionOperation(qOverload<>(&ModuleSession::setModuleClock)));
+    const auto setClock = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) {
+        run.workflow.setClock(QDateTime::currentDateTime(), done);
+    };
+    runModuleCommand(arguments, {0, {}}, finish, setClock);
 }
 
 void readModuleClockOnce(const QStringList &arguments, const Finish &finish)
 {
     // The clock is the command's result: on standard output, for a script.
     const auto print = [](ModuleCommandRun &, const OperationReport &report) {
-        if (report.confirmed())
-            printLine(report.message);
+        if (report.confirmed() && report.clock)
+            printLine(clockText(*report.clock));
         return exitCodeOf(report.outcome);
     };
-    runModuleCommand(arguments, {0, {}}, finish, sessionOperation(&ModuleSession::readModuleClock), {}, print);
+    const auto readClock = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) { run.workflow.readClock(done); };
+    runModuleCommand(arguments, {0, {}}, finish, readClock, {}, print);
 }
 
 void sendSimPin(const QStringList &arguments, const Finish &finish)
 {
-    const auto takePin = [](ModuleCommandRun &run) {
-        run.configuration.edit([&](ModuleConfig &values) { values.simPin = run.line.positional.at(0); });
-        return true;
+    const auto sendPin = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) {
+        run.workflow.sendPin(run.line.positional.at(0), done);
     };
-    runModuleCommand(arguments, {1, {}}, finish, sessionOperation(&ModuleSession::sendPin), takePin);
+    runModuleCommand(arguments, {1, {}}, finish, sendPin);
 }
 
 void pollSignalOnce(const QStringList &arguments, const Finish &finish)
@@ -380,7 +367,8 @@ void pollSignalOnce(const QStringList &arguments, const Finish &finish)
     const auto print = [](ModuleCommandRun &run, const OperationReport &report) {
         if (!report.confirmed())
             return exitCodeOf(report.outcome);
-        if (run.signalReply.isEmpty()) {
+        const QString reading = report.signalReading.value_or(QString());
+        if (reading.isEmpty()) {
             printError(QStringLiteral("Moduł nie podał siły sygnału."));
             return ExitModuleFailure;
         }
@@ -389,14 +377,15 @@ void pollSignalOnce(const QStringList &arguments, const Finish &finish)
         const int scale = run.line.setup.signalScale;
         if (scale == 0) {
             printError(QStringLiteral("Odczyt modułu: %1; brak dzielnika w setup.txt (0) - "
-                                      "nie można obliczyć siły sygnału.").arg(run.signalReply));
+                                      "nie można obliczyć siły sygnału.").arg(reading));
             return ExitUsageOrFileError;
         }
-        printError(QStringLiteral("Odczyt modułu: %1; dzielnik z setup.txt: %2").arg(run.signalReply).arg(scale));
-        printLine(formatSignalValue(run.signalReply, scale));
+        printError(QStringLiteral("Odczyt modułu: %1; dzielnik z setup.txt: %2").arg(reading).arg(scale));
+        printLine(formatSignalValue(reading, scale));
         return ExitSuccess;
     };
-    runModuleCommand(arguments, {0, {}}, finish, sessionOperation(&ModuleSession::pollSignal), {}, print);
+    const auto poll = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) { run.workflow.pollSignal(done); };
+    runModuleCommand(arguments, {0, {}}, finish, poll, {}, print);
 }
 
 namespace {

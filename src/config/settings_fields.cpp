@@ -2,6 +2,7 @@
 
 #include "code_tables.h"
 #include "module_config.h"
+#include "text_files.h"
 #include "values.h"
 
 namespace velmaro {
@@ -156,6 +157,12 @@ QList<FieldValue> readableFields(const ModuleConfig &config)
         fields.append({FieldName::reaction(row, FieldName::SmsText), entry.smsText});
     }
     return fields;
+}
+
+QString differenceLine(const Difference &difference, const QString &beforeLabel, const QString &afterLabel)
+{
+    return QStringLiteral("%1: %2 %3, %4 %5")
+        .arg(difference.field, beforeLabel, quoted(difference.before), afterLabel, quoted(difference.after));
 }
 
 } // namespace velmaro

@@ -62,6 +62,9 @@ struct Difference {
     QString after;
 };
 QList<Difference> differences(const QList<FieldValue> &before, const QList<FieldValue> &after);
+// One difference on one line, its values quoted with control characters
+// shown: "Abonent 1 numer: wysłano „1”, moduł zawiera „2”".
+QString differenceLine(const Difference &difference, const QString &beforeLabel, const QString &afterLabel);
 
 // One value as the window shows it, for the comparisons and the handover sheet.
 QString yesNo(int checkValue);                              // "tak", "nie", "szare (2)"

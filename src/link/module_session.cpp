@@ -5,6 +5,8 @@
 #include "link_clock.h"
 #include "link_device.h"
 #include "operation_report.h"
+#include "operation_scripts.h"
+#include "operation_texts.h"
 #include "records.h"
 #include "serial_link.h"
 #include "user_interface.h"
@@ -25,66 +27,28 @@ namespace {
 
 using Verdict = AnswerJudgement::Verdict;
 
-const QString Velmaro = QStringLiteral("Velmaro");
-const QString Finished = QStringLiteral("Zakończono!");
-const QString AwaitingPassword = QStringLiteral("Oczekiwanie na potwierdzenie hasła...");
-constexpr int ClearAnswerMs = 3000;
+const QString Finished = endStatus(Outcome::Confirmed);
 constexpr int AfterCancelAnswerMs = 3000;
 // How long an interrupted operation waits for the answer to its last command.
 constexpr int InterruptedAnswerMs = 1000;
-const QString ClearedNotice = QStringLiteral(
-    "Pamięć modułu została wyczyszczona, a programowanie nie zostało dokończone: moduł nie ma teraz swoich "
-    "ustawień i trzeba go zaprogramować ponownie.");
-const QString MaybeClearedNotice =
-    QStringLiteral("Pamięć modułu mogła zostać wyczyszczona: moduł trzeba zaprogramować ponownie.");
 // A command goes out at most this many times in one step.
 constexpr int SendLimit = 3;
 
-using CommandText = std::function<std::optional<QString>()>;
+using Exchange = ScriptStep;
 
-// One command and what it waits for.
-struct Exchange {
-    CommandText command;             // built when it first goes out; nullopt skips it
-    Expectation expected = Expectation::Acknowledgement;
-    QString status;                  // shown when the command goes out, if any
-    bool startsStep = true;          // the watchdog's expiries are counted afresh
-    bool writes = false;             // changes what the module holds
-    bool clears = false;             // empties the module's memory
-    int answerMs = 0;                // 0 keeps the interval in force
-    int progressAfter = -1;          // the bar's value once answered; -1 leaves it
-};
-
+// A script as it runs: who takes its report and what it fills.
 struct Operation {
-    QString name;  // as the trace shows it
-    // Asked before the user ends the program during it; empty: nothing to lose.
-    QString quitQuestion = QStringLiteral("Trwa operacja z modułem. Przerwać?");
-    bool asksPassword = false;
+    Operation() = default;
+    explicit Operation(OperationScript script) : script(std::move(script)) {}
+
+    OperationScript script;
     std::optional<QString> knownPassword;  // given by the caller: nobody is asked
-    bool showsProgress = false;
-    bool clearsReceivedInput = true;
-    bool isSignalPoll = false;
-    QList<Exchange> exchanges;
     // Runs once the module has confirmed the whole operation.
     std::function<void()> whenConfirmed;
     ModuleSession::ReportTaker takeReport;  // empty: the interface shows the report
     Configuration *readTarget = nullptr;    // a settings read fills this one
     std::optional<ModuleConfig> sent;       // a programming's settings
-
-    Exchange &add(CommandText command, Expectation expected, const QString &status)
-    {
-        Exchange exchange;
-        exchange.command = std::move(command);
-        exchange.expected = expected;
-        exchange.status = status;
-        exchanges.append(exchange);
-        return exchanges.last();
-    }
 };
-
-CommandText fixedCommand(const QString &text)
-{
-    return [text] { return std::optional<QString>(text); };
-}
 
 // During a read the lines are counted as they come, and the watchdog
 // measures the silence between them rather than the whole answer.
@@ -133,10 +97,9 @@ struct ModuleSession::Private {
     void onCommandSent(const QByteArray &bytes);
     void interrupt();
     void endInterrupted();
-    void failOutOfStep(const QString &text);
-    void fail(Outcome outcome, const QString &status, const QString &text, MessageIcon icon = MessageIcon::Error,
-              const QString &title = Velmaro);
-    QString moduleNotice() const;
+    void failOutOfStep(Mismatch mismatch, const QString &detail = {});
+    void fail(Outcome outcome, const QString &detail = {});
+    ModuleChange moduleChange() const;
     QString commandName() const;
     void exchangeDone(Outcome outcome = Outcome::Confirmed);
     void endSettingsRead(const AnswerJudgement &judgement);
@@ -144,12 +107,10 @@ struct ModuleSession::Private {
     void closeAndHideProgress();
     void hideProgress();
     void abandonStep();
-    void setClosingMessage(MessageIcon icon, const QString &title, const QString &text);
     void end(Outcome outcome);
     bool isBusy() const { return state != State::Idle; }
-    const Exchange &currentExchange() const { return operation.exchanges.at(current); }
+    const Exchange &currentExchange() const { return operation.script.steps.at(current); }
 
-    void addPasswordExchange(Operation &operation);
     Operation programming(ModuleSession::ReportTaker taker);
     Operation settingsRead(Configuration &target, ModuleSession::ReportTaker taker);
 
@@ -162,7 +123,6 @@ struct ModuleSession::Private {
     SerialLink link;
     int portNumber = 0;
     QString accessPassword;
-    QString signalReply;
 
     State state = State::Idle;
     // Tells a late password answer from an operation that has since ended.
@@ -185,27 +145,29 @@ struct ModuleSession::Private {
 void ModuleSession::Private::start(Operation next)
 {
     if (isBusy()) {
-        ui.setStatus(QStringLiteral("Trwa inna operacja z modułem - poczekaj na jej zakończenie!"));
+        ui.setStatus(busyStatus());
         OperationReport refused;
+        refused.kind = next.script.kind;
         refused.outcome = Outcome::Busy;
-        refused.operation = next.name;
+        refused.operation = next.script.name;
         if (next.takeReport)
             next.takeReport(refused);
         else
             ui.showReport(refused);
-        emit session.finished(Outcome::Busy);
         return;
     }
     ++generation;
     operation = std::move(next);
     report = OperationReport();
-    report.operation = operation.name;
-    log.setOperation(operation.name, operation.isSignalPoll);
+    report.kind = operation.script.kind;
+    report.operation = operation.script.name;
+    report.sent = operation.sent;
+    log.setOperation(operation.script.name, operation.script.kind == OperationKind::SignalPoll);
     current = -1;
     expiries = 0;
     interrupting = false;
     writeSent = clearSent = clearConfirmed = false;
-    if (operation.asksPassword)
+    if (operation.script.asksPassword)
         askPassword();
     else
         connectAndSend();
@@ -241,20 +203,18 @@ void ModuleSession::Private::connectAndSend()
     if (!link.open(portNumber)) {
         ui.setPortIndicator(false);
         link.stopWatchdog();
-        const QString problem = link.openProblem();
-        setClosingMessage(MessageIcon::Error, QStringLiteral("VELMARO"),
-                          QStringLiteral("Błąd otwarcia portu!") + (problem.isEmpty() ? QString() : u'\n' + problem));
+        report.detail = link.openProblem();
         end(Outcome::PortFailure);
         return;
     }
     ui.setPortIndicator(true);
     // The bar shows only once the port is open: a failed open leaves none behind.
-    if (operation.showsProgress) {
+    if (operation.script.showsProgress) {
         ui.setProgressMaximum(SettingsRecordCount);
         ui.setProgressValue(0);
         ui.setProgressVisible(true);
     }
-    if (operation.clearsReceivedInput)
+    if (operation.script.clearsReceivedInput)
         link.discardInput();
     // Whatever an earlier run left on its way is no answer to this one.
     awaitQuietThen(SerialLink::QuietMs, [this] { startExchange(0); });
@@ -292,7 +252,7 @@ void ModuleSession::Private::sendCurrent()
 {
     const Exchange &exchange = currentExchange();
     if (!sentCommand)
-        sentCommand = exchange.command();
+        sentCommand = commandOf(exchange, accessPassword);
     if (!sentCommand) {
         exchangeDone();
         return;
@@ -344,7 +304,6 @@ void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
     case Verdict::Confirmed:
         closeAndHideProgress();
         ui.setStatus(Finished);
-        setClosingMessage(MessageIcon::Information, Velmaro, QStringLiteral("Moduł potwierdził przyjęcie ustawień"));
         exchangeDone();
         break;
     case Verdict::SettingsRead:
@@ -355,56 +314,53 @@ void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
         exchangeDone();
         break;
     case Verdict::SignalRead:
-        signalReply = judgement.text;
+        report.signalReading = judgement.text;
         link.stopWatchdog();
         exchangeDone();
         break;
     case Verdict::Refused:
-        fail(Outcome::Refused, QStringLiteral("Odmowa dostępu!"), QStringLiteral("Moduł odmawia dostępu!"));
+        fail(Outcome::Refused);
         break;
     case Verdict::ModuleError:
-        ui.setStatus(QStringLiteral("Błąd podczas komunikacji!"));
-        fail(Outcome::ModuleError, QStringLiteral("Błąd!"), QStringLiteral("Moduł zwrócił błąd ") + judgement.text,
-             MessageIcon::Error, QStringLiteral("Velmaro-Error"));
+        ui.setStatus(moduleErrorStatus());
+        fail(Outcome::ModuleError, judgement.text);
         break;
     case Verdict::OutOfStep:
-        failOutOfStep(QStringLiteral("Odpowiedź modułu nie pasuje do polecenia %1: %2. Linia jest "
-                                     "rozsynchronizowana, więc operację przerwano.")
-                          .arg(commandName(), judgement.text));
+        report.command = commandName();
+        failOutOfStep(Mismatch::Answer, judgement.text);
         break;
     case Verdict::Damaged:
-        failOutOfStep(QStringLiteral("Odpowiedź modułu jest uszkodzona: rekord %1 przyszedł więcej niż raz. "
-                                     "Odczyt przerwano, ustawienia nie zostały zmienione.")
-                          .arg(judgement.text));
+        failOutOfStep(Mismatch::RepeatedRecord, judgement.text);
         break;
     }
 }
 
-void ModuleSession::Private::failOutOfStep(const QString &text)
+void ModuleSession::Private::failOutOfStep(Mismatch mismatch, const QString &detail)
 {
-    fail(Outcome::OutOfStep, QStringLiteral("Odpowiedź nie pasuje do polecenia!"), text);
+    report.mismatch = mismatch;
+    fail(Outcome::OutOfStep, detail);
 }
 
-// Every failure once the port is open: port closed, the message with what the
+// Every failure once the port is open: port closed; the report says what the
 // module may now hold.
-void ModuleSession::Private::fail(Outcome outcome, const QString &status, const QString &text, MessageIcon icon,
-                                  const QString &title)
+void ModuleSession::Private::fail(Outcome outcome, const QString &detail)
 {
     abandonStep();
     hideProgress();
     ui.setPortIndicator(false);
     link.close();
-    ui.setStatus(status);
-    const QString notice = moduleNotice();
-    setClosingMessage(icon, title, notice.isEmpty() ? text : text + u'\n' + notice);
+    ui.setStatus(endStatus(outcome));
+    report.detail = detail;
     end(outcome);
 }
 
-QString ModuleSession::Private::moduleNotice() const
+ModuleChange ModuleSession::Private::moduleChange() const
 {
     if (clearConfirmed)
-        return ClearedNotice;
-    return clearSent ? MaybeClearedNotice : QString();
+        return ModuleChange::Cleared;
+    if (clearSent)
+        return ModuleChange::MaybeCleared;
+    return writeSent ? ModuleChange::Written : ModuleChange::None;
 }
 
 // The command's word, never its values (a password among them).
@@ -429,18 +385,10 @@ void ModuleSession::Private::endSettingsRead(const AnswerJudgement &judgement)
     closeAndHideProgress();
     if (!target || target == &configuration)
         ui.showFirstSubscriber();
-    if (judgement.recordsMissing == 0) {
-        ui.setStatus(Finished);
-        setClosingMessage(MessageIcon::Information, Velmaro, QStringLiteral("Moduł zakończył przesyłanie ustawień"));
-        exchangeDone();
-        return;
-    }
-    ui.setStatus(QStringLiteral("Odczyt niepełny!"));
-    setClosingMessage(MessageIcon::Warning, Velmaro,
-                   QStringLiteral("Moduł zakończył przesyłanie ustawień, ale brakuje %1 z %2 rekordów!")
-                       .arg(judgement.recordsMissing)
-                       .arg(SettingsRecordCount));
-    exchangeDone(Outcome::Incomplete);
+    report.recordsMissing = judgement.recordsMissing;
+    const Outcome outcome = judgement.recordsMissing == 0 ? Outcome::Confirmed : Outcome::Incomplete;
+    ui.setStatus(endStatus(outcome));
+    exchangeDone(outcome);
 }
 
 void ModuleSession::Private::showClock(const QString &line)
@@ -449,8 +397,7 @@ void ModuleSession::Private::showClock(const QString &line)
     link.stopWatchdog();
     ui.setStatus(Finished);
     link.close();
-    setClosingMessage(MessageIcon::Information, QStringLiteral("Velmaro-Zegar RTC modułu"),
-                      QStringLiteral("Data: ") + line.left(10) + QStringLiteral("   Czas: ") + line.right(8));
+    report.clock = ModuleClock{line.left(10), line.right(8)};
 }
 
 void ModuleSession::Private::onTimedOut()
@@ -468,8 +415,7 @@ void ModuleSession::Private::onTimedOut()
         awaitQuietThen(SerialLink::QuietMs, [this] { sendCurrent(); });
         return;
     }
-    fail(Outcome::NoAnswer, QStringLiteral("Minął czas odpowiedzi z modułu!"), QStringLiteral("Brak odpowiedzi z modułu!"),
-         MessageIcon::Warning);
+    fail(Outcome::NoAnswer);
 }
 
 void ModuleSession::Private::onPortFailed()
@@ -478,8 +424,7 @@ void ModuleSession::Private::onPortFailed()
     ui.setPortIndicator(false);
     if (!isBusy())
         return;
-    fail(Outcome::Unplugged, QStringLiteral("Port odłączony!"),
-         QStringLiteral("Połączenie z modułem zostało przerwane - port przestał działać!"));
+    fail(Outcome::Unplugged);
 }
 
 void ModuleSession::Private::interrupt()
@@ -493,20 +438,14 @@ void ModuleSession::Private::interrupt()
         return;
     }
     interrupting = true;
-    ui.setStatus(QStringLiteral("Przerywanie - oczekiwanie na odpowiedź na ostatnie polecenie..."));
+    ui.setStatus(interruptingStatus());
     if (!link.isSending())
         link.startWatchdog(InterruptedAnswerMs);
 }
 
 void ModuleSession::Private::endInterrupted()
 {
-    QString text = QStringLiteral("Operację przerwano.");
-    // A cleared memory is told by the notice every failure adds.
-    if (moduleNotice().isEmpty()) {
-        text += writeSent ? QStringLiteral("\nNie wiadomo, czy moduł przyjął ostatnie polecenie - sprawdź jego ustawienia.")
-                          : QStringLiteral("\nUstawienia modułu nie zostały zmienione.");
-    }
-    fail(Outcome::Interrupted, QStringLiteral("Przerwano!"), text, MessageIcon::Warning);
+    fail(Outcome::Interrupted);
 }
 
 void ModuleSession::Private::exchangeDone(Outcome outcome)
@@ -514,7 +453,7 @@ void ModuleSession::Private::exchangeDone(Outcome outcome)
     const Exchange &exchange = currentExchange();
     if (exchange.progressAfter >= 0)
         ui.setProgressValue(exchange.progressAfter);
-    if (exchange.expected != Expectation::Acknowledgement || current + 1 == operation.exchanges.size()) {
+    if (exchange.expected != Expectation::Acknowledgement || current + 1 == operation.script.steps.size()) {
         end(outcome);
         return;
     }
@@ -548,13 +487,6 @@ void ModuleSession::Private::abandonStep()
     link.stopWatchdog();
 }
 
-void ModuleSession::Private::setClosingMessage(MessageIcon icon, const QString &title, const QString &text)
-{
-    report.icon = icon;
-    report.title = title;
-    report.message = text;
-}
-
 // The report goes out once the session is idle, so that whoever takes it
 // may start the next operation at once.
 void ModuleSession::Private::end(Outcome outcome)
@@ -566,13 +498,11 @@ void ModuleSession::Private::end(Outcome outcome)
         link.close();
         ui.setPortIndicator(false);
     }
-    const bool signalPoll = operation.isSignalPoll && outcome != Outcome::PortFailure;
     const std::function<void()> whenConfirmed = operation.whenConfirmed;
     const ModuleSession::ReportTaker takeReport = operation.takeReport;
     OperationReport ended = std::exchange(report, OperationReport());
     ended.outcome = outcome;
-    if (outcome == Outcome::Confirmed && operation.sent)
-        ended.settings = operation.sent;
+    ended.moduleChange = moduleChange();
     state = State::Idle;
     current = -1;
     operation = {};
@@ -583,105 +513,31 @@ void ModuleSession::Private::end(Outcome outcome)
         takeReport(ended);
     else
         ui.showReport(ended);
-    if (signalPoll)
-        emit session.signalPolled(outcome == Outcome::Confirmed ? signalReply : QString());
-    emit session.finished(outcome);
-}
-
-void ModuleSession::Private::addPasswordExchange(Operation &operation)
-{
-    operation.add([this] { return passwordCommand(accessPassword); }, Expectation::Acknowledgement,
-                  AwaitingPassword);
+    emit session.finished(ended);
 }
 
 Operation ModuleSession::Private::programming(ModuleSession::ReportTaker taker)
 {
-    Operation program;
-    program.name = QStringLiteral("Programowanie");
-    program.quitQuestion =
-        QStringLiteral("Trwa programowanie modułu. Przerwanie zostawi moduł bez części ustawień. Przerwać?");
-    program.asksPassword = true;
-    program.showsProgress = true;
-    program.takeReport = std::move(taker);
     // What was checked before programming is what goes out, whatever is typed meanwhile.
-    program.sent = configuration.values();
-    const auto sent = std::make_shared<const ModuleConfig>(*program.sent);
+    const ModuleConfig sent = configuration.values();
+    Operation program{programmingScript(sent)};
+    program.takeReport = std::move(taker);
+    program.sent = sent;
     // The module holds these values only if nobody edited them while they went out.
     program.whenConfirmed = [this, sent] {
-        if (configuration.values() == *sent)
+        if (configuration.values() == sent)
             configuration.markUnmodified();
     };
-    addPasswordExchange(program);
-    Exchange &clear = program.add(fixedCommand(QStringLiteral("CLEAR")), Expectation::Acknowledgement,
-                                  QStringLiteral("Komenda czyszczenia pamięci..."));
-    clear.answerMs = ClearAnswerMs;
-    clear.clears = true;
-
-    int progress = 0;
-    for (int slot = 1; slot <= TestTimeCount; ++slot) {
-        Exchange &testTime =
-            program.add([sent, slot] { return encodeTestTimeRecord(*sent, slot); },
-                        Expectation::Acknowledgement, QStringLiteral("Programowanie czasów testowych..."));
-        testTime.startsStep = slot == 1;
-        testTime.answerMs = slot == 1 ? SerialLink::DefaultAnswerMs : 0;
-        testTime.progressAfter = slot < TestTimeCount ? ++progress : -1;
-    }
-
-    program.add([sent] { return encodeSpecialRecord1(*sent); }, Expectation::Acknowledgement,
-                QStringLiteral("Programowanie funkcji specjalnych..."))
-        .progressAfter = ++progress;
-    program.add([sent] { return encodeSpecialRecord2(*sent); }, Expectation::Acknowledgement,
-                QString())
-        .progressAfter = ++progress;
-
-    for (int row = 1; row <= ReactionRowCount; ++row) {
-        Exchange &reaction = program.add(
-            [sent, row]() -> std::optional<QString> {
-                if (!sent->reaction(row).isSent())
-                    return std::nullopt;
-                return encodeReactionRecord(*sent, row);
-            },
-            Expectation::Acknowledgement, QStringLiteral("Programowanie tabeli reakcji..."));
-        reaction.startsStep = row == 1;
-        reaction.progressAfter = row < ReactionRowCount ? ++progress : -1;
-    }
-
-    // Without a new password the last subscriber's answer is the confirmation.
-    const bool changesPassword = !sent->modulePassword.isEmpty();
-    for (int number = 1; number <= SubscriberCount; ++number) {
-        const bool last = number == SubscriberCount;
-        Exchange &subscriber =
-            program.add([sent, number] { return encodeSubscriberRecord(*sent, number); },
-                        last && !changesPassword ? Expectation::Confirmation : Expectation::Acknowledgement,
-                        QStringLiteral("Programowanie listy abonentów..."));
-        subscriber.startsStep = number == 1;
-        subscriber.progressAfter = last ? -1 : ++progress;
-    }
-    if (changesPassword) {
-        program.add([sent] { return newPasswordCommand(sent->modulePassword); },
-                    Expectation::Confirmation, QStringLiteral("Programowanie hasła..."))
-            .progressAfter = ++progress;
-    }
-    // Everything after the password changes the module.
-    for (qsizetype n = 1; n < program.exchanges.size(); ++n)
-        program.exchanges[n].writes = true;
     return program;
 }
 
+// The target is reset and filled only once the answer is there and neither
+// refuses nor reports an error, so a failed read leaves it alone.
 Operation ModuleSession::Private::settingsRead(Configuration &target, ModuleSession::ReportTaker taker)
 {
-    Operation read;
-    read.name = QStringLiteral("Odczyt");
-    read.quitQuestion = QStringLiteral("Trwa odczyt ustawień z modułu. Przerwanie nie zmieni ustawień modułu, ale "
-                                       "odczyt trzeba będzie powtórzyć. Przerwać?");
-    read.asksPassword = true;
-    read.showsProgress = true;
+    Operation read{settingsReadScript()};
     read.takeReport = std::move(taker);
     read.readTarget = &target;
-    addPasswordExchange(read);
-    // The target is reset and filled only once the answer is there and
-    // neither refuses nor reports an error, so a failed read leaves it alone.
-    read.add(fixedCommand(QStringLiteral("GET")), Expectation::Settings, QStringLiteral("Odczyt ustawień..."));
     read.whenConfirmed = [&target] { target.markUnmodified(); };
     return read;
 }
@@ -708,15 +564,11 @@ void ModuleSession::connectLink()
     connect(&d->link, &SerialLink::lineQuiet, this, [this] { d->onLineQuiet(); });
     connect(&d->link, &SerialLink::lineKeptTalking, this, [this] {
         if (d->state == Private::State::AwaitingQuiet)
-            d->fail(Outcome::LineBusy, QStringLiteral("Moduł wciąż nadaje!"),
-                    QStringLiteral("Moduł nadaje bez przerwy, więc nie można wysłać mu polecenia. Odczekaj chwilę "
-                                   "i spróbuj ponownie; jeśli to nie pomoże, wyłącz i włącz moduł."));
+            d->fail(Outcome::LineBusy);
     });
     connect(&d->link, &SerialLink::answerOverflowed, this, [this] {
         if (d->state == Private::State::Awaiting && d->current >= 0)
-            d->failOutOfStep(QStringLiteral("Moduł przysłał w jednej odpowiedzi więcej niż %1 wierszy. Operację "
-                                            "przerwano.")
-                                 .arg(AnswerLines::SlotCount - 1));
+            d->failOutOfStep(Mismatch::Overflow);
     });
     connect(&d->link, &SerialLink::lineReceived, this, [this](const QByteArray &line) { d->onLineReceived(line); });
     connect(&d->link, &SerialLink::answerComplete, this,
@@ -742,9 +594,11 @@ bool ModuleSession::isBusy() const
     return d->isBusy();
 }
 
-QString ModuleSession::quitQuestion() const
+std::optional<OperationKind> ModuleSession::runningOperation() const
 {
-    return d->isBusy() ? d->operation.quitQuestion : QString();
+    if (!d->isBusy())
+        return std::nullopt;
+    return d->operation.script.kind;
 }
 
 CommunicationLog &ModuleSession::log()
@@ -794,56 +648,31 @@ void ModuleSession::setModuleClock()
     setModuleClock(QDateTime::currentDateTime());
 }
 
+void ModuleSession::run(const OperationScript &script, ReportTaker taker)
+{
+    Operation operation{script};
+    operation.takeReport = std::move(taker);
+    d->start(std::move(operation));
+}
+
 void ModuleSession::setModuleClock(const QDateTime &pcTime)
 {
-    Operation setClock;
-    setClock.name = QStringLiteral("Ustaw czas");
-    setClock.quitQuestion = QStringLiteral("Trwa ustawianie zegara modułu. Po przerwaniu nie będzie wiadomo, czy "
-                                           "zegar został ustawiony. Przerwać?");
-    setClock.asksPassword = true;
-    d->addPasswordExchange(setClock);
-    setClock.add(fixedCommand(clockCommand(pcTime.date(), pcTime.time())), Expectation::Confirmation,
-                 QStringLiteral("Programowanie daty i czasu..."))
-        .writes = true;
-    d->start(std::move(setClock));
+    run(clockSettingScript(pcTime));
 }
 
 void ModuleSession::readModuleClock()
 {
-    Operation readClock;
-    readClock.name = QStringLiteral("Odczyt zegara");
-    readClock.quitQuestion = QStringLiteral("Trwa odczyt zegara modułu. Przerwać?");
-    readClock.add(fixedCommand(QStringLiteral("U")), Expectation::ClockLine, QStringLiteral("Odczyt daty i czasu..."));
-    d->start(std::move(readClock));
+    run(clockReadScript());
 }
 
-void ModuleSession::sendPin()
+void ModuleSession::sendPin(const QString &pin)
 {
-    Operation pin;
-    pin.name = QStringLiteral("PIN");
-    pin.quitQuestion = QStringLiteral("Trwa przesyłanie PIN-u do modułu. Po przerwaniu nie będzie wiadomo, czy "
-                                      "moduł przyjął PIN. Przerwać?");
-    pin.asksPassword = true;
-    d->addPasswordExchange(pin);
-    // Expiries of the password exchange count against the PIN exchange.
-    Exchange &sending = pin.add([this] { return pinCommand(d->configuration.values().simPin); },
-                                Expectation::Confirmation, QStringLiteral("Programowanie PIN'u..."));
-    sending.startsStep = false;
-    sending.writes = true;
-    d->start(std::move(pin));
+    run(pinScript(pin));
 }
 
 void ModuleSession::pollSignal()
 {
-    Operation poll;
-    poll.name = QStringLiteral("Sygnał GSM");
-    poll.quitQuestion.clear();
-    poll.clearsReceivedInput = false;
-    poll.isSignalPoll = true;
-    poll.add(fixedCommand(QStringLiteral("g")), Expectation::SignalReading, QStringLiteral("Odczyt siły sygnału..."));
-    if (!d->isBusy())
-        d->signalReply.clear();
-    d->start(std::move(poll));
+    run(signalPollScript());
 }
 
 void ModuleSession::interrupt()

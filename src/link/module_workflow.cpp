@@ -1,6 +1,8 @@
 #include "module_workflow.h"
 
 #include "module_session.h"
+#include "operation_scripts.h"
+#include "operation_texts.h"
 #include "stored_fields.h"
 #include "user_interface.h"
 
@@ -13,8 +15,6 @@
 namespace velmaro {
 
 namespace {
-
-using Outcome = ModuleSession::Outcome;
 
 // What the history notes of a programming's check, after its answer.
 QString verificationNote(const OperationReport::Verification &verification)
@@ -47,6 +47,10 @@ struct ModuleWorkflow::Private {
         if (done)
             done(report);
     }
+    ModuleSession::ReportTaker finishing(Done done)
+    {
+        return [this, done = std::move(done)](const OperationReport &report) { finish(report, done); };
+    }
 };
 
 // A confirmed operation's settings go into the history; a full disk costs the entry only.
@@ -59,14 +63,16 @@ void ModuleWorkflow::Private::keep(OperationReport &report, HistoryKind kind, co
         report.notKept = QStringLiteral("Odczyt niepełny");
         return;
     }
-    if (!report.confirmed() || !report.settings) {
+    // A programming keeps what it sent, a read what it received.
+    const std::optional<ModuleConfig> &settings = kind == HistoryKind::Programmed ? report.sent : report.settings;
+    if (!report.confirmed() || !settings) {
         report.notKept = QStringLiteral("Moduł nie potwierdził operacji");
         return;
     }
-    QString answer = moduleAnswerSummary(report.message, report.receivedLines);
+    QString answer = moduleAnswerSummary(closingMessage(report).text, report.receivedLines);
     if (!note.isEmpty())
         answer += QStringLiteral("; ") + note;
-    report.kept = history.keep(kind, encodeSettings(*report.settings), QStringLiteral("COM%1").arg(session.portNumber()),
+    report.kept = history.keep(kind, encodeSettings(*settings), QStringLiteral("COM%1").arg(session.portNumber()),
                                answer, time);
     if (!report.kept)
         report.notKept = QStringLiteral("Nie można zapisać historii");
@@ -76,15 +82,16 @@ void ModuleWorkflow::Private::keep(OperationReport &report, HistoryKind kind, co
 void ModuleWorkflow::Private::verify(const OperationReport &programmed, const Done &done)
 {
     const QDateTime programmedAt = QDateTime::currentDateTime();
-    const ModuleConfig &sent = *programmed.settings;
+    const ModuleConfig &sent = *programmed.sent;
     const QString password = sent.modulePassword.isEmpty() ? session.lastAccessPassword() : sent.modulePassword;
     ui.setStatus(QStringLiteral("Sprawdzanie: odczyt ustawień z modułu..."));
     session.readSettingsInto(aside, password, [this, programmed, programmedAt, done](const OperationReport &readBack) {
         OperationReport read = readBack;
         keep(read, HistoryKind::Read);
-        OperationReport::Verification verification{readBack.outcome, readBack.icon, readBack.message, {}};
+        const ClosingMessage readBackMessage = closingMessage(readBack);
+        OperationReport::Verification verification{readBack.outcome, readBackMessage.icon, readBackMessage.text, {}};
         if (readBack.confirmed())
-            verification.differences = differences(storedFields(*programmed.settings), storedFields(*readBack.settings));
+            verification.differences = differences(storedFields(*programmed.sent), storedFields(*readBack.settings));
         OperationReport report = programmed;
         report.verification = verification;
         keep(report, HistoryKind::Programmed, verificationNote(verification), programmedAt);
@@ -145,6 +152,26 @@ void ModuleWorkflow::readAside(std::optional<QString> password, Done done)
         if (done)
             done(report);
     });
+}
+
+void ModuleWorkflow::setClock(const QDateTime &pcTime, Done done)
+{
+    d->session.run(clockSettingScript(pcTime), d->finishing(std::move(done)));
+}
+
+void ModuleWorkflow::readClock(Done done)
+{
+    d->session.run(clockReadScript(), d->finishing(std::move(done)));
+}
+
+void ModuleWorkflow::sendPin(const QString &pin, Done done)
+{
+    d->session.run(pinScript(pin), d->finishing(std::move(done)));
+}
+
+void ModuleWorkflow::pollSignal(Done done)
+{
+    d->session.run(signalPollScript(), d->finishing(std::move(done)));
 }
 
 } // namespace velmaro

@@ -1,32 +1,91 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
+#include <QMetaType>
+#include <QObject>
 #include <QString>
 #include <optional>
 
 #include "config/module_config.h"
 #include "config/module_history.h"
 #include "config/settings_fields.h"
-#include "module_session.h"
 
 namespace velmaro {
 
+Q_NAMESPACE
+
+// How a module operation ended.
+enum class Outcome {
+    Confirmed,    // the module confirmed (settings written, read complete, clock shown)
+    Incomplete,   // a settings read ended with record lines missing; the rest was taken
+    Cancelled,    // password dialog cancelled: nothing sent
+    PortFailure,  // the port could not be opened
+    Refused,      // "NOK"
+    ModuleError,  // "ERR" line
+    NoAnswer,     // the watchdog gave up
+    Unplugged,    // the port failed during the operation
+    Busy,         // another operation was running: this one never started, nothing was touched
+    Abandoned,    // abandon() ended it
+    OutOfStep,    // an answer did not fit its command (another answer's lines, no clock line or
+                  // reading, a repeated record, more lines than an answer holds)
+    LineBusy,     // the module kept talking: the line never went quiet for the next command
+    Interrupted,  // interrupt() ended it
+};
+Q_ENUM_NS(Outcome)
+
+// What a module operation does; the front ends word its result by it.
+enum class OperationKind { Programming, Read, SetClock, ReadClock, Pin, SignalPoll };
+Q_ENUM_NS(OperationKind)
+
 enum class MessageIcon { Error, Warning, Information };
 
-// How a module operation ended, as data: the front ends show it, the
-// workflow keeps it in the history; nobody has to read it back from texts.
+// What an operation did to the module's memory before it ended.
+enum class ModuleChange {
+    None,          // nothing that changes it went out
+    Written,       // a write went out; whether it was taken is known only when confirmed
+    MaybeCleared,  // "CLEAR" went out unconfirmed
+    Cleared,       // the module confirmed "CLEAR"
+};
+
+// Why an answer did not fit its command (OutOfStep).
+enum class Mismatch {
+    Answer,          // lines of another answer, or not the one awaited
+    RepeatedRecord,  // a settings answer repeated a record
+    Overflow,        // more lines than an answer holds
+};
+
+// The module's clock as it answered: its date and time by position, the
+// separators between them being the module's own.
+struct ModuleClock {
+    QString date;  // the line's first 10 characters
+    QString time;  // its last 8
+    // Invalid when the module's fields do not read as a date and a time.
+    QDateTime dateTime() const;
+};
+
+// How a module operation ended, as data: the front ends word it
+// (operation_texts.h), the workflow keeps it in the history.
 struct OperationReport {
-    ModuleSession::Outcome outcome = ModuleSession::Outcome::Confirmed;
+    OperationKind kind = OperationKind::Read;
+    Outcome outcome = Outcome::Confirmed;
     QString operation;  // as the trace names it
-    // The closing message; empty when the operation ends without one
-    // (cancelled, refused as busy, abandoned, a signal poll).
-    MessageIcon icon = MessageIcon::Information;
-    QString title;
-    QString message;
+    ModuleChange moduleChange = ModuleChange::None;
+    // PortFailure: why the port did not open, if known; ModuleError: the
+    // module's code; OutOfStep: what did not fit, or the repeated record.
+    QString detail;
+    Mismatch mismatch = Mismatch::Answer;  // OutOfStep only
+    QString command;                       // OutOfStep: the word of the command answered
+    int recordsMissing = 0;                // Incomplete: records of the read that never came
     int receivedLines = 0;
-    // A programming: the settings sent. A read: the settings received, also
-    // when records were missing.
+    // A read: the settings received, also when records were missing.
     std::optional<ModuleConfig> settings;
+    // A programming: the settings it sends, as they were when it started.
+    std::optional<ModuleConfig> sent;
+    // A clock read: what the module answered.
+    std::optional<ModuleClock> clock;
+    // A signal poll: the module's five-character reading.
+    std::optional<QString> signalReading;
 
     // Filled by the workflow.
     std::optional<HistoryEntry> kept;
@@ -34,16 +93,18 @@ struct OperationReport {
 
     // The read-back that followed a programming.
     struct Verification {
-        ModuleSession::Outcome outcome = ModuleSession::Outcome::Confirmed;
+        Outcome outcome = Outcome::Confirmed;
+        // The read-back's closing message.
         MessageIcon icon = MessageIcon::Information;
-        QString message;                // the read-back's closing message
+        QString message;
         QList<Difference> differences;  // complete only when the read-back was confirmed
-        bool passed() const { return outcome == ModuleSession::Outcome::Confirmed && differences.isEmpty(); }
+        bool passed() const { return outcome == Outcome::Confirmed && differences.isEmpty(); }
     };
     std::optional<Verification> verification;
 
-    bool confirmed() const { return outcome == ModuleSession::Outcome::Confirmed; }
-    bool hasMessage() const { return !message.isEmpty(); }
+    bool confirmed() const { return outcome == Outcome::Confirmed; }
 };
 
 } // namespace velmaro
+
+Q_DECLARE_METATYPE(velmaro::OperationReport)

@@ -11,6 +11,11 @@ inline constexpr int FirstPortNumber = 1;
 inline constexpr int LastPortNumber = 255;
 inline constexpr int LastTablePortNumber = 16;
 
+constexpr bool isPortNumber(int number)
+{
+    return number >= FirstPortNumber && number <= LastPortNumber;
+}
+
 // Where comN links to serial devices live: $VELMARO_PORTS_DIR, else
 // $XDG_CONFIG_HOME/velmaro/ports, else ~/.config/velmaro/ports.
 QString portsFolder();

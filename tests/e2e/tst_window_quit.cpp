@@ -115,13 +115,13 @@ void WindowQuitTest::quittingDuringAnOperationAsks()
     if (operation == Qt::Key_R)
         sound = {programming.first(), QByteArray("GET")};
     if (!interrupt) {
-        QCOMPARE(finished.first().first().value<Outcome>(), Outcome::Confirmed);
+        QCOMPARE(finished.first().first().value<OperationReport>().outcome, Outcome::Confirmed);
         QVERIFY(f.window->isVisible());
         emulator.stop();
         QCOMPARE(emulator.receivedCommands(), sound);
         return;
     }
-    QCOMPARE(finished.first().first().value<Outcome>(), Outcome::Interrupted);
+    QCOMPARE(finished.first().first().value<OperationReport>().outcome, Outcome::Interrupted);
     QTRY_COMPARE(f.messageBoxes().size(), 1);
     QMessageBox *message = f.messageBoxes().first();
     QCOMPARE(message->text(), QStringLiteral("Operację przerwano.\nPamięć modułu została wyczyszczona, a programowanie "

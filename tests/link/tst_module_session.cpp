@@ -65,6 +65,7 @@ struct Fixture {
     ModuleSession session{configuration, ui, device, clock};
     ModuleConfig held;  // what the module holds and hands back to "GET"
     QList<Outcome> outcomes;
+    QList<OperationReport> reports;  // as finished() carried them
 
     explicit Fixture(const Faults &faults = {})
     {
@@ -73,7 +74,10 @@ struct Fixture {
             return faultyAnswer(held, faults, command, number);
         });
         session.setPortNumber(1);
-        QObject::connect(&session, &ModuleSession::finished, [this](Outcome outcome) { outcomes << outcome; });
+        QObject::connect(&session, &ModuleSession::finished, [this](const OperationReport &report) {
+            outcomes << report.outcome;
+            reports << report;
+        });
     }
 
     // Runs an operation to its end on the manual clock.
@@ -89,7 +93,7 @@ void program(ModuleSession &session) { session.programModule(); }
 void read(ModuleSession &session) { session.readSettings(); }
 void setClock(ModuleSession &session) { session.setModuleClock(QDateTime(QDate(2009, 3, 5), QTime(8, 4, 9))); }
 void readClock(ModuleSession &session) { session.readModuleClock(); }
-void sendPin(ModuleSession &session) { session.sendPin(); }
+void sendPin(ModuleSession &session) { session.sendPin(QStringLiteral("1357")); }
 void pollSignal(ModuleSession &session) { session.pollSignal(); }
 
 // How long a command takes to go out: 10 ms after each character, CR included.
@@ -172,7 +176,7 @@ void ModuleSessionTest::operations_data()
 
     const QByteArray pass = "pass 1234";
     const QByteArray date = "D 2009/3/5 8:4:9";
-    const QByteArray pin = "PIN\t????";
+    const QByteArray pin = "PIN\t1357";
     const int passMs = sendingMs(pass);
 
     QTest::newRow("read clock") << &readClock << Faults{} << Outcome::Confirmed << Commands{"U"}
@@ -485,12 +489,20 @@ void ModuleSessionTest::secondOperationWhileBusyTouchesNothing()
     f.session.readSettings();
     QVERIFY(f.session.isBusy());
 
+    // Refused: its report says so, but no run ends, since none started.
+    QList<OperationReport> refused;
     f.session.readModuleClock();
-    QCOMPARE(f.outcomes, QList<Outcome>{Outcome::Busy});
-    QCOMPARE(f.ui.calls, (QStringList{"password?", "status Trwa inna operacja z modułem - poczekaj na jej zakończenie!"}));
+    f.session.readSettingsInto(f.configuration, QStringLiteral("1234"),
+                               [&](const OperationReport &report) { refused << report; });
+    QVERIFY(f.outcomes.isEmpty());
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused.first().outcome, Outcome::Busy);
+    QCOMPARE(f.ui.calls, (QStringList{"password?", "status Trwa inna operacja z modułem - poczekaj na jej zakończenie!",
+                                      "status Trwa inna operacja z modułem - poczekaj na jej zakończenie!"}));
+    QCOMPARE(f.session.runningOperation(), std::optional(OperationKind::Read));
 
     f.ui.heldPassword(QStringLiteral("1234"));
-    QVERIFY(f.clock.runUntil([&] { return f.outcomes.size() == 2; }));
+    QVERIFY(f.clock.runUntil([&] { return f.outcomes.size() == 1; }));
     QCOMPARE(f.outcomes.last(), Outcome::Confirmed);
     QCOMPARE(f.device.commands(), (Commands{"pass 1234", "GET"}));
 }
@@ -543,11 +555,11 @@ void ModuleSessionTest::cancelledPasswordLengthensTheNextWatchdog()
 void ModuleSessionTest::signalPollKeepsThePortOpenUntilAbandoned()
 {
     Fixture f;
-    QSignalSpy polled(&f.session, &ModuleSession::signalPolled);
     QVERIFY(f.run(&pollSignal));
     QVERIFY(f.run(&pollSignal));
-    QCOMPARE(polled.size(), 2);
-    QCOMPARE(polled.last().first().toString(), QStringLiteral("15,00"));
+    QCOMPARE(f.reports.size(), 2);
+    QCOMPARE(f.reports.last().kind, OperationKind::SignalPoll);
+    QCOMPARE(f.reports.last().signalReading, std::optional<QString>(QStringLiteral("15,00")));
     QCOMPARE(f.ui.status, QStringLiteral("Odczyt siły sygnału..."));
     QVERIFY(f.ui.portIndicator);
     QVERIFY(f.ui.messages.isEmpty());
@@ -563,15 +575,13 @@ void ModuleSessionTest::abandonEndsAPollAtOnce()
 {
     // Abandoned while "g" goes out: its CR still goes, at once.
     Fixture f({{1, ""}});
-    QSignalSpy polled(&f.session, &ModuleSession::signalPolled);
     f.session.pollSignal();
     f.clock.advance(QuietMs);
     QCOMPARE(f.device.sent().size(), 1);
 
     f.session.abandon();
     QCOMPARE(f.outcomes, QList<Outcome>{Outcome::Abandoned});
-    QCOMPARE(polled.size(), 1);
-    QCOMPARE(polled.first().first().toString(), QString());
+    QVERIFY(!f.reports.first().signalReading);
     QCOMPARE(f.device.commands(), Commands{"g"});
     QVERIFY(!f.session.isBusy());
     QVERIFY(!f.ui.portIndicator);
