@@ -13,15 +13,18 @@ QList<CompareDialog::Source> compareSources(const Configuration &onScreen, Windo
 {
     using Loaded = CompareDialog::Loaded;
     QList<CompareDialog::Source> sources{
-        {QStringLiteral("Ustawienia na ekranie"), [&onScreen](const Loaded &loaded) { loaded(onScreen.values(), QString()); }},
+        {QStringLiteral("Ustawienia na ekranie"), [&onScreen](const Loaded &loaded) { loaded(ComparedSettings::fromSettings(onScreen.values()), QString()); }},
         {QStringLiteral("Plik ustawień..."),
          [&files](const Loaded &loaded) {
-             files.chooseOpenPath([loaded](const QString &path) { loaded(readFreshSettings(path), path); });
+             files.chooseOpenPath([loaded](const QString &path) {
+                 const std::optional<ModuleConfig> settings = readFreshSettings(path);
+                 loaded(settings ? std::optional(ComparedSettings::fromSettings(*settings)) : std::nullopt, path);
+             });
          }},
         {QStringLiteral("Moduł (odczyt)"),
          [&workflow](const Loaded &loaded) {
              workflow.readAside(std::nullopt, [loaded](const OperationReport &report) {
-                 loaded(report.confirmed() ? report.settings : std::nullopt, QString());
+                 loaded(report.confirmed() ? std::optional(report.readSide()) : std::nullopt, QString());
              });
          }},
     };
@@ -31,7 +34,7 @@ QList<CompareDialog::Source> compareSources(const Configuration &onScreen, Windo
                             .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), historyKindName(entry.kind)),
                         [entry](const Loaded &loaded) {
                             const auto content = ModuleHistory::content(entry);
-                            loaded(content ? std::optional<ModuleConfig>(freshSettings(*content)) : std::nullopt, QString());
+                            loaded(content ? std::optional(ComparedSettings::fromSettings(freshSettings(*content))) : std::nullopt, QString());
                         }});
     }
     return sources;

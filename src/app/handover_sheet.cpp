@@ -1,16 +1,17 @@
 #include "handover_sheet.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextDocument>
 
 #include "config/code_tables.h"
 #include "config/settings_fields.h"
+#include "config/text_files.h"
 
 namespace velmaro {
 
@@ -265,19 +266,18 @@ QImage handoverSheetPageImage(QTextDocument &sheet, int page, int dotsPerInch)
     return image;
 }
 
-bool writeHandoverSheetPdf(QTextDocument &sheet, const QString &path)
+FileWrite writeHandoverSheetPdf(QTextDocument &sheet, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    QBuffer content;
+    content.open(QIODevice::WriteOnly);
     {
-        QPdfWriter pdf(&file);
+        QPdfWriter pdf(&content);
         pdf.setPageLayout(handoverSheetPageLayout());
         pdf.setTitle(SheetTitle);
         pdf.setCreator(QStringLiteral("Velmaro mini"));
         printHandoverSheet(sheet, pdf);
     }
-    return file.commit();
+    return writeFileAtomically(path, content.data());
 }
 
 } // namespace velmaro

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "config/module_config.h"
+#include "config/text_files.h"
 
 class QPagedPaintDevice;
 class QTextDocument;
@@ -41,7 +42,7 @@ void printHandoverSheet(QTextDocument &sheet, QPagedPaintDevice &device);
 // One page (from 0) as a picture of the A4 sheet, for the manual.
 QImage handoverSheetPageImage(QTextDocument &sheet, int page, int dotsPerInch);
 
-// An A4 PDF, replacing the file whole or not at all; false when it cannot be written.
-bool writeHandoverSheetPdf(QTextDocument &sheet, const QString &path);
+// An A4 PDF, replacing the file whole or not at all, or why it cannot.
+FileWrite writeHandoverSheetPdf(QTextDocument &sheet, const QString &path);
 
 } // namespace velmaro

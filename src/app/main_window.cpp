@@ -8,11 +8,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "config/help_texts.h"
 #include "config/recovery_keeper.h"
+#include "config/settings_comparison.h"
+#include "config/settings_file.h"
 #include "edit_history.h"
 #include "editors/basic_settings_editor.h"
 #include "editors/control_factory.h"
@@ -53,6 +58,15 @@ const QString UnsavedMark = QStringLiteral("*");
 constexpr int ClientWidth = 13095;
 constexpr int ClientHeight = 8670;
 constexpr int StatusBarHeight = 375;
+// Where the buttons and the status lines begin: what lies below stays in
+// sight when the editors above must scroll.
+constexpr int BottomStripTop = 7920;
+
+// A place in the bottom strip, given in the window's twips.
+constexpr QRect stripRect(int left, int top, int width, int height)
+{
+    return twipRect(left, top - BottomStripTop, width, height);
+}
 constexpr int WindowFontPixels = 11;
 
 QLabel *addIndicator(QWidget *box, const char *name, const QString &colour)
@@ -101,14 +115,16 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
                        QStringLiteral("DejaVu Sans Condensed"), small.family()});
     small.setPixelSize(WindowFontPixels);
     setFont(small);
-    auto *client = new QWidget(this);
-    client->setFixedSize(pixels(ClientWidth), pixels(ClientHeight));
-    setCentralWidget(client);
+    auto *editors = new QWidget;
+    editors->setFixedSize(pixels(ClientWidth), pixels(BottomStripTop));
+    auto *bottomStrip = new QWidget;
+    bottomStrip->setFixedSize(pixels(ClientWidth), pixels(ClientHeight - BottomStripTop));
+    setCentralWidget(scrolledAboveStrip(editors, bottomStrip));
 
     m_fileCommands = new WindowFiles(*this, *m_document, m_configuration, *this, m_files);
     m_sheetOutput = new SheetOutput(*this, m_configuration, *this, [this](bool showSecrets) { return sheetFacts(showSecrets); });
-    createFrames();
-    createStatusArea();
+    createFrames(editors, bottomStrip);
+    createStatusArea(bottomStrip);
     createMenus();
     connect(m_portWatcher, &PortWatcher::presenceChanged, this, [this](int number, bool present) {
         // An operation on the port tells of its own failure.
@@ -129,8 +145,9 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
     m_recoveryKeeper = std::make_unique<RecoveryKeeper>(m_configuration, [this] { return m_document->path(); },
                                                         m_recoveryStore);
 
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    adjustSize();
+    // Smaller when the user wants, never larger than the whole layout with its scroll bars.
+    setMaximumSize(scrollingSize());
+    resize(sizeOnScreen());
     move(screen()->availableGeometry().center() - rect().center());
     createShortcuts();
 }
@@ -145,9 +162,47 @@ void MainWindow::setSetup(const SetupValues &values)
     showPortNumber();
 }
 
-void MainWindow::createFrames()
+// The editors scroll on a screen too small for their fixed layout (a laptop
+// at 150 %); the strip below them with the buttons and the status lines does not.
+QWidget *MainWindow::scrolledAboveStrip(QWidget *editors, QWidget *bottomStrip)
 {
-    QWidget *client = centralWidget();
+    auto *scroller = new QScrollArea;
+    scroller->setObjectName(QStringLiteral("editorsArea"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroller->setWidget(editors);
+    auto *client = new QWidget(this);
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(scroller, 1);
+    layout->addWidget(bottomStrip);
+    return client;
+}
+
+QSize MainWindow::wholeLayoutSize() const
+{
+    return {pixels(ClientWidth), pixels(ClientHeight) + menuBar()->sizeHint().height()};
+}
+
+QSize MainWindow::scrollingSize() const
+{
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return wholeLayoutSize().grownBy({0, 0, scrollBar, scrollBar});
+}
+
+// The whole layout where the screen has room for it; else as much as the
+// screen holds, with space for the scroll bars.
+QSize MainWindow::sizeOnScreen() const
+{
+    const QSize room =
+        screen()->availableGeometry().size() - QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const QSize whole = wholeLayoutSize();
+    return whole.boundedTo(room) == whole ? whole : scrollingSize().boundedTo(room);
+}
+
+void MainWindow::createFrames(QWidget *client, QWidget *bottomStrip)
+{
     m_basicSettings = new BasicSettingsEditor(m_configuration, client);
     m_basicSettings->setGeometry(twipRect(120, 120, 3615, 1575));
     m_testTimes = new TestTimesEditor(m_configuration, client);
@@ -159,21 +214,20 @@ void MainWindow::createFrames()
     m_reactions = new ReactionEditor(m_configuration, client);
     m_reactions->setGeometry(twipRect(3840, 1800, 9135, 6015));
 
-    connect(addButton(client, "Command3", QStringLiteral("Logi"), twipRect(10920, 7920, 855, 375)),
+    connect(addButton(bottomStrip, "Command3", QStringLiteral("Logi"), stripRect(10920, 7920, 855, 375)),
             &QPushButton::clicked, this, &MainWindow::showLog);
-    connect(addButton(client, "Command1", QStringLiteral("Zakończ"), twipRect(11880, 7920, 1095, 375)),
+    connect(addButton(bottomStrip, "Command1", QStringLiteral("Zakończ"), stripRect(11880, 7920, 1095, 375)),
             &QPushButton::clicked, this, &MainWindow::endProgram);
     connect(m_basicSettings, &BasicSettingsEditor::sendPinRequested, this,
             [this] { m_workflow->sendPin(m_configuration.values().simPin); });
     connect(m_basicSettings, &BasicSettingsEditor::readClockRequested, this, [this] { m_workflow->readClock(); });
 }
 
-void MainWindow::createStatusArea()
+void MainWindow::createStatusArea(QWidget *client)
 {
-    QWidget *client = centralWidget();
     m_statusLine = new QLabel(client);
     m_statusLine->setObjectName(QStringLiteral("Label25"));
-    m_statusLine->setGeometry(twipRect(0, 8040, 4455, 255));
+    m_statusLine->setGeometry(stripRect(0, 8040, 4455, 255));
     QFont bold = m_statusLine->font();
     bold.setBold(true);
     m_statusLine->setFont(bold);
@@ -181,18 +235,18 @@ void MainWindow::createStatusArea()
     m_statusBar = new QStatusBar(client);
     m_statusBar->setObjectName(QStringLiteral("Status1"));
     m_statusBar->setSizeGripEnabled(false);
-    m_statusBar->setGeometry(twipRect(0, ClientHeight - StatusBarHeight, ClientWidth, StatusBarHeight));
+    m_statusBar->setGeometry(stripRect(0, ClientHeight - StatusBarHeight, ClientWidth, StatusBarHeight));
 
     // The indicators and the progress bar stand over the status bar.
     auto *indicatorBox = new QFrame(client);
     indicatorBox->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    indicatorBox->setGeometry(twipRect(1560, 8400, 735, 255));
+    indicatorBox->setGeometry(stripRect(1560, 8400, 735, 255));
     m_redIndicator = addIndicator(indicatorBox, "LedRon", QStringLiteral("#e01010"));
     m_greenIndicator = addIndicator(indicatorBox, "LedGon", QStringLiteral("#10c010"));
 
     m_progress = new QProgressBar(client);
     m_progress->setObjectName(QStringLiteral("Bar1"));
-    m_progress->setGeometry(twipRect(2400, 8400, 10575, 255));
+    m_progress->setGeometry(stripRect(2400, 8400, 10575, 255));
     m_progress->setTextVisible(false);
 }
 
@@ -341,8 +395,8 @@ void MainWindow::programAndVerify()
 
 void MainWindow::beforeProgramming(const std::function<void()> &program)
 {
-    askBeforeProgramming(this, m_document->doubts() + checkConfiguration(m_configuration.values()),
-                         m_configuration.values().modulePassword, program);
+    askBeforeProgramming(this, m_configuration.values(), m_document->doubts() + checkConfiguration(m_configuration.values()),
+                         program);
 }
 
 void MainWindow::showLog()
@@ -391,6 +445,15 @@ void MainWindow::showMessage(MessageIcon icon, const QString &title, const QStri
 }
 
 void MainWindow::showReport(const OperationReport &report)
+{
+    const QMessageBox *before = m_lastMessage.data();
+    showReportMessage(report);
+    // Below the message, whose own words stay as they are: which port it is about.
+    if (m_lastMessage && m_lastMessage.data() != before)
+        m_lastMessage->setInformativeText(QStringLiteral("Port COM%1").arg(m_session->portNumber()));
+}
+
+void MainWindow::showReportMessage(const OperationReport &report)
 {
     // The result stands; that the history could not keep it is said all the same.
     if (report.confirmed() && !report.kept && !report.notKept.isEmpty())
@@ -446,9 +509,14 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 bool MainWindow::restoreUnsaved(const RecoveryCopy &copy)
 {
-    m_document->openUnsaved(copy.filePath, copy.settings);
-    showFirstSubscriber();
+    // The file as it is on disk first, where undo stops; the restored edits are one step above it.
+    const std::optional<QByteArray> onDisk =
+        copy.filePath.isEmpty() ? std::nullopt : readSettingsFile(copy.filePath);
+    m_document->openUnsaved(copy.filePath, onDisk.value_or(QByteArray()));
     m_editHistory->startHere();
+    m_document->openUnsaved(copy.filePath, copy.settings);
+    m_editHistory->recordStepWith({}, {});
+    showFirstSubscriber();
     return m_recoveryKeeper->keepNow();
 }
 

@@ -116,8 +116,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void createFrames();
-    void createStatusArea();
+    void showReportMessage(const OperationReport &report);
+    void createFrames(QWidget *client, QWidget *bottomStrip);
+    void createStatusArea(QWidget *client);
+    QWidget *scrolledAboveStrip(QWidget *editors, QWidget *bottomStrip);
+    QSize wholeLayoutSize() const;
+    QSize scrollingSize() const;
+    QSize sizeOnScreen() const;
     void createMenus();
     void createShortcuts();
     void startUp();

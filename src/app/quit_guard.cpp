@@ -12,7 +12,11 @@ namespace velmaro {
 QuitGuard::QuitGuard(QWidget &window, ModuleSession &session, std::function<QMessageBox *()> lastMessage)
     : QObject(&window), m_window(window), m_session(session), m_lastMessage(std::move(lastMessage))
 {
+    // A command refused as busy never started, so it does not end the one running.
     connect(&m_session, &ModuleSession::finished, this, [this] {
+        // The question is about an operation that is over.
+        if (m_question)
+            m_question->close();
         if (std::exchange(m_closeWhenEnded, false))
             closeWhenRead();
     });

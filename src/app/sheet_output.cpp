@@ -1,6 +1,7 @@
 #include "sheet_output.h"
 
 #include "windows/file_dialog.h"
+#include "windows/message_box.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -65,10 +66,10 @@ void SheetOutput::exportPdf(const QString &settingsPath)
 void SheetOutput::writePdf(const QString &path, bool showSecrets)
 {
     const std::unique_ptr<QTextDocument> sheet = handoverSheetDocument(m_configuration.values(), m_facts(showSecrets));
-    if (writeHandoverSheetPdf(*sheet, path))
-        m_ui.setStatus(QStringLiteral("Zapisano kartę przekazania: ") + QFileInfo(path).fileName());
+    if (const FileWrite written = writeHandoverSheetPdf(*sheet, path); !written)
+        openFileWarning(&m_window, QStringLiteral("Błąd zapisu pliku PDF!"), writeFailure(path, written.failure));
     else
-        m_ui.showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd zapisu pliku PDF!"));
+        m_ui.setStatus(QStringLiteral("Zapisano kartę przekazania: ") + QFileInfo(path).fileName());
 }
 
 } // namespace velmaro

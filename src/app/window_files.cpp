@@ -9,6 +9,7 @@
 #include "config/file_locations.h"
 #include "config/module_history.h"
 #include "config/settings_file.h"
+#include "config/text_files.h"
 #include "edit_history.h"
 #include "link/user_interface.h"
 #include "windows/file_dialog.h"
@@ -72,7 +73,7 @@ void WindowFiles::openChosen(const QString &path)
 {
     const auto content = readSettingsFile(path);
     if (!content) {
-        m_ui.showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd przy otwieraniu pliku!"));
+        openFileWarning(&m_window, QStringLiteral("Błąd przy otwieraniu pliku!"), readFailure(path, whyNotReadable(path)));
         return;
     }
     const QList<Finding> doubts = sniffSettingsFile(*content);
@@ -87,7 +88,8 @@ void WindowFiles::openHistoryEntry(const HistoryEntry &entry)
 {
     askToSaveChanges([this, entry] {
         if (!ModuleHistory::load(entry, m_configuration)) {
-            m_ui.showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd przy otwieraniu pliku!"));
+            openFileWarning(&m_window, QStringLiteral("Błąd przy otwieraniu pliku!"),
+                            readFailure(entry.filePath, whyNotReadable(entry.filePath)));
             return;
         }
         m_ui.showFirstSubscriber();
@@ -113,7 +115,8 @@ void WindowFiles::saveAsThen(const std::function<void()> &saved)
 // When the file a save replaces cannot be kept in the history, the user decides.
 void WindowFiles::write(const std::function<void()> &saved, bool withoutBackup)
 {
-    switch (m_document.save(withoutBackup)) {
+    const SaveOutcome outcome = m_document.save(withoutBackup);
+    switch (outcome.result) {
     case SaveResult::Saved:
         if (saved)
             saved();
@@ -124,7 +127,8 @@ void WindowFiles::write(const std::function<void()> &saved, bool withoutBackup)
                           [this, saved] { write(saved, true); });
         break;
     case SaveResult::WriteFailed:
-        m_ui.showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd zapisu pliku!"));
+        openFileWarning(&m_window, QStringLiteral("Błąd zapisu pliku!"),
+                        writeFailure(settingsFilePath(m_document.path()), outcome.failure));
         break;
     }
 }
@@ -170,7 +174,9 @@ void WindowFiles::chooseFile(bool forSaving, const PathChosen &chosen)
     auto *dialog = createFileDialog(
         &m_window, forSaving ? QStringLiteral("Zapisz ustawienia jako") : QStringLiteral("Odczytaj ustawienia"),
         lastFolder(), QStringLiteral("Plik ustawień (*.ust)"), forSaving);
-    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    // Qt asks before replacing a file, and checks the name with the extension a save adds.
+    if (forSaving)
+        dialog->setDefaultSuffix(QStringLiteral("ust"));
     connect(dialog, &QFileDialog::fileSelected, this, [this, chosen](const QString &path) {
         m_locations.rememberFolder(QFileInfo(path).absolutePath());
         chosen(path);

@@ -23,12 +23,13 @@ int saveKeepingTheOldFile(ModuleHistory &history, const ModuleConfig &values, co
                           OldFileNotKept fallback)
 {
     const QString shown = QDir::toNativeSeparators(settingsFilePath(chosenPath));
-    switch (saveKeepingOld(history, values, chosenPath)) {
+    const SaveOutcome saved = saveKeepingOld(history, values, chosenPath);
+    switch (saved.result) {
     case SaveResult::Saved:
         printLine(QStringLiteral("Zapisano: ") + shown);
         return ExitSuccess;
     case SaveResult::WriteFailed:
-        return failWith(QStringLiteral("Nie można zapisać pliku: ") + shown);
+        return failWith(writeFailure(settingsFilePath(chosenPath), saved.failure));
     case SaveResult::BackupFailed:
         break;
     }
@@ -37,18 +38,30 @@ int saveKeepingTheOldFile(ModuleHistory &history, const ModuleConfig &values, co
     const QFileInfo asked(settingsFilePath(chosenPath));
     const QString beside = settingsFilePath(asked.dir().filePath(
         asked.completeBaseName() + QDateTime::currentDateTime().toString(QStringLiteral("_'odczyt'_yyyy-MM-dd_HH-mm-ss"))));
-    if (!saveSettingsFile(values, beside))
-        return failWith(QStringLiteral("Nie można zapisać pliku: ") + QDir::toNativeSeparators(beside));
+    if (const FileWrite written = saveSettingsFile(values, beside); !written)
+        return failWith(writeFailure(beside, written.failure));
     return failWith(QStringLiteral("%1 Plik %2 został bez zmian, odczyt zapisano obok: %3")
                         .arg(historyNotKeptMessage(history), shown, QDir::toNativeSeparators(beside)));
 }
 
 int failToRead(const QString &path)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    if (QFileInfo::exists(path) && !isRegularFile(path))
-        return failWith(QStringLiteral("To nie jest zwykły plik (folder, potok albo urządzenie): ") + shown);
-    return failWith(QStringLiteral("Nie można odczytać pliku: ") + shown);
+    return failWith(readFailure(path, whyNotReadable(path)));
+}
+
+std::optional<ModuleConfig> readWholeSettings(const QString &path)
+{
+    const auto content = readSettingsFile(path);
+    if (!content) {
+        failToRead(path);
+        return std::nullopt;
+    }
+    if (const QStringList reasons = whyNotWholeSettings(*content); !reasons.isEmpty()) {
+        failWith(QStringLiteral("%1 nie jest pełnym plikiem ustawień, nie można go porównać. %2")
+                     .arg(QDir::toNativeSeparators(path), reasons.join(u' ')));
+        return std::nullopt;
+    }
+    return freshSettings(*content);
 }
 
 std::optional<QList<Finding>> loadCheckedSettings(Configuration &config, const QString &path)
@@ -62,6 +75,11 @@ std::optional<QList<Finding>> loadCheckedSettings(Configuration &config, const Q
     return sniffSettingsFile(*content) + loaded + checkConfiguration(config.values());
 }
 
+int exitCodeOfFindings(const QList<Finding> &findings)
+{
+    return hasErrors(findings) ? ExitErrors : findings.isEmpty() ? ExitSuccess : ExitWarnings;
+}
+
 void checkSettings(const QStringList &arguments, const Finish &finish)
 {
     Configuration config;
@@ -70,10 +88,11 @@ void checkSettings(const QStringList &arguments, const Finish &finish)
         finish(ExitUsageOrFileError);
         return;
     }
-    for (const Finding &finding : *findings)
+    const QList<Finding> all = *findings + savingLosses(config.values());
+    for (const Finding &finding : all)
         printLine(findingLine(finding));
-    printLine(findingsCount(*findings));
-    finish(hasErrors(*findings) ? ExitErrors : findings->isEmpty() ? ExitSuccess : ExitWarnings);
+    printLine(findingsCount(all));
+    finish(exitCodeOfFindings(all));
 }
 
 void writeNewSettings(const QStringList &arguments, const Finish &finish)
@@ -86,14 +105,20 @@ void writeNewSettings(const QStringList &arguments, const Finish &finish)
 
 void resaveSettings(const QStringList &arguments, const Finish &finish)
 {
-    Configuration config;
-    config.resetToDefaults();
-    if (!loadSettingsFile(config, arguments.at(0))) {
+    const auto content = readSettingsFile(arguments.at(0));
+    if (!content) {
         finish(failToRead(arguments.at(0)));
         return;
     }
+    // Every value the written file does not hold as the read one did is said.
+    Configuration config;
+    QList<Finding> changed = sniffSettingsFile(*content) + applySettings(config, *content);
+    changed += savingLosses(config.values());
+    for (const Finding &finding : changed)
+        printError(findingLine(finding));
     ModuleHistory history;
-    finish(saveKeepingTheOldFile(history, config.values(), arguments.at(1)));
+    const int saved = saveKeepingTheOldFile(history, config.values(), arguments.at(1));
+    finish(saved == ExitSuccess ? exitCodeOfFindings(changed) : saved);
 }
 
 } // namespace velmaro

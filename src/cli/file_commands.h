@@ -3,6 +3,7 @@
 #include "command.h"
 
 #include "config/config_check.h"
+#include "config/module_config.h"
 
 #include <optional>
 
@@ -12,7 +13,8 @@ namespace velmaro {
 // password, saved under FILE as "Zapisz ustawienia jako..." saves.
 void writeNewSettings(const QStringList &arguments, const Finish &finish);
 // velmaro-cli resave IN OUT: IN loaded as a freshly started program loads
-// it, then saved under OUT.
+// it, then saved under OUT; every value not kept as IN has it is named, and
+// the exit code is check's for those findings.
 void resaveSettings(const QStringList &arguments, const Finish &finish);
 
 class Configuration;
@@ -33,9 +35,12 @@ enum class OldFileNotKept { Refuse, SaveBeside };
 int saveKeepingTheOldFile(ModuleHistory &history, const ModuleConfig &values, const QString &chosenPath,
                           OldFileNotKept fallback = OldFileNotKept::Refuse);
 
-// The message that path cannot be read, saying when it is no file at all
-// (a folder, a pipe, a device); returns ExitUsageOrFileError.
+// The message that path cannot be read and why; returns ExitUsageOrFileError.
 int failToRead(const QString &path);
+
+// A settings file for a comparison: whole, or nullopt with the message why
+// not printed (it cannot be read, or it is cut, binary, other text).
+std::optional<ModuleConfig> readWholeSettings(const QString &path);
 
 inline constexpr int ExitWarnings = 1;
 inline constexpr int ExitErrors = 2;
@@ -44,6 +49,8 @@ inline constexpr int ExitErrors = 2;
 // it: why it may not be a settings file at all, what the loader did not
 // take as the file says it, then the configuration check. nullopt, with the message printed, when it cannot be read.
 std::optional<QList<Finding>> loadCheckedSettings(Configuration &config, const QString &path);
+// 0 without findings, 1 with warnings only, 2 with errors.
+int exitCodeOfFindings(const QList<Finding> &findings);
 // velmaro-cli check FILE: the findings; exit 0 clean, 1 warnings, 2 errors.
 void checkSettings(const QStringList &arguments, const Finish &finish);
 

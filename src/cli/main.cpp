@@ -45,7 +45,8 @@ const std::vector<Command> &commands()
          programModuleFromFile},
         {QStringLiteral("diff"), {QStringLiteral("A"), QStringLiteral("B"), portOption(), passwordOption()},
          QStringLiteral("porównuje ustawienia A i B (plik ustawień albo \"module\"/\"moduł\" - odczyt z modułu; "
-                        "hasła dostępu i PIN-u moduł nie odsyła, więc ich nie porównuje); kod wyjścia 0 takie same, "
+                        "hasła nie porównuje; PIN modułu tylko, gdy moduł go przysłał; liczby według wartości, \"01\" to 1); "
+                        "kod wyjścia 0 takie same, "
                         "1 różne, 2 błąd argumentów, pliku lub portu, 3 moduł odmówił albo nie odpowiedział"),
          compareSettings},
         {QStringLiteral("read"), {QStringLiteral("PLIK"), portOption(), passwordOption(), traceOption(), QStringLiteral("[--partial]")},

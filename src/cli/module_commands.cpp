@@ -3,6 +3,8 @@
 #include "config/configuration.h"
 #include "config/file_locations.h"
 #include "config/module_history.h"
+#include "config/private_files.h"
+#include "config/secrets.h"
 #include "config/settings_document.h"
 #include "file_commands.h"
 #include "interruption.h"
@@ -13,8 +15,9 @@
 #include "link/communication_log.h"
 #include "link/module_session.h"
 #include "link/module_workflow.h"
+#include "config/programming_policy.h"
+#include "config/settings_comparison.h"
 #include "link/operation_texts.h"
-#include "link/stored_fields.h"
 #include "link/port_names.h"
 #include "link/signal_value.h"
 #include "link/user_interface.h"
@@ -25,7 +28,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -40,6 +42,7 @@ int exitCodeOf(Outcome outcome)
     case Outcome::Confirmed:
         return ExitSuccess;
     case Outcome::Cancelled:
+    case Outcome::InputRefused:
     case Outcome::PortFailure:
         return ExitUsageOrFileError;
     case Outcome::Interrupted:
@@ -72,18 +75,6 @@ QString parserError(const QCommandLineParser &parser, const QStringList &argumen
         return QStringLiteral("Nieznana opcja: %1%2; velmaro-cli --help wymienia opcje.")
             .arg(unknown.first().size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), unknown.first());
     return QStringLiteral("Brak wartości po opcji %1.").arg(arguments.value(arguments.size() - 1));
-}
-
-// A trace that cannot be written is said before anything is sent, not
-// after the module was programmed.
-bool canWriteTrace(const QString &path)
-{
-    if (QFileInfo(path).isDir())
-        return false;
-    QSaveFile probe(path);
-    const bool opened = probe.open(QIODevice::WriteOnly);
-    probe.cancelWriting();
-    return opened;
 }
 
 // needsPort: a command that talks to the module; diff of two files does not.
@@ -125,15 +116,24 @@ std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &argum
         return std::nullopt;
     }
     line.tracePath = parser.value(trace);
-    if (parser.isSet(trace) && !canWriteTrace(line.tracePath)) {
-        failWith(QStringLiteral("Nie można zapisać logu do pliku %1 - nic nie wysłano.").arg(QDir::toNativeSeparators(line.tracePath)));
+    // A trace that cannot be written is said before anything is sent, not
+    // after the module was programmed.
+    if (const auto refused = parser.isSet(trace) ? whyWriteWouldFail(line.tracePath) : std::nullopt) {
+        failWith(QStringLiteral("Nie można zapisać logu do pliku %1: %2 - nic nie wysłano.")
+                     .arg(QDir::toNativeSeparators(line.tracePath), *refused));
         return std::nullopt;
     }
     line.portOrPasswordGiven = parser.isSet(port) || parser.isSet(password);
     if (parser.isSet(password))
         line.password = parser.value(password);
     else if (qEnvironmentVariableIsSet("VELMARO_PASSWORD"))
-        line.password = qEnvironmentVariable("VELMARO_PASSWORD");
+        line.password = withoutPastedLineEnd(qEnvironmentVariable("VELMARO_PASSWORD"));
+    // Said before a port is searched or opened.
+    const QString problem = secretProblem(Secret::AccessPassword, line.password.value_or(QString()));
+    if (!problem.isEmpty()) {
+        failWith(problem);
+        return std::nullopt;
+    }
     return line;
 }
 
@@ -145,6 +145,7 @@ struct ModuleCommandRun : public QObject {
           session(configuration, ui), workflow(session, history, ui)
     {
         session.setPortNumber(line.portNumber);
+        ui.setPortNumber(line.portNumber);
         if (Interruption *interruption = Interruption::instance())
             interruption->watch(session);
     }
@@ -163,10 +164,10 @@ bool writeTrace(ModuleCommandRun &run)
     if (run.line.tracePath.isEmpty())
         return true;
     const Passwords passwords = run.line.flags.contains(ShowPasswordsFlag) ? Passwords::Shown : Passwords::Masked;
-    if (writeFileAtomically(run.line.tracePath, run.session.log().text(passwords).toUtf8()))
-        return true;
-    printError(QStringLiteral("Nie można zapisać logu do pliku ") + run.line.tracePath);
-    return false;
+    const FileWrite written = writePrivateFile(run.line.tracePath, run.session.log().text(passwords).toUtf8());
+    if (!written)
+        printError(writeFailure(run.line.tracePath, written.failure));
+    return bool(written);
 }
 
 // Readies the configuration before the operation; false ends the command.
@@ -199,7 +200,7 @@ int verificationExitCode(const OperationReport &report)
         printError(QStringLiteral("Nie można sprawdzić modułu: odczyt się nie udał."));
         return ExitModuleFailure;
     }
-    printDifferences(verification.differences, QStringLiteral("wysłano"), QStringLiteral("moduł zawiera"));
+    printDifferences(verification.differences, SentName, ModuleHoldsName);
     printLine(verificationSummary(verification.differences));
     return verification.passed() ? ExitSuccess : ExitModuleFailure;
 }
@@ -236,6 +237,7 @@ void onChosenPort(ModuleCommandRun &run, const Finish &finish, const std::functi
         }
         run.line.portNumber = *port;
         run.session.setPortNumber(*port);
+        run.ui.setPortNumber(*port);
         go();
     });
 }
@@ -276,35 +278,24 @@ void programModuleFromFile(const QStringList &arguments, const Finish &finish)
             return false;
         for (const Finding &finding : *findings)
             printError(findingLine(finding));
-        const QString password = run.configuration.values().modulePassword;
+        const ProgrammingVerdict verdict = judgeProgramming(run.configuration.values(), *findings);
+        using Permission = ProgrammingVerdict::Permission;
+        if (verdict.permission == Permission::Never) {
+            failWith(verdict.reason + QStringLiteral(" - moduł nie został zaprogramowany (--force tego nie zmienia)."));
+            return false;
+        }
+        if (verdict.permission == Permission::Free || run.line.flags.contains(QStringLiteral("force")))
+            return true;
         const auto aboutPassword = [](const Finding &finding) { return finding.field == FieldName::modulePassword(); };
-        const auto aboutFile = [](const Finding &finding) {
-            return finding.field == FieldName::settingsFile() && finding.severity == Finding::Severity::Error;
-        };
-        // No override sends what would lock the installer out or what is no settings at all.
-        if (hasErrors(checkModulePassword(password))) {
-            failWith(QStringLiteral("Nowe hasło modułu zawiera znak sterujący: nie dałoby się go potem wpisać - "
-                                    "moduł nie został zaprogramowany (--force tego nie zmienia)."));
-            return false;
-        }
-        if (std::any_of(findings->begin(), findings->end(), aboutFile)) {
-            failWith(QStringLiteral("To nie jest plik ustawień - moduł nie został zaprogramowany (--force tego nie zmienia)."));
-            return false;
-        }
-        if (run.line.flags.contains(QStringLiteral("force")))
-            return true;
-        if (std::any_of(findings->begin(), findings->end(), aboutPassword)) {
-            failWith(QStringLiteral("Nowe hasło modułu budzi wątpliwości, moduł nie został zaprogramowany. "
-                                    "Popraw plik albo użyj --force, aby programować mimo to."));
-            return false;
-        }
-        if (!hasErrors(*findings))
-            return true;
-        failWith(QStringLiteral("Plik zawiera błędy, moduł nie został zaprogramowany. "
-                                "Popraw plik albo użyj --force, aby programować mimo to."));
+        failWith(std::any_of(findings->begin(), findings->end(), aboutPassword)
+                     ? QStringLiteral("Nowe hasło modułu budzi wątpliwości, moduł nie został zaprogramowany. "
+                                      "Popraw plik albo użyj --force, aby programować mimo to.")
+                     : QStringLiteral("Plik zawiera błędy, moduł nie został zaprogramowany. "
+                                      "Popraw plik albo użyj --force, aby programować mimo to."));
         return false;
     };
     const auto program = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) {
+        run.session.setNewPasswordFile(QFileInfo(run.line.positional.at(0)).fileName());
         if (run.line.flags.contains(QStringLiteral("verify")))
             run.workflow.programAndVerify(done);
         else
@@ -330,8 +321,16 @@ void readModuleIntoFile(const QStringList &arguments, const Finish &finish)
         // Kept, but still not the module's whole settings.
         return outcome == Outcome::Incomplete && saved == ExitSuccess ? ExitModuleFailure : saved;
     };
+    // A place no file can be written is said before the module is read.
+    const auto checkOutput = [](ModuleCommandRun &run) {
+        const QString path = settingsFilePath(run.line.positional.at(0));
+        const auto refused = whyNoFileToWrite(path);
+        if (refused)
+            failWith(writeFailure(path, *refused) + QStringLiteral(" Nic nie wysłano."));
+        return !refused;
+    };
     const auto read = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) { run.workflow.read(done); };
-    runModuleCommand(arguments, {1, {QStringLiteral("partial")}}, finish, read, {}, save);
+    runModuleCommand(arguments, {1, {QStringLiteral("partial")}}, finish, read, checkOutput, save);
 }
 
 void setModuleClockNow(const QStringList &arguments, const Finish &finish)
@@ -350,16 +349,27 @@ void readModuleClockOnce(const QStringList &arguments, const Finish &finish)
             printLine(clockText(*report.clock));
         return exitCodeOf(report.outcome);
     };
+    const auto resultOnStandardOutput = [](ModuleCommandRun &run) {
+        run.ui.setConfirmationIsResult(true);
+        return true;
+    };
     const auto readClock = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) { run.workflow.readClock(done); };
-    runModuleCommand(arguments, {0, {}}, finish, readClock, {}, print);
+    runModuleCommand(arguments, {0, {}}, finish, readClock, resultOnStandardOutput, print);
 }
 
 void sendSimPin(const QStringList &arguments, const Finish &finish)
 {
+    // Said before a port is searched or opened.
+    const auto checkPin = [](ModuleCommandRun &run) {
+        const QString problem = secretProblem(Secret::SimPin, run.line.positional.at(0));
+        if (!problem.isEmpty())
+            failWith(problem);
+        return problem.isEmpty();
+    };
     const auto sendPin = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) {
         run.workflow.sendPin(run.line.positional.at(0), done);
     };
-    runModuleCommand(arguments, {1, {}}, finish, sendPin);
+    runModuleCommand(arguments, {1, {}}, finish, sendPin, checkPin);
 }
 
 void pollSignalOnce(const QStringList &arguments, const Finish &finish)
@@ -396,47 +406,36 @@ bool isModuleSide(const QString &side) { return side == u"module" || side == u"m
 // neither "same" nor "different".
 int diffExitCodeOf(Outcome outcome)
 {
-    return outcome == Outcome::Cancelled || outcome == Outcome::PortFailure ? ExitUsageOrFileError
+    return outcome == Outcome::Cancelled || outcome == Outcome::InputRefused || outcome == Outcome::PortFailure
+               ? ExitUsageOrFileError
                                                                              : ExitModuleUnavailable;
 }
 
 // One side of a comparison: a settings file as a freshly started program
 // loads it, or the module read on demand. Without settings, the exit code.
-using SideLoaded = std::function<void(std::optional<ModuleConfig> settings, int exitCode)>;
+using SideLoaded = std::function<void(std::optional<ComparedSettings> settings, int exitCode)>;
 
 void loadSide(ModuleCommandRun &run, const QString &side, const SideLoaded &loaded)
 {
     if (!isModuleSide(side)) {
-        const std::optional<ModuleConfig> settings = readFreshSettings(side);
-        loaded(settings, settings ? ExitSuccess : failToRead(side));
+        const std::optional<ModuleConfig> settings = readWholeSettings(side);
+        loaded(settings ? std::optional(ComparedSettings::fromSettings(*settings)) : std::nullopt,
+               settings ? ExitSuccess : ExitUsageOrFileError);
         return;
     }
     run.workflow.readAside(run.line.password, [loaded](const OperationReport &report) {
-        loaded(report.confirmed() ? report.settings : std::nullopt, diffExitCodeOf(report.outcome));
+        loaded(report.confirmed() ? std::optional(report.readSide()) : std::nullopt, diffExitCodeOf(report.outcome));
     });
 }
 
-// The module never sends back its access password nor the SIM PIN.
-QList<FieldValue> comparedFields(const ModuleConfig &settings, bool withModule)
+int compareLoaded(const ComparedSettings &before, const ComparedSettings &after)
 {
-    QList<FieldValue> fields = readableFields(settings);
-    if (withModule) {
-        fields.removeIf([](const FieldValue &field) {
-            return field.field == FieldName::modulePassword() || field.field == FieldName::simPin();
-        });
-    }
-    return fields;
-}
-
-int compareLoaded(const ModuleConfig &before, const ModuleConfig &after, bool withModule)
-{
-    const QList<Difference> found = differences(comparedFields(before, withModule), comparedFields(after, withModule));
-    printDifferences(found, QStringLiteral("A"), QStringLiteral("B"));
-    if (withModule)
-        printLine(QStringLiteral("Nie porównano (moduł ich nie odsyła): %1, %2")
-                      .arg(FieldName::modulePassword(), FieldName::simPin()));
-    printLine(found.isEmpty() ? QStringLiteral("Ustawienia są takie same") : QStringLiteral("Różnice: %1").arg(found.size()));
-    return found.isEmpty() ? ExitSuccess : ExitDifferent;
+    const Comparison comparison = compareSettings(before, after);
+    printDifferences(comparison.differences, QStringLiteral("A"), QStringLiteral("B"));
+    for (const NotCompared &left : comparison.notCompared)
+        printLine(notComparedLine(left));
+    printLine(comparisonSummary(comparison));
+    return comparison.differences.isEmpty() ? ExitSuccess : ExitDifferent;
 }
 
 } // namespace
@@ -459,15 +458,15 @@ void compareSettings(const QStringList &arguments, const Finish &finish)
         return;
     }
     auto *run = new ModuleCommandRun(std::move(*line));
-    onChosenPort(*run, finish, [run, withModule, finish] {
-        loadSide(*run, run->line.positional.at(0), [run, withModule, finish](std::optional<ModuleConfig> before, int exitCode) {
+    onChosenPort(*run, finish, [run, finish] {
+        loadSide(*run, run->line.positional.at(0), [run, finish](std::optional<ComparedSettings> before, int exitCode) {
             if (!before) {
                 finish(endRun(*run, exitCode));
                 return;
             }
             loadSide(*run, run->line.positional.at(1),
-                     [run, before, withModule, finish](std::optional<ModuleConfig> after, int exitCode) {
-                         finish(endRun(*run, after ? compareLoaded(*before, *after, withModule) : exitCode));
+                     [run, before, finish](std::optional<ComparedSettings> after, int exitCode) {
+                         finish(endRun(*run, after ? compareLoaded(*before, *after) : exitCode));
                      });
         });
     });

@@ -1,6 +1,7 @@
 #include "terminal_interface.h"
 
 #include "command.h"
+#include "config/secrets.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -86,7 +87,7 @@ private:
         const qsizetype end = m_line.indexOf('\n');
         std::optional<QString> password;
         if (end >= 0)
-            password = QString::fromLocal8Bit(m_line.left(end)).remove(u'\r');
+            password = withoutPastedLineEnd(QString::fromLocal8Bit(m_line.left(end + 1)));
         deleteLater();
         answer(password);
     }
@@ -108,13 +109,15 @@ TerminalUserInterface::TerminalUserInterface(std::optional<QString> password)
 
 void TerminalUserInterface::showMessage(MessageIcon, const QString &title, const QString &text)
 {
-    writeLine(title + QStringLiteral(": ") + text);
+    const QString port = m_portNumber > 0 ? QStringLiteral("[COM%1] ").arg(m_portNumber) : QString();
+    writeLine(port + title + QStringLiteral(": ") + text);
 }
 
 void TerminalUserInterface::showReport(const OperationReport &report)
 {
     m_lastReport = report;
-    UserInterface::showReport(report);
+    if (!(m_confirmationIsResult && report.confirmed()))
+        UserInterface::showReport(report);
 }
 
 void TerminalUserInterface::setStatus(const QString &text)

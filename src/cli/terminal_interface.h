@@ -13,10 +13,16 @@ class TerminalUserInterface : public UserInterface {
 public:
     explicit TerminalUserInterface(std::optional<QString> password);
 
+    // "[COM3] " in front of the message once the port is known, so that a
+    // message among several runs says which module it is about.
     void showMessage(MessageIcon icon, const QString &title, const QString &text) override;
+    void setPortNumber(int number) { m_portNumber = number; }
     void showReport(const OperationReport &report) override;
     // The report of the operation that ended last.
     const OperationReport &lastReport() const { return m_lastReport; }
+    // A confirmed report's message is the command's result, which the command
+    // prints on standard output: it is not said again here.
+    void setConfirmationIsResult(bool isResult) { m_confirmationIsResult = isResult; }
     // Every record of a step repeats the step's status; it is written once.
     void setStatus(const QString &text) override;
     void setPortIndicator(bool) override {}
@@ -31,9 +37,11 @@ private:
     void writeLine(const QString &text);
 
     std::optional<QString> m_password;
+    int m_portNumber = 0;
     OperationReport m_lastReport;
     QString m_status;
     const bool m_onTerminal;
+    bool m_confirmationIsResult = false;
     bool m_progressVisible = false;
     bool m_progressInPlace = false;
     int m_progressMaximum = 100;

@@ -3,6 +3,7 @@
 #include "values.h"
 
 #include <array>
+#include <cmath>
 
 namespace velmaro {
 
@@ -85,7 +86,8 @@ QStringList ReactionList::captions() { return reactionCaptions(); }
 
 std::optional<QString> ReactionList::caption(double code)
 {
-    if (code != static_cast<int>(code) || code < 0 || code > 7)
+    // The range first: converting a read value outside int's range is undefined.
+    if (!(code >= 0 && code <= 7) || code != std::trunc(code))
         return std::nullopt;
     const int index = static_cast<int>(code);
     return index < Count ? reactionCaptions().at(index) : QString();

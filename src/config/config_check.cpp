@@ -2,6 +2,7 @@
 
 #include "code_tables.h"
 #include "module_config.h"
+#include "secrets.h"
 #include "settings_fields.h"
 #include "text_files.h"
 #include "values.h"
@@ -18,11 +19,6 @@ using Severity = Finding::Severity;
 constexpr int FirstTestEventCode = 41;
 // Fewer digits than this cannot be a whole international number.
 constexpr int FewestDialledDigits = 8;
-
-bool hasControlCharacter(const QString &text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
-}
 
 bool isPlainAscii(const QString &text)
 {
@@ -58,7 +54,7 @@ public:
 
     QList<Finding> run()
     {
-        m_findings = checkModulePassword(m_config.modulePassword);
+        m_findings = checkModulePassword(m_config.modulePassword) + checkSimPin(m_config.simPin);
         checkTestTimes();
         checkSpecialFunctions();
         for (int n = 1; n <= SubscriberCount; ++n)
@@ -244,6 +240,11 @@ private:
 
 } // namespace
 
+bool hasControlCharacter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
 QString severityText(Finding::Severity severity)
 {
     return severity == Severity::Error ? QStringLiteral("błąd") : QStringLiteral("ostrzeżenie");
@@ -287,6 +288,15 @@ QList<Finding> checkModulePassword(const QString &password)
                          QStringLiteral("Ma %1 znaków; moduł może nie przyjąć hasła dłuższego niż %2.")
                              .arg(password.size()).arg(LongestModulePassword)});
     return findings;
+}
+
+QList<Finding> checkSimPin(const QString &pin)
+{
+    if (!hasControlCharacter(pin))
+        return {};
+    return {{Severity::Error, FieldName::simPin(),
+             QStringLiteral("Zawiera znak sterujący (np. tabulator, koniec wiersza): moduł dostałby inny PIN niż "
+                            "wpisany.")}};
 }
 
 } // namespace velmaro

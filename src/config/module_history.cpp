@@ -1,6 +1,7 @@
 #include "module_history.h"
 
 #include "file_locations.h"
+#include "private_files.h"
 
 #include "settings_file.h"
 #include "text_files.h"
@@ -26,9 +27,10 @@ struct KindNames {
     const char *inFileName;
     const char *shown;
 };
-constexpr std::array<KindNames, 4> Kinds{{
+constexpr std::array<KindNames, 5> Kinds{{
     {HistoryKind::Read, "odczyt", "Odczyt"},
     {HistoryKind::Programmed, "programowanie", "Programowanie"},
+    {HistoryKind::Doubtful, "niepewne", "Programowanie niepewne"},
     {HistoryKind::Replaced, "zastapiony", "Zastąpiony plik"},
     {HistoryKind::Discarded, "odrzucone", "Odrzucone zmiany"},
 }};
@@ -121,33 +123,6 @@ QString freeSettingsPath(const QDir &folder, const QDateTime &time, HistoryKind 
     return path;
 }
 
-// Kept files hold module passwords and PINs: the folder and every file in it
-// are the user's alone. A folder made before this rule loses what others
-// could do with it, and keeps what its owner could (a read-only folder stays
-// read-only). Windows has no modes to set: the profile is the user's already.
-bool keepOwnerOnly(const QString &path, QFile::Permissions owner)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(path);
-    Q_UNUSED(owner);
-    return true;
-#else
-    return QFile::setPermissions(path, owner);
-#endif
-}
-
-constexpr QFile::Permissions OwnerBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-
-bool preparePrivateFolder(const QString &path)
-{
-    return QDir().mkpath(path) && keepOwnerOnly(path, QFile::permissions(path) & OwnerBits);
-}
-
-bool writePrivateFile(const QString &path, const QByteArray &content)
-{
-    return writeFileAtomically(path, content) && keepOwnerOnly(path, QFile::ReadOwner | QFile::WriteOwner);
-}
-
 } // namespace
 
 QString historyKindName(HistoryKind kind)
@@ -192,6 +167,9 @@ ModuleHistory::Backup ModuleHistory::keepBeforeReplacing(const QString &path, co
 {
     if (!QFileInfo::exists(path))
         return {true, std::nullopt};
+    // Nothing is written over a pipe or a device, and reading one may never end.
+    if (!isRegularFile(path))
+        return {};
     QFile replaced(path);
     if (!replaced.open(QIODevice::ReadOnly))
         return {};

@@ -15,6 +15,7 @@ class Configuration;
 enum class HistoryKind {
     Read,        // the module's settings after a complete read
     Programmed,  // the settings the module confirmed
+    Doubtful,    // the settings sent to a module that did not confirm them all, or whose check found doubt
     Replaced,    // a file as it was before a save wrote over it
     Discarded,   // unsaved settings a crashed run left, not taken back at the next start
 };

@@ -1,6 +1,7 @@
 #include "recovery_store.h"
 
 #include "file_locations.h"
+#include "private_files.h"
 #include "text_files.h"
 
 #include <QCoreApplication>
@@ -57,7 +58,8 @@ QString RecoveryStore::defaultFolder() { return FileLocations::ofThisProgram().r
 
 RecoveryStore::RecoveryStore(QString folder) : m_folder(std::move(folder))
 {
-    if (!QDir().mkpath(m_folder))
+    // The copies hold the module password and the customers' numbers.
+    if (!preparePrivateFolder(m_folder))
         return;
     // The time tells apart two runs that got the same process id.
     m_slot = QStringLiteral("%1-%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(QCoreApplication::applicationPid());
@@ -82,7 +84,7 @@ std::unique_ptr<QLockFile> RecoveryStore::lockSlot(const QString &slot) const
 
 bool RecoveryStore::keep(const RecoveryCopy &copy)
 {
-    return m_lock && writeFileAtomically(copyPath(m_slot), copyContent(copy));
+    return m_lock && writePrivateFile(copyPath(m_slot), copyContent(copy));
 }
 
 void RecoveryStore::clear()

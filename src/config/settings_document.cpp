@@ -3,6 +3,7 @@
 #include "configuration.h"
 #include "module_history.h"
 #include "settings_file.h"
+#include "text_files.h"
 
 #include <QFileInfo>
 
@@ -30,21 +31,25 @@ std::optional<ModuleConfig> readFreshSettings(const QString &path)
     return freshSettings(*content);
 }
 
-SaveResult saveKeepingOld(ModuleHistory &history, const ModuleConfig &values, const QString &chosenPath,
-                          bool withoutBackup)
+SaveOutcome saveKeepingOld(ModuleHistory &history, const ModuleConfig &values, const QString &chosenPath,
+                           bool withoutBackup)
 {
+    const QString path = settingsFilePath(chosenPath);
+    if (const auto refused = whyNoFileToWrite(path))
+        return {SaveResult::WriteFailed, *refused};
     ModuleHistory::Backup backup;
     if (!withoutBackup) {
-        backup = history.keepBeforeReplacing(settingsFilePath(chosenPath), encodeSettings(values));
+        backup = history.keepBeforeReplacing(path, encodeSettings(values));
         if (!backup.safe)
-            return SaveResult::BackupFailed;
+            return {SaveResult::BackupFailed, {}};
     }
-    if (saveSettingsFile(values, chosenPath))
-        return SaveResult::Saved;
+    const FileWrite written = saveSettingsFile(values, chosenPath);
+    if (written)
+        return {};
     // Nothing was replaced, so there is nothing to keep.
     if (backup.kept)
         history.remove(*backup.kept);
-    return SaveResult::WriteFailed;
+    return {SaveResult::WriteFailed, written.failure};
 }
 
 SettingsDocument::SettingsDocument(Configuration &configuration, ModuleHistory &history, QObject *parent)
@@ -97,10 +102,10 @@ void SettingsDocument::setPath(const QString &path)
     emit pathChanged();
 }
 
-SaveResult SettingsDocument::save(bool withoutBackup)
+SaveOutcome SettingsDocument::save(bool withoutBackup)
 {
-    const SaveResult result = saveKeepingOld(m_history, m_configuration.values(), m_path, withoutBackup);
-    if (result == SaveResult::Saved)
+    const SaveOutcome result = saveKeepingOld(m_history, m_configuration.values(), m_path, withoutBackup);
+    if (result.result == SaveResult::Saved)
         m_configuration.markUnmodified();
     return result;
 }

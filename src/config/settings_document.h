@@ -26,9 +26,14 @@ enum class SaveResult {
     BackupFailed,  // the file it would replace could not be kept: nothing written
     WriteFailed,   // the file stands as it was, and no copy of it stays in the history
 };
+struct SaveOutcome {
+    SaveResult result = SaveResult::Saved;
+    QString failure;  // why a write failed, in the user's words
+};
 // Writes values to settingsFilePath(chosenPath), the file it replaces kept
 // in the history first unless the user chose to save without that copy.
-SaveResult saveKeepingOld(ModuleHistory &history, const ModuleConfig &values, const QString &chosenPath,
+// A path that is no file to write (a folder, a pipe, a device) fails at once.
+SaveOutcome saveKeepingOld(ModuleHistory &history, const ModuleConfig &values, const QString &chosenPath,
                           bool withoutBackup = false);
 
 // The settings file a window works on: its name, what it held when loaded
@@ -56,7 +61,7 @@ public:
     void openUnsaved(const QString &path, const QByteArray &unsaved);
     // Where the next save writes.
     void setPath(const QString &path);
-    SaveResult save(bool withoutBackup = false);
+    SaveOutcome save(bool withoutBackup = false);
 
     // What undoing an open or a new document brings back.
     struct State {

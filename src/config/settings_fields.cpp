@@ -2,7 +2,6 @@
 
 #include "code_tables.h"
 #include "module_config.h"
-#include "text_files.h"
 #include "values.h"
 
 namespace velmaro {
@@ -114,7 +113,7 @@ QList<Difference> differences(const QList<FieldValue> &before, const QList<Field
 {
     QList<Difference> found;
     for (qsizetype k = 0; k < std::min(before.size(), after.size()); ++k) {
-        if (before[k].value != after[k].value)
+        if (before[k].compared != after[k].compared)
             found.append({before[k].field, before[k].value, after[k].value});
     }
     return found;
@@ -122,47 +121,48 @@ QList<Difference> differences(const QList<FieldValue> &before, const QList<Field
 
 QList<FieldValue> readableFields(const ModuleConfig &config)
 {
-    QList<FieldValue> fields{{FieldName::modulePassword(), config.modulePassword},
-                             {FieldName::simPin(), config.simPin}};
+    QList<FieldValue> fields;
+    const auto text = [&fields](const QString &field, const QString &value) { fields.append({field, value, value}); };
+    const auto number = [&fields](const QString &field, const QString &value) {
+        fields.append({field, value, plainDecimal(value)});
+    };
+    // A code shown as its caption is still compared by its number.
+    const auto coded = [&fields](const QString &field, const QString &shown, const QString &code) {
+        fields.append({field, shown, plainDecimal(code)});
+    };
+    text(FieldName::modulePassword(), config.modulePassword);
+    text(FieldName::simPin(), config.simPin);
     for (int slot = 1; slot <= TestTimeCount; ++slot)
-        fields.append({FieldName::testTime(slot), shownTestTime(config.testTimes[slot - 1])});
+        text(FieldName::testTime(slot), shownTestTime(config.testTimes[slot - 1]));
 
     const SpecialFunctions &special = config.special;
-    const auto addSpecial = [&fields](const QString &caption, const QString &value) {
-        fields.append({FieldName::special(caption), value});
-    };
-    addSpecial(FieldName::In8Mode, choice(special.in8Mode, In8ModeList::captions()));
-    addSpecial(FieldName::In5AllDay, yesNo(special.in5AllDay));
-    addSpecial(FieldName::In6AllDay, yesNo(special.in6AllDay));
-    addSpecial(FieldName::In7Delayed, yesNo(special.in7Delayed));
-    addSpecial(FieldName::LoudMode, yesNo(special.loudMode));
-    addSpecial(FieldName::Out3Mode, choice(special.out3Mode, {"bistabilny", "monostabilny"}));
-    addSpecial(FieldName::Out2Time, special.out2Time);
-    addSpecial(FieldName::Out3Time, special.out3Time);
-    addSpecial(FieldName::MaxEventsPerHour, special.maxEventsPerHour);
+    text(FieldName::special(FieldName::In8Mode), choice(special.in8Mode, In8ModeList::captions()));
+    text(FieldName::special(FieldName::In5AllDay), yesNo(special.in5AllDay));
+    text(FieldName::special(FieldName::In6AllDay), yesNo(special.in6AllDay));
+    text(FieldName::special(FieldName::In7Delayed), yesNo(special.in7Delayed));
+    text(FieldName::special(FieldName::LoudMode), yesNo(special.loudMode));
+    text(FieldName::special(FieldName::Out3Mode), choice(special.out3Mode, {"bistabilny", "monostabilny"}));
+    number(FieldName::special(FieldName::Out2Time), special.out2Time);
+    number(FieldName::special(FieldName::Out3Time), special.out3Time);
+    number(FieldName::special(FieldName::MaxEventsPerHour), special.maxEventsPerHour);
 
     for (int n = 1; n <= SubscriberCount; ++n) {
         const Subscriber &subscriber = config.subscriber(n);
-        fields.append({FieldName::subscriber(n, FieldName::PhoneNumber), subscriber.phoneNumber});
-        fields.append({FieldName::subscriber(n, FieldName::ClipSeconds), subscriber.clipSeconds});
-        fields.append({FieldName::subscriber(n, FieldName::PauseSeconds), subscriber.pauseSeconds});
-        fields.append({FieldName::subscriber(n, FieldName::RepeatCount), subscriber.repeatCount});
-        fields.append({FieldName::subscriber(n, FieldName::Control), yesNo(subscriber.mayControl() ? 1 : 0)});
+        text(FieldName::subscriber(n, FieldName::PhoneNumber), subscriber.phoneNumber);
+        number(FieldName::subscriber(n, FieldName::ClipSeconds), subscriber.clipSeconds);
+        number(FieldName::subscriber(n, FieldName::PauseSeconds), subscriber.pauseSeconds);
+        number(FieldName::subscriber(n, FieldName::RepeatCount), subscriber.repeatCount);
+        text(FieldName::subscriber(n, FieldName::Control), yesNo(subscriber.mayControl() ? 1 : 0));
     }
     for (int row = 1; row <= ReactionRowCount; ++row) {
         const ReactionEntry &entry = config.reaction(row);
-        fields.append({FieldName::reaction(row, FieldName::Event), eventShown(entry.eventCode)});
-        fields.append({FieldName::reaction(row, FieldName::Reaction), reactionShown(entry.reactionCode)});
-        fields.append({FieldName::reaction(row, FieldName::Addressee), addresseeShown(config, entry.subscriberNo)});
-        fields.append({FieldName::reaction(row, FieldName::SmsText), entry.smsText});
+        coded(FieldName::reaction(row, FieldName::Event), eventShown(entry.eventCode), entry.eventCode);
+        coded(FieldName::reaction(row, FieldName::Reaction), reactionShown(entry.reactionCode), entry.reactionCode);
+        coded(FieldName::reaction(row, FieldName::Addressee), addresseeShown(config, entry.subscriberNo),
+              entry.subscriberNo);
+        text(FieldName::reaction(row, FieldName::SmsText), entry.smsText);
     }
     return fields;
-}
-
-QString differenceLine(const Difference &difference, const QString &beforeLabel, const QString &afterLabel)
-{
-    return QStringLiteral("%1: %2 %3, %4 %5")
-        .arg(difference.field, beforeLabel, quoted(difference.before), afterLabel, quoted(difference.after));
 }
 
 } // namespace velmaro

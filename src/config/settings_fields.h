@@ -49,22 +49,22 @@ struct FieldPlace {
 };
 FieldPlace placeOfField(const QString &name);
 
-// One setting under its name, with its value in some form.
+// One setting under its name, with its value in some form, and the value as
+// the module reads it: numbers by their value ("01" is "1"), texts as they are.
 struct FieldValue {
     QString field;
     QString value;
+    QString compared;
 };
 
-// Where two lists of the same fields (same names, same order) differ.
+// Where two lists of the same fields (same names, same order) differ, by
+// their compared values.
 struct Difference {
     QString field;
     QString before;
     QString after;
 };
 QList<Difference> differences(const QList<FieldValue> &before, const QList<FieldValue> &after);
-// One difference on one line, its values quoted with control characters
-// shown: "Abonent 1 numer: wysłano „1”, moduł zawiera „2”".
-QString differenceLine(const Difference &difference, const QString &beforeLabel, const QString &afterLabel);
 
 // One value as the window shows it, for the comparisons and the handover sheet.
 QString yesNo(int checkValue);                              // "tak", "nie", "szare (2)"

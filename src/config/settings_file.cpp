@@ -19,6 +19,8 @@ constexpr int QuotedCharacters = 20;
 constexpr int FirstSubscriberLine = SettingsFileHeadLines + 1;
 constexpr int FirstReactionLine = FirstSubscriberLine + SettingsFileLinesPerSubscriber * SubscriberCount;
 constexpr qsizetype ShortestKeptPhoneNumber = 7;
+// What the file holds in place of a shorter number.
+const QString ShortPhoneNumberForm = QStringLiteral("+48");
 
 const QString Extension = QStringLiteral(".ust");
 
@@ -158,7 +160,7 @@ void noteFileAsRead(const Lines &lines, LoadNotes &notes)
     const DecodedText &decoded = lines.decoded();
     const bool beyondAscii = std::any_of(decoded.text.begin(), decoded.text.end(), [](QChar c) { return c.unicode() >= 0x80; });
     if (decoded.encoding == TextEncoding::Utf8 && beyondAscii) {
-        const bool fitsCodePage = fromWindows1250(toWindows1250(decoded.text)) == decoded.text;
+        const bool fitsCodePage = fitsWindows1250(decoded.text);
         notes.aboutFile(Finding::Severity::Warning,
                         QStringLiteral("Plik jest zapisany w UTF-8 (np. przez Notatnik) i tak został odczytany; "
                                        "program zapisuje pliki w Windows-1250")
@@ -346,7 +348,58 @@ void applyReactionLines(Configuration &config, const Lines &lines, LoadNotes &no
     grid.endBulkChange();
 }
 
+// A line that holds a text as the model holds it, not a number or a code.
+struct TextLine {
+    int line;
+    QString field;
+    QString value;
+};
+
+QList<TextLine> textLines(const ModuleConfig &config)
+{
+    QList<TextLine> lines{{1, FieldName::modulePassword(), config.modulePassword},
+                          {2, FieldName::simPin(), config.simPin},
+                          {FirstSpecialNumberLine, FieldName::special(FieldName::Out2Time), config.special.out2Time},
+                          {FirstSpecialNumberLine + 1, FieldName::special(FieldName::Out3Time), config.special.out3Time},
+                          {FirstSpecialNumberLine + 2, FieldName::special(FieldName::MaxEventsPerHour),
+                           config.special.maxEventsPerHour}};
+    const std::array<const QString *, 5> captions{&FieldName::PhoneNumber, &FieldName::Control, &FieldName::ClipSeconds,
+                                                  &FieldName::PauseSeconds, &FieldName::RepeatCount};
+    for (int n = 1; n <= SubscriberCount; ++n) {
+        for (int k = 0; k < int(SubscriberLineOrder.size()); ++k)
+            lines.append({subscriberLine(n, k), FieldName::subscriber(n, *captions[k]),
+                          config.subscriber(n).*SubscriberLineOrder[k]});
+    }
+    for (int row = 1; row <= ReactionRowCount; ++row)
+        lines.append({FirstReactionLine + SettingsFileLinesPerReactionRow * (row - 1) + 3,
+                      FieldName::reaction(row, FieldName::SmsText), config.reaction(row).smsText});
+    return lines;
+}
+
+bool keepsPhoneNumber(const QString &phoneNumber) { return phoneNumber.size() >= ShortestKeptPhoneNumber; }
+
 } // namespace
+
+QList<Finding> savingLosses(const ModuleConfig &config)
+{
+    LoadNotes notes;
+    for (const TextLine &text : textLines(config)) {
+        if (!fitsWindows1250(text.value))
+            notes.replaced(Finding::Severity::Warning, text.field, text.line, text.value,
+                           QStringLiteral("ma znaki, których nie ma w Windows-1250"),
+                           fromWindows1250(toWindows1250(text.value)));
+    }
+    for (int n = 1; n <= SubscriberCount; ++n) {
+        const QString &phoneNumber = config.subscriber(n).phoneNumber;
+        // An empty field and the default lose nothing.
+        if (!keepsPhoneNumber(phoneNumber) && !isBlank(phoneNumber) && phoneNumber != ShortPhoneNumberForm)
+            notes.replaced(FieldName::subscriber(n, FieldName::PhoneNumber), subscriberLine(n, 0), phoneNumber,
+                           QStringLiteral("ma mniej niż %1 znaków, plik takiego numeru nie przechowuje")
+                               .arg(ShortestKeptPhoneNumber),
+                           ShortPhoneNumberForm);
+    }
+    return notes.findings();
+}
 
 QString settingsFilePath(const QString &chosenPath)
 {
@@ -366,8 +419,7 @@ QByteArray encodeSettings(const ModuleConfig &config)
     lines << config.special.out2Time << config.special.out3Time << config.special.maxEventsPerHour;
     for (const Subscriber &subscriber : config.subscribers) {
         // A number this short cannot be a whole telephone number.
-        const bool kept = subscriber.phoneNumber.size() >= ShortestKeptPhoneNumber;
-        lines << (kept ? subscriber.phoneNumber : QStringLiteral("+48")) << subscriber.options
+        lines << (keepsPhoneNumber(subscriber.phoneNumber) ? subscriber.phoneNumber : ShortPhoneNumberForm) << subscriber.options
               << subscriber.clipSeconds << subscriber.pauseSeconds << subscriber.repeatCount;
     }
     for (const ReactionEntry &entry : config.reactions)
@@ -376,7 +428,7 @@ QByteArray encodeSettings(const ModuleConfig &config)
     return encodeLines(lines);
 }
 
-bool saveSettingsFile(const ModuleConfig &config, const QString &chosenPath)
+FileWrite saveSettingsFile(const ModuleConfig &config, const QString &chosenPath)
 {
     return writeFileAtomically(settingsFilePath(chosenPath), encodeSettings(config));
 }
@@ -432,6 +484,22 @@ QList<Finding> sniffSettingsFile(const QByteArray &content)
                          QStringLiteral("Pierwszy wiersz %1 nie może być hasłem modułu.")
                              .arg(quoted(password.left(QuotedCharacters)))});
     return findings;
+}
+
+QStringList whyNotWholeSettings(const QByteArray &content)
+{
+    QStringList reasons;
+    for (const Finding &finding : sniffSettingsFile(content)) {
+        if (finding.field == FileField && finding.severity == Finding::Severity::Error)
+            reasons << finding.explanation;
+    }
+    const Lines lines(content);
+    const QStringList extra = lines.all().mid(LineCount);
+    if (lines.overSize())
+        reasons << QStringLiteral("Plik ma ponad %1 MiB.").arg(MaximumTextFileBytes / (1024 * 1024));
+    else if (!std::all_of(extra.begin(), extra.end(), isBlank))
+        reasons << QStringLiteral("Ma więcej wierszy niż %1.").arg(LineCount);
+    return reasons;
 }
 
 bool loadSettingsFile(Configuration &config, const QString &path)

@@ -85,7 +85,7 @@ QByteArray encodeSetup(const SetupValues &values)
                         u'"' + values.manualBaseAddress + u'"'});
 }
 
-bool writeSetupFile(const QString &path, const SetupValues &values)
+FileWrite writeSetupFile(const QString &path, const SetupValues &values)
 {
     return writeFileAtomically(path, encodeSetup(values));
 }

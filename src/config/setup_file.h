@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "text_files.h"
+
 namespace velmaro {
 
 // "setup.txt": the port number, the divisor of the GSM signal reading and
@@ -21,7 +23,7 @@ SetupValues parseSetup(const QByteArray &content, SetupValues current);
 SetupValues readSetupFile(const QString &path, SetupValues current);
 // Three lines, CR LF, the address in double quotes.
 QByteArray encodeSetup(const SetupValues &values);
-// Replaces the file whole or not at all; false when it cannot be written.
-bool writeSetupFile(const QString &path, const SetupValues &values);
+// Replaces the file whole or not at all, or says why it cannot.
+FileWrite writeSetupFile(const QString &path, const SetupValues &values);
 
 } // namespace velmaro

@@ -1,10 +1,13 @@
 #include "text_files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 
 namespace velmaro {
@@ -70,6 +73,11 @@ QByteArray toWindows1250(const QString &text)
     return bytes;
 }
 
+bool fitsWindows1250(const QString &text)
+{
+    return fromWindows1250(toWindows1250(text)) == text;
+}
+
 QString fromWindows1250(const QByteArray &bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
@@ -89,7 +97,10 @@ DecodedText decodeTextFile(const QByteArray &bytes)
     if (beyondAscii) {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
         QString text = utf8.decode(body);
-        if (!utf8.hasError()) {
+        // Windows-1250 bytes often form valid UTF-8 too ("ÓŁ" is D3 A3, a
+        // Cyrillic letter): without the mark, only text the code page could
+        // have held is taken for UTF-8.
+        if (!utf8.hasError() && (decoded.byteOrderMark || fitsWindows1250(text))) {
             decoded.text = std::move(text);
             decoded.encoding = TextEncoding::Utf8;
             return decoded;
@@ -164,6 +175,99 @@ bool isRegularFile(const QString &path)
     return QFileInfo(path).isFile();
 }
 
+namespace {
+
+const QString NoRegularFile = QStringLiteral("to nie jest zwykły plik (potok, gniazdo albo urządzenie)");
+
+// What the last link of a chain leads to, a name not taken yet included:
+// where a write through path lands.
+QString linkTarget(const QString &path)
+{
+    constexpr int MostLinks = 40;  // as the system allows
+    QFileInfo file(path);
+    for (int n = 0; n < MostLinks && file.isSymbolicLink(); ++n)
+        file.setFile(file.symLinkTarget());
+    return file.filePath();
+}
+
+// The system's reason for the failed call, in the user's words; empty for
+// one this program does not word.
+QString systemReason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return QStringLiteral("brak miejsca na dysku");
+    case EROFS:
+        return QStringLiteral("nośnik jest tylko do odczytu");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("brak uprawnień do zapisu");
+    case EFBIG:
+        return QStringLiteral("plik byłby większy, niż pozwala system");
+    case ENAMETOOLONG:
+        return QStringLiteral("nazwa jest za długa");
+    default:
+        return {};
+    }
+}
+
+// errno: right after the call that failed, where the system gives it.
+QString whyNotWritten(const QFileDevice &file, const QString &target, int error)
+{
+    if (const QString reason = systemReason(error); !reason.isEmpty())
+        return reason;
+    if (file.error() == QFileDevice::ResourceError)
+        return QStringLiteral("brak miejsca na dysku");
+    const QFileInfo written(target);
+    const QFileInfo folder(written.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("nie ma takiego folderu");
+    if (QStorageInfo(folder.absoluteFilePath()).isReadOnly())
+        return QStringLiteral("nośnik jest tylko do odczytu");
+    if (!folder.isWritable() || (written.exists() && !written.isWritable()))
+        return QStringLiteral("brak uprawnień do zapisu");
+    return QStringLiteral("błąd systemu (%1)").arg(file.errorString());
+}
+
+} // namespace
+
+QString whyNotReadable(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return QStringLiteral("nie ma takiego pliku");
+    if (file.isDir())
+        return QStringLiteral("to folder");
+    if (!file.isFile())
+        return NoRegularFile;
+    if (!file.isReadable())
+        return QStringLiteral("brak uprawnień do odczytu");
+    return QStringLiteral("nie udało się go odczytać");
+}
+
+std::optional<QString> whyNoFileToWrite(const QString &path)
+{
+    const QFileInfo file(path);
+    if (file.isDir())
+        return QStringLiteral("to folder");
+    if (file.exists() && !file.isFile())
+        return NoRegularFile;
+    return std::nullopt;
+}
+
+QString readFailure(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Nie można odczytać pliku %1: %2.").arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString writeFailure(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Nie można zapisać pliku %1: %2.").arg(QDir::toNativeSeparators(path), reason);
+}
+
 std::optional<QByteArray> readFileStart(const QString &path, qsizetype maximumBytes)
 {
     QFile file(path);
@@ -205,13 +309,31 @@ std::optional<QByteArray> readLeadingLines(const QString &path, int lineCount)
     return content;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &content)
+std::optional<QString> whyWriteWouldFail(const QString &path)
 {
-    QSaveFile file(path);
+    if (const auto refused = whyNoFileToWrite(path))
+        return refused;
+    QSaveFile probe(linkTarget(path));
+    errno = 0;
+    if (!probe.open(QIODevice::WriteOnly))
+        return whyNotWritten(probe, probe.fileName(), errno);
+    probe.cancelWriting();
+    return std::nullopt;
+}
+
+FileWrite writeFileAtomically(const QString &path, const QByteArray &content)
+{
+    if (const auto refused = whyNoFileToWrite(path))
+        return {*refused};
+    // The link stays and the file it leads to is replaced.
+    const QString target = linkTarget(path);
+    QSaveFile file(target);
+    errno = 0;
     // commit() does not see a failure of its own last flush (a full disk
     // would leave a cut file in place of the old one), so flush first.
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush()
-        && file.commit();
+    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush() && file.commit())
+        return {};
+    return {whyNotWritten(file, target, errno)};
 }
 
 } // namespace velmaro

@@ -13,6 +13,8 @@ namespace velmaro {
 // Windows here) has no converter for it.
 QByteArray toWindows1250(const QString &text);
 QString fromWindows1250(const QByteArray &bytes);
+// Whether every character of text has a form in the code page.
+bool fitsWindows1250(const QString &text);
 
 // How the bytes of a text file were read.
 enum class TextEncoding { Windows1250, Utf8 };
@@ -23,8 +25,9 @@ struct DecodedText {
 };
 // The program writes Windows-1250, but editors also save "UTF-8" (Notepad
 // with a byte-order mark in front). A leading mark is dropped; bytes that
-// are valid UTF-8 and hold some above 0x7F read as UTF-8, as does plain
-// ASCII after a mark; anything else reads as Windows-1250.
+// are valid UTF-8 and hold some above 0x7F read as UTF-8 after a mark, and
+// without one only when every character exists in Windows-1250; plain
+// ASCII after a mark reads as UTF-8; anything else reads as Windows-1250.
 DecodedText decodeTextFile(const QByteArray &bytes);
 
 // Text as the communication trace shows it: "<CR>", "<LF>", "<TAB>", "<XX>"
@@ -50,6 +53,20 @@ inline constexpr qsizetype MaximumTextFileBytes = 1024 * 1024;
 // file (or a link to one), not a pipe, a device or a folder.
 bool isRegularFile(const QString &path);
 
+// Why nothing can be read from path, in the user's words ("nie ma takiego
+// pliku", "to folder", "brak uprawnień do odczytu"...).
+QString whyNotReadable(const QString &path);
+
+// Why path cannot take a written file, in the user's words: it is, or its
+// links lead to, a folder, a pipe, a socket or a device. A file written
+// there would replace the device or wait for ever on the pipe. nullopt for
+// a regular file, a link to one, or a name not taken yet.
+std::optional<QString> whyNoFileToWrite(const QString &path);
+
+// "Nie można odczytać pliku PATH: REASON." and the same for a write.
+QString readFailure(const QString &path, const QString &reason);
+QString writeFailure(const QString &path, const QString &reason);
+
 // The first maximumBytes bytes of a regular file (all of it when shorter);
 // nullopt when it is no regular file or cannot be read.
 std::optional<QByteArray> readFileStart(const QString &path, qsizetype maximumBytes);
@@ -59,8 +76,17 @@ std::optional<QByteArray> readFileStart(const QString &path, qsizetype maximumBy
 // nullopt when it is no regular file or cannot be opened or read.
 std::optional<QByteArray> readLeadingLines(const QString &path, int lineCount);
 
-// Replaces the file with content whole or not at all (QSaveFile): false,
-// and the old file untouched, when it cannot be written completely.
-bool writeFileAtomically(const QString &path, const QByteArray &content);
+// How a write ended; true when the file was written.
+struct FileWrite {
+    QString failure;  // why not, in the user's words; empty when written
+    explicit operator bool() const { return failure.isEmpty(); }
+};
+// Whether writeFileAtomically could write path now, tried without leaving
+// anything behind: why not, or nullopt.
+std::optional<QString> whyWriteWouldFail(const QString &path);
+// Replaces the file with content whole or not at all (QSaveFile), a link
+// by the file it leads to; refuses at once what whyNoFileToWrite refuses.
+// On failure the old file is untouched.
+FileWrite writeFileAtomically(const QString &path, const QByteArray &content);
 
 } // namespace velmaro

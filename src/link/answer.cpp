@@ -133,6 +133,11 @@ bool isSettingsRecord(const QString &line)
         || tagNumber(line, u'E', ReactionRowCount) || tagNumber(line, u'T', TestTimeCount);
 }
 
+bool hasPinRecord(const QStringList &records)
+{
+    return std::any_of(records.begin(), records.end(), isPinRecord);
+}
+
 void applySettingsRecords(Configuration &configuration, const QStringList &records)
 {
     for (const QString &line : records) {

@@ -56,6 +56,8 @@ AnswerJudgement judgeAnswer(Expectation expectation, const QList<QByteArray> &li
 // Whether a record line's tag is one the settings read takes ("A01".."A08",
 // "E01".."E64", "T01".."T08", "O01", "PIN").
 bool isSettingsRecord(const QString &line);
+// Whether a read's records hold the module's "PIN" record.
+bool hasPinRecord(const QStringList &records);
 // Hands each record line to the decoder its tag names.
 void applySettingsRecords(Configuration &configuration, const QStringList &records);
 

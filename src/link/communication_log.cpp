@@ -16,10 +16,11 @@ QString arrowed(bool sent, const QString &wireText)
 }
 
 // "pass 1234<CR>" as "pass ****<CR>": one star a character, so a blank or a
-// character too many still shows.
+// character too many still shows. Also in what the module sends: a module
+// may echo a command, and its settings answer carries the PIN.
 QString masked(const QString &wireText)
 {
-    for (const QString &prefix : {newPasswordCommand(QString()), passwordCommand(QString())}) {
+    for (const QString &prefix : {newPasswordCommand(QString()), passwordCommand(QString()), pinCommand(QString())}) {
         if (!wireText.startsWith(prefix))
             continue;
         const qsizetype end = wireText.endsWith(u'\r') ? wireText.size() - 1 : wireText.size();
@@ -35,10 +36,11 @@ QString traceLineText(const TraceLine &line, Passwords passwords)
     QString text = line.time.toString(QStringLiteral("HH:mm:ss.zzz")) + u' ';
     if (!line.operation.isEmpty())
         text += u'[' + line.operation + QStringLiteral("] ");
+    const QString shown = passwords == Passwords::Masked ? masked(line.text) : line.text;
     if (line.dropped)
-        text += ReceivedArrow + QStringLiteral(" (pominięte) ") + visibleText(line.text);
+        text += ReceivedArrow + QStringLiteral(" (pominięte) ") + visibleText(shown);
     else
-        text += arrowed(line.sent, line.sent && passwords == Passwords::Masked ? masked(line.text) : line.text);
+        text += arrowed(line.sent, shown);
     if (!line.reply.isEmpty())
         text += QStringLiteral("  ") + arrowed(false, line.reply);
     return text;

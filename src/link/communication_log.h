@@ -18,8 +18,9 @@ struct TraceLine {
     bool dropped = false;  // received, but no answer to anything: left out
 };
 
-// Whether the text of the access and new module password commands shows.
-// Traces are sent to others: masked unless asked.
+// Whether the access password, the new module password and the SIM PIN show,
+// in the commands and in lines the module sends back. Traces are sent to
+// others: masked unless asked.
 enum class Passwords { Masked, Shown };
 
 // The communication trace: every command sent and every line received,

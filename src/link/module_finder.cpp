@@ -4,21 +4,15 @@
 #include "link_clock.h"
 #include "link_device.h"
 #include "operation_scripts.h"
+#include "records.h"
 #include "serial_link.h"
 
-#include <QRegularExpression>
 
 namespace velmaro {
 
 namespace {
 
 using Verdict = PortSearchResult::Verdict;
-
-bool isClockLine(const QString &line)
-{
-    static const QRegularExpression clock(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
-    return clock.match(line).hasMatch();
-}
 
 QString portNames(const QList<int> &numbers)
 {
@@ -118,7 +112,7 @@ void ModuleFinder::Private::onAnswer(const QList<QByteArray> &lines)
     if (!current)
         return;
     const AnswerJudgement judgement = judgeAnswer(Expectation::ClockLine, lines);
-    if (judgement.verdict == AnswerJudgement::Verdict::ClockRead && isClockLine(judgement.text))
+    if (judgement.verdict == AnswerJudgement::Verdict::ClockRead && isRealClockLine(judgement.text))
         portDone(Verdict::Module, judgement.text);
     else
         portDone(Verdict::NotModule);

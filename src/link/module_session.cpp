@@ -12,10 +12,10 @@
 #include "user_interface.h"
 
 #include "config/configuration.h"
+#include "config/secrets.h"
 
 #include <QList>
 #include <QPointer>
-#include <QRegularExpression>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -27,12 +27,12 @@ namespace {
 
 using Verdict = AnswerJudgement::Verdict;
 
-const QString Finished = endStatus(Outcome::Confirmed);
 constexpr int AfterCancelAnswerMs = 3000;
 // How long an interrupted operation waits for the answer to its last command.
 constexpr int InterruptedAnswerMs = 1000;
 // A command goes out at most this many times in one step.
 constexpr int SendLimit = 3;
+constexpr qint64 NsPerMs = 1000000;
 
 using Exchange = ScriptStep;
 
@@ -70,6 +70,7 @@ struct ModuleSession::Private {
         AskingPassword,
         AwaitingQuiet,  // input is dropped until the line is silent; then the next command
         Awaiting,       // a command of the operation went out; its answer is awaited
+        WaitingOut,     // answered, but other copies of the command may still be answered
         Abandoned,      // the step was refused, failed or given up: the operation is ending
     };
 
@@ -85,16 +86,27 @@ struct ModuleSession::Private {
 
     void start(Operation next);
     void askPassword();
+    void takePassword(const QString &password);
+    void refuseInput(InputProblem problem, const QString &detail);
     void connectAndSend();
     void startExchange(int index);
     void sendCurrent();
     void onLineReceived(const QByteArray &line);
     void onAnswerComplete(const QList<QByteArray> &lines);
+    void judge(const QList<QByteArray> &lines);
+    bool judgeEarlyAnswer();
     void onTimedOut();
     void onPortFailed();
     void awaitQuietThen(int silenceMs, std::function<void()> next);
     void onLineQuiet();
     void onCommandSent(const QByteArray &bytes);
+    void onInputDropped(const QByteArray &bytes);
+    bool countAnswer();
+    int answersOwed() const { return int(copiesSentNs.size()) - answersCounted; }
+    void waitOutAnswersThen(std::function<void()> next);
+    void armWaitOut();
+    void endWaitOut();
+    void conclude(Outcome outcome);
     void interrupt();
     void endInterrupted();
     void failOutOfStep(Mismatch mismatch, const QString &detail = {});
@@ -103,8 +115,6 @@ struct ModuleSession::Private {
     QString commandName() const;
     void exchangeDone(Outcome outcome = Outcome::Confirmed);
     void endSettingsRead(const AnswerJudgement &judgement);
-    void showClock(const QString &line);
-    void closeAndHideProgress();
     void hideProgress();
     void abandonStep();
     void end(Outcome outcome);
@@ -131,10 +141,23 @@ struct ModuleSession::Private {
     int current = -1;                  // index of the exchange in flight, -1 none
     std::optional<QString> sentCommand;
     int expiries = 0;                  // watchdog expiries in the current step
-    bool resent = false;               // the exchange in flight went out more than once
+    // Answers are counted, not guessed: when each copy of the exchange in
+    // flight went out whole, and how many answers came to them. The module
+    // answers in order, so answer n belongs to copy n.
+    QList<qint64> copiesSentNs;
+    int answersCounted = 0;
+    bool commandWentOut = false;       // the operation's first command is out
+    qint64 slowestAnswerNs = 0;        // the longest a copy waited for its answer
+    qint64 waitOutUntilNs = 0;
+    // An earlier copy's answer that came while the line was dropping input;
+    // taken as the answer once the copy going out is out.
+    QList<QByteArray> earlyAnswer;
+    bool earlyAnswerWhole = false;
+    QString newPasswordFile;
     int linesCounted = 0;              // lines of a read's answer so far
     OperationReport report;            // of the running operation
     std::function<void()> afterQuiet;  // what goes out once the line is quiet
+    std::function<void()> afterWaitOut;  // what follows once no copy can be answered any more
     bool interrupting = false;
     // What the operation did to the module so far.
     bool writeSent = false;
@@ -162,12 +185,22 @@ void ModuleSession::Private::start(Operation next)
     report.kind = operation.script.kind;
     report.operation = operation.script.name;
     report.sent = operation.sent;
+    report.newPasswordFile = newPasswordFile;
     log.setOperation(operation.script.name, operation.script.kind == OperationKind::SignalPoll);
     current = -1;
     expiries = 0;
     interrupting = false;
     writeSent = clearSent = clearConfirmed = false;
-    if (operation.script.asksPassword)
+    commandWentOut = false;
+    slowestAnswerNs = 0;
+    const QString secretRefusal =
+        operation.script.secret ? secretProblem(operation.script.secret->kind, operation.script.secret->value) : QString();
+    const QString lineEndCommand = commandWithLineEnd(operation.script);
+    if (!secretRefusal.isEmpty())
+        refuseInput(InputProblem::Secret, secretRefusal);
+    else if (!lineEndCommand.isEmpty())
+        refuseInput(InputProblem::LineEnd, lineEndCommand);
+    else if (operation.script.asksPassword)
         askPassword();
     else
         connectAndSend();
@@ -177,8 +210,7 @@ void ModuleSession::Private::askPassword()
 {
     state = State::AskingPassword;
     if (operation.knownPassword) {
-        accessPassword = *operation.knownPassword;
-        connectAndSend();
+        takePassword(*operation.knownPassword);
         return;
     }
     QPointer<ModuleSession> guard(&session);
@@ -192,9 +224,33 @@ void ModuleSession::Private::askPassword()
             end(Outcome::Cancelled);
             return;
         }
-        accessPassword = *password;
-        connectAndSend();
+        takePassword(*password);
     });
+}
+
+void ModuleSession::Private::takePassword(const QString &password)
+{
+    const QString problem = secretProblem(Secret::AccessPassword, password);
+    if (!problem.isEmpty()) {
+        refuseInput(InputProblem::Secret, problem);
+        return;
+    }
+    accessPassword = password;
+    connectAndSend();
+}
+
+// Before the port is opened: nothing went out. Secret: detail says why; a
+// line end: detail is the command's word.
+void ModuleSession::Private::refuseInput(InputProblem problem, const QString &detail)
+{
+    report.inputProblem = problem;
+    if (problem == InputProblem::Secret)
+        report.detail = detail;
+    else
+        report.command = detail;
+    report.outcome = Outcome::InputRefused;
+    ui.setStatus(endStatus(report));
+    end(Outcome::InputRefused);
 }
 
 void ModuleSession::Private::connectAndSend()
@@ -232,13 +288,21 @@ void ModuleSession::Private::onLineQuiet()
     if (state != State::AwaitingQuiet)
         return;
     state = State::Awaiting;
+    // The copy awaiting its resend was answered meanwhile: nothing need go out again.
+    if (current >= 0 && judgeEarlyAnswer()) {
+        afterQuiet = nullptr;
+        return;
+    }
     std::exchange(afterQuiet, nullptr)();
 }
 
 void ModuleSession::Private::startExchange(int index)
 {
     current = index;
-    resent = false;
+    copiesSentNs.clear();
+    answersCounted = 0;
+    earlyAnswer.clear();
+    earlyAnswerWhole = false;
     sentCommand.reset();
     const Exchange &exchange = currentExchange();
     if (exchange.startsStep)
@@ -262,12 +326,22 @@ void ModuleSession::Private::sendCurrent()
     linesCounted = 0;
     writeSent = writeSent || exchange.writes;
     clearSent = clearSent || exchange.clears;
-    link.send(encodeWireText(*sentCommand));
+    if (!link.send(encodeWireText(*sentCommand))) {
+        report.inputProblem = InputProblem::LineEndOnTheWay;
+        report.command = commandName();
+        fail(Outcome::InputRefused);
+    }
 }
 
 void ModuleSession::Private::onCommandSent(const QByteArray &bytes)
 {
     log.appendSent(decodeWireText(bytes));
+    if (state == State::Awaiting && current >= 0 && bytes.endsWith('\r')) {
+        copiesSentNs.append(link.clock().nowNs());
+        commandWentOut = true;
+        if (judgeEarlyAnswer())
+            return;
+    }
     // An interrupted operation waits only briefly for the last answer.
     if (interrupting && state == State::Awaiting)
         link.startWatchdog(InterruptedAnswerMs);
@@ -275,6 +349,13 @@ void ModuleSession::Private::onCommandSent(const QByteArray &bytes)
 
 void ModuleSession::Private::onLineReceived(const QByteArray &line)
 {
+    if (state == State::WaitingOut) {
+        // An answer to another copy: no part of the operation, but it is still coming.
+        log.appendDropped(decodeWireText(line + '\r'));
+        waitOutUntilNs = std::max(waitOutUntilNs, link.clock().nowNs() + qint64(link.answerTimeout()) * NsPerMs);
+        armWaitOut();
+        return;
+    }
     log.append(decodeWireText(line));
     if (isBusy())
         ++report.receivedLines;
@@ -288,8 +369,40 @@ void ModuleSession::Private::onLineReceived(const QByteArray &line)
 
 void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
 {
+    if (state == State::WaitingOut) {
+        countAnswer();
+        const Verdict verdict = judgeAnswer(currentExchange().expected, lines).verdict;
+        // The module took one copy and refused another: what it holds is not known.
+        if (verdict == Verdict::Refused || verdict == Verdict::ModuleError) {
+            report.command = commandName();
+            failOutOfStep(Mismatch::CopyRefused);
+            return;
+        }
+        if (answersOwed() <= 0)
+            endWaitOut();
+        return;
+    }
     if (state != State::Awaiting || current < 0)
         return;
+    countAnswer();
+    judge(lines);
+}
+
+// An answer that is only "OK" or a refusal needs nothing the dropping lost.
+bool ModuleSession::Private::judgeEarlyAnswer()
+{
+    const Expectation expected = currentExchange().expected;
+    if (!earlyAnswerWhole
+        || (expected != Expectation::Acknowledgement && expected != Expectation::Confirmation))
+        return false;
+    earlyAnswerWhole = false;
+    link.stopWatchdog();
+    judge(std::exchange(earlyAnswer, {}));
+    return true;
+}
+
+void ModuleSession::Private::judge(const QList<QByteArray> &lines)
+{
     const AnswerJudgement judgement = judgeAnswer(currentExchange().expected, lines);
     switch (judgement.verdict) {
     case Verdict::Acknowledged:
@@ -302,15 +415,19 @@ void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
             exchangeDone();
         break;
     case Verdict::Confirmed:
-        closeAndHideProgress();
-        ui.setStatus(Finished);
+        link.stopWatchdog();
         exchangeDone();
         break;
     case Verdict::SettingsRead:
         endSettingsRead(judgement);
         break;
     case Verdict::ClockRead:
-        showClock(judgement.text);
+        if (!isRealClockLine(judgement.text)) {
+            failOutOfStep(Mismatch::Clock, judgement.text);
+            break;
+        }
+        link.stopWatchdog();
+        report.clock = ModuleClock{judgement.text.left(10), judgement.text.right(8)};
         exchangeDone();
         break;
     case Verdict::SignalRead:
@@ -349,8 +466,12 @@ void ModuleSession::Private::fail(Outcome outcome, const QString &detail)
     hideProgress();
     ui.setPortIndicator(false);
     link.close();
-    ui.setStatus(endStatus(outcome));
     report.detail = detail;
+    report.outcome = outcome;
+    // Every setting before the new password was acknowledged: only the password is in doubt.
+    report.newPasswordInDoubt = current >= 0 && currentExchange().setsPassword && !copiesSentNs.isEmpty()
+                                && outcome != Outcome::Refused && outcome != Outcome::ModuleError;
+    ui.setStatus(endStatus(report));
     end(outcome);
 }
 
@@ -363,12 +484,9 @@ ModuleChange ModuleSession::Private::moduleChange() const
     return writeSent ? ModuleChange::Written : ModuleChange::None;
 }
 
-// The command's word, never its values (a password among them).
 QString ModuleSession::Private::commandName() const
 {
-    const QString command = sentCommand.value_or(QString());
-    const qsizetype end = command.indexOf(QRegularExpression(QStringLiteral("[ \t]")));
-    return end < 0 ? command : command.left(end);
+    return commandWord(sentCommand.value_or(QString()));
 }
 
 // The settings take the read's records; a read that lost some says how many.
@@ -381,27 +499,21 @@ void ModuleSession::Private::endSettingsRead(const AnswerJudgement &judgement)
             ui.setProgressValue(RecordsBeforeTestTimes);
         applySettingsRecords(*target, judgement.records);
         report.settings = target->values();
+        report.pinReceived = hasPinRecord(judgement.records);
     }
-    closeAndHideProgress();
+    link.stopWatchdog();
     if (!target || target == &configuration)
         ui.showFirstSubscriber();
     report.recordsMissing = judgement.recordsMissing;
-    const Outcome outcome = judgement.recordsMissing == 0 ? Outcome::Confirmed : Outcome::Incomplete;
-    ui.setStatus(endStatus(outcome));
-    exchangeDone(outcome);
-}
-
-void ModuleSession::Private::showClock(const QString &line)
-{
-    ui.setPortIndicator(false);
-    link.stopWatchdog();
-    ui.setStatus(Finished);
-    link.close();
-    report.clock = ModuleClock{line.left(10), line.right(8)};
+    exchangeDone(judgement.recordsMissing == 0 ? Outcome::Confirmed : Outcome::Incomplete);
 }
 
 void ModuleSession::Private::onTimedOut()
 {
+    if (state == State::WaitingOut) {
+        endWaitOut();
+        return;
+    }
     if (state != State::Awaiting || current < 0)
         return;
     link.stopWatchdog();
@@ -410,8 +522,7 @@ void ModuleSession::Private::onTimedOut()
         return;
     }
     if (++expiries < SendLimit) {
-        // A late answer to this send must not pass for the answer to the next.
-        resent = true;
+        report.resent = true;
         awaitQuietThen(SerialLink::QuietMs, [this] { sendCurrent(); });
         return;
     }
@@ -453,26 +564,92 @@ void ModuleSession::Private::exchangeDone(Outcome outcome)
     const Exchange &exchange = currentExchange();
     if (exchange.progressAfter >= 0)
         ui.setProgressValue(exchange.progressAfter);
-    if (exchange.expected != Expectation::Acknowledgement || current + 1 == operation.script.steps.size()) {
-        end(outcome);
-        return;
-    }
     const int next = current + 1;
-    if (!resent) {
-        startExchange(next);
-        return;
-    }
-    // The other send's answer may still come: the next command waits until it
-    // could no longer be on its way.
-    awaitQuietThen(link.answerTimeout(), [this, next] { startExchange(next); });
+    if (exchange.expected != Expectation::Acknowledgement || next == operation.script.steps.size())
+        waitOutAnswersThen([this, outcome] { conclude(outcome); });
+    else
+        waitOutAnswersThen([this, next] { startExchange(next); });
 }
 
-void ModuleSession::Private::closeAndHideProgress()
+// The module has answered; the port closes once no other copy can be answered.
+void ModuleSession::Private::conclude(Outcome outcome)
 {
     link.stopWatchdog();
-    link.close();
-    ui.setPortIndicator(false);
-    hideProgress();
+    if (operation.script.kind != OperationKind::SignalPoll) {
+        link.close();
+        ui.setPortIndicator(false);
+        if (operation.script.showsProgress)
+            hideProgress();
+        ui.setStatus(endStatus(outcome));
+    }
+    end(outcome);
+}
+
+// One more answer to the exchange in flight, and how long its copy waited for it.
+bool ModuleSession::Private::countAnswer()
+{
+    if (answersOwed() <= 0)
+        return false;
+    slowestAnswerNs = std::max(slowestAnswerNs, link.clock().nowNs() - copiesSentNs.at(answersCounted));
+    ++answersCounted;
+    return true;
+}
+
+// Every copy of a resent command may be answered. Nothing goes out until each
+// has been, or until none could be any more: the answer interval after the
+// last copy, or longer once the module has been seen answering later than that.
+void ModuleSession::Private::waitOutAnswersThen(std::function<void()> next)
+{
+    if (answersOwed() <= 0 || interrupting) {
+        next();
+        return;
+    }
+    state = State::WaitingOut;
+    afterWaitOut = std::move(next);
+    ui.setStatus(waitingOutStatus());
+    const qint64 allowedNs =
+        std::max(qint64(link.answerTimeout()) * NsPerMs, slowestAnswerNs + qint64(SerialLink::QuietMs) * NsPerMs);
+    waitOutUntilNs = copiesSentNs.last() + allowedNs;
+    armWaitOut();
+}
+
+void ModuleSession::Private::armWaitOut()
+{
+    const qint64 remainingNs = waitOutUntilNs - link.clock().nowNs();
+    if (remainingNs <= 0) {
+        endWaitOut();
+        return;
+    }
+    link.startWatchdog(int((remainingNs + NsPerMs - 1) / NsPerMs));
+}
+
+void ModuleSession::Private::endWaitOut()
+{
+    link.stopWatchdog();
+    state = State::Awaiting;
+    std::exchange(afterWaitOut, nullptr)();
+}
+
+// What the line carries once a command is out can only be an answer to a copy
+// that is owed one; any other answer shows the line is out of step.
+void ModuleSession::Private::onInputDropped(const QByteArray &bytes)
+{
+    log.appendDropped(decodeWireText(bytes));
+    if (!commandWentOut || current < 0 || (state != State::Awaiting && state != State::AwaitingQuiet))
+        return;
+    const QByteArray line = bytes.endsWith('\r') ? bytes.chopped(1) : bytes;
+    const bool closes = closesAnswer(line);
+    if (!closes && !line.startsWith("ERR"))
+        return;
+    if (answersOwed() > 0) {
+        earlyAnswer << line;
+        if (closes)
+            earlyAnswerWhole = countAnswer();
+        return;
+    }
+    report.command = commandName();
+    failOutOfStep(link.isSending() ? Mismatch::EarlyAnswer : Mismatch::UnowedAnswer,
+                  QString::fromLatin1(line.startsWith("NOK") ? "NOK" : line.startsWith("OK") ? "OK" : "ERR"));
 }
 
 void ModuleSession::Private::hideProgress()
@@ -523,11 +700,7 @@ Operation ModuleSession::Private::programming(ModuleSession::ReportTaker taker)
     Operation program{programmingScript(sent)};
     program.takeReport = std::move(taker);
     program.sent = sent;
-    // The module holds these values only if nobody edited them while they went out.
-    program.whenConfirmed = [this, sent] {
-        if (configuration.values() == sent)
-            configuration.markUnmodified();
-    };
+    // What was programmed is not saved: edits stay unsaved until written to a file.
     return program;
 }
 
@@ -559,8 +732,7 @@ void ModuleSession::connectLink()
 {
     connect(&d->link, &SerialLink::commandStarted, this, [this] { d->log.noteSendingStarted(); });
     connect(&d->link, &SerialLink::commandSent, this, [this](const QByteArray &bytes) { d->onCommandSent(bytes); });
-    connect(&d->link, &SerialLink::inputDropped, this,
-            [this](const QByteArray &bytes) { d->log.appendDropped(decodeWireText(bytes)); });
+    connect(&d->link, &SerialLink::inputDropped, this, [this](const QByteArray &bytes) { d->onInputDropped(bytes); });
     connect(&d->link, &SerialLink::lineQuiet, this, [this] { d->onLineQuiet(); });
     connect(&d->link, &SerialLink::lineKeptTalking, this, [this] {
         if (d->state == Private::State::AwaitingQuiet)
@@ -609,6 +781,11 @@ CommunicationLog &ModuleSession::log()
 SerialLink &ModuleSession::link()
 {
     return d->link;
+}
+
+void ModuleSession::setNewPasswordFile(const QString &fileName)
+{
+    d->newPasswordFile = fileName;
 }
 
 QString ModuleSession::lastAccessPassword() const

@@ -63,6 +63,9 @@ public:
     // out wait for the next programming.
     void programModule();
     void programModule(ReportTaker taker);
+    // A programming from a file: its name, which the messages give as where
+    // a new module password comes from; by default the window's field.
+    void setNewPasswordFile(const QString &fileName);
     // The access password given last, in memory only: a read-back needs it again.
     QString lastAccessPassword() const;
     void setModuleClock();

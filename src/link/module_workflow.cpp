@@ -3,7 +3,6 @@
 #include "module_session.h"
 #include "operation_scripts.h"
 #include "operation_texts.h"
-#include "stored_fields.h"
 #include "user_interface.h"
 
 #include "config/configuration.h"
@@ -40,7 +39,8 @@ struct ModuleWorkflow::Private {
 
     void keep(OperationReport &report, HistoryKind kind, const QString &note = {},
               const QDateTime &time = QDateTime::currentDateTime());
-    void verify(const OperationReport &programmed, const Done &done);
+    // afterResend: read back because commands were resent, which its message says.
+    void verify(const OperationReport &programmed, bool afterResend, const Done &done);
     void finish(const OperationReport &report, const Done &done)
     {
         ui.showReport(report);
@@ -63,9 +63,11 @@ void ModuleWorkflow::Private::keep(OperationReport &report, HistoryKind kind, co
         report.notKept = QStringLiteral("Odczyt niepełny");
         return;
     }
+    if (report.newPasswordInDoubt)
+        kind = HistoryKind::Doubtful;
     // A programming keeps what it sent, a read what it received.
-    const std::optional<ModuleConfig> &settings = kind == HistoryKind::Programmed ? report.sent : report.settings;
-    if (!report.confirmed() || !settings) {
+    const std::optional<ModuleConfig> &settings = kind == HistoryKind::Read ? report.settings : report.sent;
+    if ((!report.confirmed() && kind != HistoryKind::Doubtful) || !settings) {
         report.notKept = QStringLiteral("Moduł nie potwierdził operacji");
         return;
     }
@@ -79,22 +81,28 @@ void ModuleWorkflow::Private::keep(OperationReport &report, HistoryKind kind, co
 }
 
 // After "Spass" only the new password opens the module.
-void ModuleWorkflow::Private::verify(const OperationReport &programmed, const Done &done)
+void ModuleWorkflow::Private::verify(const OperationReport &programmed, bool afterResend, const Done &done)
 {
     const QDateTime programmedAt = QDateTime::currentDateTime();
     const ModuleConfig &sent = *programmed.sent;
     const QString password = sent.modulePassword.isEmpty() ? session.lastAccessPassword() : sent.modulePassword;
     ui.setStatus(QStringLiteral("Sprawdzanie: odczyt ustawień z modułu..."));
-    session.readSettingsInto(aside, password, [this, programmed, programmedAt, done](const OperationReport &readBack) {
+    session.readSettingsInto(aside, password, [this, programmed, afterResend, programmedAt,
+                                               done](const OperationReport &readBack) {
         OperationReport read = readBack;
         keep(read, HistoryKind::Read);
         const ClosingMessage readBackMessage = closingMessage(readBack);
         OperationReport::Verification verification{readBack.outcome, readBackMessage.icon, readBackMessage.text, {}};
+        verification.afterResend = afterResend;
         if (readBack.confirmed())
-            verification.differences = differences(storedFields(*programmed.sent), storedFields(*readBack.settings));
+            verification.differences =
+                compareSettings(ComparedSettings::fromSettings(*programmed.sent), readBack.readSide()).differences;
         OperationReport report = programmed;
         report.verification = verification;
-        keep(report, HistoryKind::Programmed, verificationNote(verification), programmedAt);
+        // A resend leaves a doubt that only a check that passed removes.
+        const bool doubtful = programmed.resent && !verification.passed();
+        keep(report, doubtful ? HistoryKind::Doubtful : HistoryKind::Programmed, verificationNote(verification),
+             programmedAt);
         finish(report, done);
     });
 }
@@ -123,6 +131,10 @@ void ModuleWorkflow::read(Done done)
 void ModuleWorkflow::program(Done done)
 {
     d->session.programModule([this, done](const OperationReport &ended) {
+        if (ended.confirmed() && ended.resent) {
+            d->verify(ended, true, done);
+            return;
+        }
         OperationReport report = ended;
         d->keep(report, HistoryKind::Programmed);
         d->finish(report, done);
@@ -133,7 +145,7 @@ void ModuleWorkflow::programAndVerify(Done done)
 {
     d->session.programModule([this, done](const OperationReport &ended) {
         if (ended.confirmed()) {
-            d->verify(ended, done);
+            d->verify(ended, false, done);
             return;
         }
         OperationReport report = ended;

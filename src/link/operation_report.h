@@ -9,6 +9,7 @@
 
 #include "config/module_config.h"
 #include "config/module_history.h"
+#include "config/settings_comparison.h"
 #include "config/settings_fields.h"
 
 namespace velmaro {
@@ -20,6 +21,8 @@ enum class Outcome {
     Confirmed,    // the module confirmed (settings written, read complete, clock shown)
     Incomplete,   // a settings read ended with record lines missing; the rest was taken
     Cancelled,    // password dialog cancelled: nothing sent
+    InputRefused, // a password or PIN the module must not get (control character, PIN not 4-8 digits),
+                  // or a command holding a line end: not sent
     PortFailure,  // the port could not be opened
     Refused,      // "NOK"
     ModuleError,  // "ERR" line
@@ -27,8 +30,8 @@ enum class Outcome {
     Unplugged,    // the port failed during the operation
     Busy,         // another operation was running: this one never started, nothing was touched
     Abandoned,    // abandon() ended it
-    OutOfStep,    // an answer did not fit its command (another answer's lines, no clock line or
-                  // reading, a repeated record, more lines than an answer holds)
+    OutOfStep,    // an answer did not fit its command (another answer's lines, no clock line, one that
+                  // is no real date and time, no reading, a repeated record, more lines than an answer holds)
     LineBusy,     // the module kept talking: the line never went quiet for the next command
     Interrupted,  // interrupt() ended it
 };
@@ -53,6 +56,17 @@ enum class Mismatch {
     Answer,          // lines of another answer, or not the one awaited
     RepeatedRecord,  // a settings answer repeated a record
     Overflow,        // more lines than an answer holds
+    Clock,           // a clock line that is no real date and time (detail)
+    CopyRefused,     // one copy of a resent command was taken, another refused
+    EarlyAnswer,     // an answer (detail: OK, NOK or ERR) came before its command was out whole
+    UnowedAnswer,    // an answer (detail: OK, NOK or ERR) came that no copy of the command owed
+};
+
+// Why nothing went out (InputRefused).
+enum class InputProblem {
+    Secret,          // a password or PIN the module must not get
+    LineEnd,         // a command of the operation holds a line end: refused before it started
+    LineEndOnTheWay, // the link refused such a command once the operation had started
 };
 
 // The module's clock as it answered: its date and time by position, the
@@ -78,6 +92,18 @@ struct OperationReport {
     QString command;                       // OutOfStep: the word of the command answered
     int recordsMissing = 0;                // Incomplete: records of the read that never came
     int receivedLines = 0;
+    // Some command went out more than once: an answer was late or lost, so a
+    // programming is read back before it counts as done.
+    bool resent = false;
+    // A programming ended after its new password went out unacknowledged: the
+    // module may hold it. Sent holds what was sent.
+    bool newPasswordInDoubt = false;
+    // A programming from a file: the file's name, which the messages give as
+    // where the new password comes from; empty: the window's field.
+    QString newPasswordFile;
+    // InputRefused: what may not go out. Secret: detail says which secret and
+    // why; LineEnd: command is the word of the command holding it.
+    InputProblem inputProblem = InputProblem::Secret;
     // A read: the settings received, also when records were missing.
     std::optional<ModuleConfig> settings;
     // A programming: the settings it sends, as they were when it started.
@@ -86,6 +112,10 @@ struct OperationReport {
     std::optional<ModuleClock> clock;
     // A signal poll: the module's five-character reading.
     std::optional<QString> signalReading;
+    bool pinReceived = false;  // a read: the module sent its "PIN" record
+
+    // What a read brought, as one side of a comparison.
+    ComparedSettings readSide() const { return ComparedSettings::fromModuleRead(settings.value_or(ModuleConfig()), pinReceived); }
 
     // Filled by the workflow.
     std::optional<HistoryEntry> kept;
@@ -98,6 +128,7 @@ struct OperationReport {
         MessageIcon icon = MessageIcon::Information;
         QString message;
         QList<Difference> differences;  // complete only when the read-back was confirmed
+        bool afterResend = false;       // read back because commands were resent, not because asked
         bool passed() const { return outcome == Outcome::Confirmed && differences.isEmpty(); }
     };
     std::optional<Verification> verification;

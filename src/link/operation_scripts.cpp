@@ -5,6 +5,8 @@
 
 #include "config/module_config.h"
 
+#include <QRegularExpression>
+
 namespace velmaro {
 
 namespace {
@@ -42,6 +44,22 @@ std::optional<QString> commandOf(const ScriptStep &step, const QString &accessPa
         break;
     }
     return std::nullopt;
+}
+
+QString commandWord(const QString &command)
+{
+    const qsizetype end = command.indexOf(QRegularExpression(QStringLiteral("[ \t]")));
+    return end < 0 ? command : command.left(end);
+}
+
+// The access password is known only once asked for, and checked then.
+QString commandWithLineEnd(const OperationScript &script)
+{
+    for (const ScriptStep &step : script.steps) {
+        if (step.sends == ScriptStep::Sends::Command && (step.command.contains(u'\r') || step.command.contains(u'\n')))
+            return commandWord(step.command);
+    }
+    return QString();
 }
 
 OperationScript programmingScript(const ModuleConfig &sent)
@@ -93,9 +111,11 @@ OperationScript programmingScript(const ModuleConfig &sent)
         subscriber.progressAfter = last ? -1 : ++progress;
     }
     if (changesPassword) {
-        add(program, newPasswordCommand(sent.modulePassword), Expectation::Confirmation,
-            QStringLiteral("Programowanie hasła..."))
-            .progressAfter = ++progress;
+        ScriptStep &password = add(program, newPasswordCommand(sent.modulePassword), Expectation::Confirmation,
+                                   QStringLiteral("Programowanie hasła..."));
+        password.progressAfter = ++progress;
+        password.setsPassword = true;
+        program.secret = OperationScript::CarriedSecret{Secret::NewModulePassword, sent.modulePassword};
     }
     // Everything after the password changes the module.
     for (qsizetype n = 1; n < program.steps.size(); ++n)
@@ -146,6 +166,7 @@ OperationScript pinScript(const QString &pin)
         add(sendPin, pinCommand(pin), Expectation::Confirmation, QStringLiteral("Programowanie PIN'u..."));
     sending.startsStep = false;
     sending.writes = true;
+    sendPin.secret = OperationScript::CarriedSecret{Secret::SimPin, pin};
     return sendPin;
 }
 

@@ -2,7 +2,8 @@
 
 #include "records.h"
 #include "serial_link.h"
-#include "stored_fields.h"
+
+#include "config/settings_comparison.h"
 
 namespace velmaro {
 
@@ -26,9 +27,39 @@ QString moduleNotice(ModuleChange change)
     return QString();
 }
 
+// Every setting before the new password was acknowledged: only the password is in doubt.
+QString newPasswordNotice(const OperationReport &report)
+{
+    const QString origin = report.newPasswordFile.isEmpty()
+                               ? QStringLiteral("z pola „Hasło”")
+                               : QStringLiteral("z pliku „%1”").arg(report.newPasswordFile);
+    return QStringLiteral("Moduł przyjął wszystkie ustawienia, ale nie potwierdził nowego hasła %1, więc może już "
+                          "je mieć. Przy następnym dostępie do modułu trzeba najpierw spróbować tego nowego hasła, a "
+                          "dopiero gdy zostanie odrzucone – dotychczasowego.")
+        .arg(origin);
+}
+
+// How an answer the line did not owe came.
+QString strayAnswerText(const OperationReport &report)
+{
+    if (report.mismatch == Mismatch::EarlyAnswer)
+        return QStringLiteral("„%1” przyszło, zanim polecenie zostało wysłane w całości").arg(report.detail);
+    return QStringLiteral("„%1” przyszło ponad liczbę wysłanych poleceń").arg(report.detail);
+}
+
 QString outOfStepText(const OperationReport &report)
 {
     switch (report.mismatch) {
+    case Mismatch::Clock:
+        return QStringLiteral("Moduł przysłał niepoprawny czas: ") + report.detail;
+    case Mismatch::CopyRefused:
+        return QStringLiteral("Moduł przyjął polecenie %1, a potem odrzucił jego powtórzenie. Operację przerwano.")
+            .arg(report.command);
+    case Mismatch::EarlyAnswer:
+    case Mismatch::UnowedAnswer:
+        return QStringLiteral("Odpowiedź modułu nie pasuje do polecenia %1: %2. Linia jest rozsynchronizowana, "
+                              "więc operację przerwano.")
+            .arg(report.command, strayAnswerText(report));
     case Mismatch::RepeatedRecord:
         return QStringLiteral("Odpowiedź modułu jest uszkodzona: rekord %1 przyszedł więcej niż raz. "
                               "Odczyt przerwano, ustawienia nie zostały zmienione.")
@@ -55,13 +86,23 @@ QString interruptedText(ModuleChange change)
     return text;
 }
 
+QString programmedText(const OperationReport &report)
+{
+    const QString text = QStringLiteral("Moduł potwierdził przyjęcie ustawień");
+    if (report.verification && report.verification->afterResend)
+        return text + QStringLiteral("\nCzęść poleceń trzeba było wysłać ponownie, więc ustawienia odczytano z "
+                                     "modułu i porównano z wysłanymi.");
+    return text;
+}
+
 ClosingMessage confirmedMessage(const OperationReport &report)
 {
     switch (report.kind) {
-    case OperationKind::Programming:
     case OperationKind::SetClock:
     case OperationKind::Pin:
         return {MessageIcon::Information, Velmaro, QStringLiteral("Moduł potwierdził przyjęcie ustawień")};
+    case OperationKind::Programming:
+        return {MessageIcon::Information, Velmaro, programmedText(report)};
     case OperationKind::Read:
         return {MessageIcon::Information, Velmaro, QStringLiteral("Moduł zakończył przesyłanie ustawień")};
     case OperationKind::ReadClock:
@@ -74,10 +115,31 @@ ClosingMessage confirmedMessage(const OperationReport &report)
     return {};
 }
 
+QString inputRefusedText(const OperationReport &report)
+{
+    switch (report.inputProblem) {
+    case InputProblem::Secret:
+        break;
+    case InputProblem::LineEnd:
+        return QStringLiteral("Ustawienia wysyłane poleceniem %1 zawierają znak końca wiersza, więc moduł wziąłby "
+                              "je za dwa polecenia - nic nie wysłano do modułu.")
+            .arg(report.command);
+    case InputProblem::LineEndOnTheWay:
+        return QStringLiteral("Polecenie %1 zawiera znak końca wiersza, więc moduł wziąłby je za dwa polecenia - "
+                              "nie zostało wysłane.")
+            .arg(report.command);
+    }
+    return report.detail;
+}
+
 // The failures once the port was open, without what they did to the module.
 ClosingMessage failureMessage(const OperationReport &report)
 {
     switch (report.outcome) {
+    case Outcome::InputRefused:
+        // Refused on the way it is an error; before anything went out, a warning.
+        return {report.inputProblem == InputProblem::LineEndOnTheWay ? MessageIcon::Error : MessageIcon::Warning,
+                Velmaro, inputRefusedText(report)};
     case Outcome::Refused:
         return {MessageIcon::Error, Velmaro, QStringLiteral("Moduł odmawia dostępu!")};
     case Outcome::ModuleError:
@@ -123,7 +185,7 @@ ClosingMessage closingMessage(const OperationReport &report)
         break;
     }
     ClosingMessage message = failureMessage(report);
-    const QString notice = moduleNotice(report.moduleChange);
+    const QString notice = report.newPasswordInDoubt ? newPasswordNotice(report) : moduleNotice(report.moduleChange);
     if (!notice.isEmpty())
         message.text += u'\n' + notice;
     return message;
@@ -147,7 +209,7 @@ ClosingMessage verifiedProgrammingMessage(const OperationReport &report)
             lines << QString();
         }
         for (const Difference &difference : verification.differences)
-            lines << differenceLine(difference, QStringLiteral("wysłano"), QStringLiteral("moduł zawiera"));
+            lines << differenceLine(difference, SentName, ModuleHoldsName);
     }
     return {icon, programmed.title, lines.join(u'\n')};
 }
@@ -174,12 +236,23 @@ QString endStatus(Outcome outcome)
     case Outcome::Interrupted:
         return QStringLiteral("Przerwano!");
     case Outcome::Cancelled:
+    case Outcome::InputRefused:
     case Outcome::PortFailure:
     case Outcome::Busy:
     case Outcome::Abandoned:
         break;
     }
     return QString();
+}
+
+QString endStatus(const OperationReport &report)
+{
+    if (report.outcome == Outcome::InputRefused)
+        return report.inputProblem == InputProblem::LineEndOnTheWay ? QStringLiteral("Nie wysłano polecenia!")
+                                                                    : QStringLiteral("Nic nie wysłano!");
+    if (report.outcome == Outcome::OutOfStep && report.mismatch == Mismatch::Clock)
+        return QStringLiteral("Niepoprawny czas!");
+    return endStatus(report.outcome);
 }
 
 QString moduleErrorStatus()
@@ -190,6 +263,11 @@ QString moduleErrorStatus()
 QString busyStatus()
 {
     return QStringLiteral("Trwa inna operacja z modułem - poczekaj na jej zakończenie!");
+}
+
+QString waitingOutStatus()
+{
+    return QStringLiteral("Oczekiwanie na spóźnione odpowiedzi modułu...");
 }
 
 QString interruptingStatus()

@@ -26,9 +26,14 @@ ClosingMessage verifiedProgrammingMessage(const OperationReport &report);
 
 // The status line as an operation ends so; empty leaves it as it is.
 QString endStatus(Outcome outcome);
+// The same, where the report tells more than the outcome (what was refused
+// before it went out, a clock that is no real time).
+QString endStatus(const OperationReport &report);
 // Said before the message of a module's error code.
 QString moduleErrorStatus();
 QString busyStatus();
+// While the answers to other copies of a resent command are waited out.
+QString waitingOutStatus();
 QString interruptingStatus();
 
 // What to ask before the program ends during the operation; empty when

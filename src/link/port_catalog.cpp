@@ -96,7 +96,7 @@ Entries unixPorts(const QList<QSerialPortInfo> &system)
 
 QList<QSerialPortInfo> systemSerialPorts()
 {
-    if (qEnvironmentVariable("VELMARO_SYSTEM_PORTS") == u"0")
+    if (!systemPortsUsed())
         return {};
     return QSerialPortInfo::availablePorts();
 }

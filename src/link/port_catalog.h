@@ -19,9 +19,7 @@ struct SerialPortEntry {
     bool operator==(const SerialPortEntry &) const = default;
 };
 
-// The serial ports the system reports; none when $VELMARO_SYSTEM_PORTS is
-// "0", so that only the ports folder and the fixed table count (tests and
-// trials with the emulator keep away from the machine's own ports).
+// The serial ports the system reports; none while !systemPortsUsed().
 QList<QSerialPortInfo> systemSerialPorts();
 
 // Every port the system reports, with the ports 1..16 that can be opened

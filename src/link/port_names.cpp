@@ -13,7 +13,7 @@ namespace {
 // COM1..4 are the on-board ports, COM5..12 USB adapters, COM13..16 USB modems.
 QString defaultDevicePath(int number)
 {
-    if (number > LastTablePortNumber)
+    if (number > LastTablePortNumber || !systemPortsUsed())
         return {};
     if (number <= 4)
         return QStringLiteral("/dev/ttyS%1").arg(number - 1);
@@ -24,6 +24,11 @@ QString defaultDevicePath(int number)
 #endif
 
 } // namespace
+
+bool systemPortsUsed()
+{
+    return qEnvironmentVariable("VELMARO_SYSTEM_PORTS") != u"0";
+}
 
 QString portsFolder()
 {

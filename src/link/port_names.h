@@ -16,6 +16,12 @@ constexpr bool isPortNumber(int number)
     return number >= FirstPortNumber && number <= LastPortNumber;
 }
 
+// False when $VELMARO_SYSTEM_PORTS is "0": the machine's own serial ports
+// (the system's list and the fixed table) are neither listed, opened nor
+// probed, so tests and trials with the emulator keep away from them; only the
+// ports folder counts.
+bool systemPortsUsed();
+
 // Where comN links to serial devices live: $VELMARO_PORTS_DIR, else
 // $XDG_CONFIG_HOME/velmaro/ports, else ~/.config/velmaro/ports.
 QString portsFolder();
@@ -24,7 +30,8 @@ QString portLinkPath(int number);
 
 // The device behind a port number: "COMn" on Windows; elsewhere the target of
 // the comN link in the ports folder, or for COM1..16 the fixed table of serial
-// devices. Empty for a number that names no device.
+// devices (none while !systemPortsUsed()). Empty for a number that names no
+// device.
 QString portDevicePath(int number);
 
 #ifndef Q_OS_WIN

@@ -61,6 +61,8 @@ DeviceAccess checkDeviceAccess(const QString &path)
 
 QString adapterDescription(const QString &path)
 {
+    if (!systemPortsUsed())
+        return {};
     const QString location = QFileInfo(path).canonicalFilePath();
     const auto ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &port : ports) {

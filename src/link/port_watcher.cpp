@@ -6,6 +6,7 @@
 #include <QSerialPortInfo>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace velmaro {
 
@@ -33,6 +34,7 @@ void PortWatcher::watch(int number)
 {
     m_number = number;
     m_present = portDevicePresent(number);
+    m_wasPresent = m_present;
     if (number)
         m_timer->start();
     else
@@ -45,6 +47,9 @@ void PortWatcher::check()
     if (present == m_present)
         return;
     m_present = present;
+    // A port that turns up for the first time was never away: nothing to tell.
+    if (present && !std::exchange(m_wasPresent, true))
+        return;
     emit presenceChanged(m_number, present);
 }
 

@@ -16,7 +16,8 @@ public:
 
     explicit PortWatcher(QObject *parent = nullptr);
 
-    // Starts watching the port as it is now; nothing is told for it.
+    // Starts watching the port as it is now; nothing is told for it, nor
+    // for its first appearance: only a port that went away comes back.
     void watch(int number);
     bool isPresent() const { return m_present; }
 
@@ -29,6 +30,7 @@ private:
     QTimer *m_timer;
     int m_number = 0;
     bool m_present = false;
+    bool m_wasPresent = false;
 };
 
 // Whether the port's device is there now, found without opening it.

@@ -5,6 +5,9 @@
 #include "config/text_files.h"
 #include "config/values.h"
 
+#include <QDate>
+#include <QRegularExpression>
+#include <QTime>
 #include <array>
 
 namespace velmaro {
@@ -164,6 +167,23 @@ QString passwordCommand(const QString &accessPassword) { return QStringLiteral("
 QString newPasswordCommand(const QString &modulePassword) { return QStringLiteral("Spass ") + modulePassword; }
 
 QString pinCommand(const QString &simPin) { return QStringLiteral("PIN") + Tab + simPin; }
+
+bool isRealClockLine(const QString &line)
+{
+    static const QRegularExpression date(QStringLiteral("^([0-9]{4})[^0-9]([0-9]{2})[^0-9]([0-9]{2})$"));
+    static const QRegularExpression time(QStringLiteral("^([0-9]{2})[^0-9]([0-9]{2})[^0-9]([0-9]{2})$"));
+    // Date, a separator, time: shorter lines share characters between the two.
+    constexpr qsizetype ShortestClockLine = 19;
+    if (line.size() < ShortestClockLine)
+        return false;
+    const QRegularExpressionMatch day = date.match(line.left(10));
+    const QRegularExpressionMatch hour = time.match(line.right(8));
+    if (!day.hasMatch() || !hour.hasMatch())
+        return false;
+    const auto part = [](const QRegularExpressionMatch &match, int n) { return match.captured(n).toInt(); };
+    return QDate(part(day, 1), part(day, 2), part(day, 3)).isValid()
+        && QTime(part(hour, 1), part(hour, 2), part(hour, 3)).isValid();
+}
 
 QString clockCommand(const QDate &date, const QTime &time)
 {

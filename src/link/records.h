@@ -32,6 +32,10 @@ QString passwordCommand(const QString &accessPassword);                  // "pas
 QString newPasswordCommand(const QString &modulePassword);               // "Spass " + pw
 QString pinCommand(const QString &simPin);                               // "PIN\t" + pin
 QString clockCommand(const QDate &date, const QTime &time);              // "D 2009/3/5 8:4:9"
+// The module's clock line holds a real date and time: a calendar date in its
+// first 10 characters (year, month, day), a time 0-23:0-59:0-59 in its last 8,
+// each part in digits with the module's own separators between them.
+bool isRealClockLine(const QString &line);
 
 // Record lines received from the module, applied to the configuration and
 // its grid. They accept any line; what a field cannot take leaves it as it

@@ -106,12 +106,14 @@ void SerialLink::discardInput()
     m_answer.clear();
 }
 
-void SerialLink::send(const QByteArray &command)
+bool SerialLink::send(const QByteArray &command)
 {
+    if (command.contains(CarriageReturn) || command.contains('\n'))
+        return false;
     if (!isOpen()) {
         if (!m_watchdog->isActive())
             m_watchdog->start(m_answerMs);
-        return;
+        return true;
     }
     // A new answer begins; what a silent or cut answer left behind is no part of it.
     m_answer.clear();
@@ -121,6 +123,7 @@ void SerialLink::send(const QByteArray &command)
     emit commandStarted();
     m_commandEnded = false;
     sendNextCharacter();
+    return true;
 }
 
 void SerialLink::sendNextCharacter()

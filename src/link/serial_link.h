@@ -80,7 +80,9 @@ public:
     // Sends the command and CR, one character per pause, then awaits the
     // answer with the watchdog armed. On a closed port nothing goes out and
     // only the watchdog is armed (unless it runs), so the step still times out.
-    void send(const QByteArray &command);
+    // A command holding a CR or LF would reach the module as two: it is
+    // refused (false), nothing goes out and no watchdog is armed.
+    bool send(const QByteArray &command);
     bool isSending() const { return m_sending; }
     // Puts the rest of the command being sent on the line without pauses, so
     // that closing the port now leaves no half command for the module to

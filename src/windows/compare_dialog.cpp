@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "config/settings_fields.h"
 
 namespace velmaro {
 
@@ -104,7 +103,7 @@ void CompareDialog::compare()
     m_count->setText(QStringLiteral("Wczytywanie..."));
     const QPointer<CompareDialog> self(this);
     const Source after = m_sources.value(m_after->currentIndex());
-    m_sources.value(m_before->currentIndex()).load([self, after](std::optional<ModuleConfig> before, const QString &origin) {
+    m_sources.value(m_before->currentIndex()).load([self, after](std::optional<ComparedSettings> before, const QString &origin) {
         if (self)
             showOrigin(self->m_beforeOrigin, origin);
         if (!self || !before) {
@@ -112,7 +111,7 @@ void CompareDialog::compare()
                 self->m_count->setText(QStringLiteral("Nie porównano: brak ustawień A."));
             return;
         }
-        after.load([self, before](std::optional<ModuleConfig> loaded, const QString &origin) {
+        after.load([self, before](std::optional<ComparedSettings> loaded, const QString &origin) {
             if (!self)
                 return;
             showOrigin(self->m_afterOrigin, origin);
@@ -124,9 +123,10 @@ void CompareDialog::compare()
     });
 }
 
-void CompareDialog::show(const ModuleConfig &before, const ModuleConfig &after)
+void CompareDialog::show(const ComparedSettings &before, const ComparedSettings &after)
 {
-    const QList<Difference> found = differences(readableFields(before), readableFields(after));
+    const Comparison comparison = compareSettings(before, after);
+    const QList<Difference> &found = comparison.differences;
     m_table->setRowCount(int(found.size()));
     for (int row = 0; row < found.size(); ++row) {
         m_table->setItem(row, 0, new QTableWidgetItem(found[row].field));
@@ -135,8 +135,10 @@ void CompareDialog::show(const ModuleConfig &before, const ModuleConfig &after)
     }
     // Every value whole, a telephone number above all; the last column takes what is left.
     m_table->resizeColumnsToContents();
-    m_count->setText(found.isEmpty() ? QStringLiteral("Ustawienia są takie same")
-                                     : QStringLiteral("Różnice: %1").arg(found.size()));
+    QStringList lines{comparisonSummary(comparison)};
+    for (const NotCompared &left : comparison.notCompared)
+        lines << notComparedLine(left);
+    m_count->setText(lines.join(u'\n'));
 }
 
 } // namespace velmaro

@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "config/module_config.h"
+#include "config/settings_comparison.h"
 
 class QComboBox;
 class QLabel;
@@ -22,7 +22,7 @@ public:
     // Gives the settings of one side, now or later, and what they came from
     // when the choice alone does not say (the file's name); nothing when
     // they could not be had (a cancelled file dialog, a failed read).
-    using Loaded = std::function<void(std::optional<ModuleConfig>, const QString &origin)>;
+    using Loaded = std::function<void(std::optional<ComparedSettings>, const QString &origin)>;
     struct Source {
         QString name;
         std::function<void(const Loaded &)> load;
@@ -33,7 +33,7 @@ public:
 private:
     void compare();
     void clearResults();
-    void show(const ModuleConfig &before, const ModuleConfig &after);
+    void show(const ComparedSettings &before, const ComparedSettings &after);
 
     QList<Source> m_sources;
     QComboBox *m_before = nullptr;

@@ -2,14 +2,17 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QTreeView>
 
 namespace velmaro {
 
 namespace {
 
 // The columns of QFileSystemModel.
+constexpr int NameColumn = 0;
 constexpr int SizeColumn = 1;
 constexpr int DateColumn = 3;
 
@@ -44,6 +47,14 @@ QFileDialog *createFileDialog(QWidget *parent, const QString &title, const QStri
     dialog->setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog->setProxyModel(new PolishFileList(dialog));
+    // Kind and date whole ("Zwykły plik", "13.12.2026 15:50"); the name takes what is left.
+    if (auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = details->header();
+        header->setStretchLastSection(false);
+        for (int column = SizeColumn; column <= DateColumn; ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    }
     return dialog;
 }
 

@@ -46,14 +46,16 @@ QTableWidget *findingsTable(QWidget *parent, const QList<Finding> &findings)
 
 } // namespace
 
-FindingsDialog *FindingsDialog::ask(QWidget *parent, const QList<Finding> &findings, std::function<void(bool)> answer)
+FindingsDialog *FindingsDialog::ask(QWidget *parent, const QList<Finding> &findings,
+                                    ProgrammingVerdict::Permission permission, std::function<void(Choice)> answer)
 {
-    auto *dialog = new FindingsDialog(parent, findings, std::move(answer));
+    auto *dialog = new FindingsDialog(parent, findings, permission, std::move(answer));
     dialog->open();
     return dialog;
 }
 
-FindingsDialog::FindingsDialog(QWidget *parent, const QList<Finding> &findings, std::function<void(bool)> answer)
+FindingsDialog::FindingsDialog(QWidget *parent, const QList<Finding> &findings,
+                               ProgrammingVerdict::Permission permission, std::function<void(Choice)> answer)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("findingsDialog"));
@@ -61,10 +63,13 @@ FindingsDialog::FindingsDialog(QWidget *parent, const QList<Finding> &findings, 
     setAttribute(Qt::WA_DeleteOnClose);
     resize(WidthPixels, HeightPixels);
 
-    const bool blocked = hasErrors(findings);
-    auto *summary = new QLabel(blocked ? QStringLiteral("Moduł nie dostanie tych ustawień tak, jak je widać. "
-                                                        "Popraw błędy przed programowaniem.")
-                                       : QStringLiteral("Ustawienia można programować; sprawdź ostrzeżenia."),
+    using Permission = ProgrammingVerdict::Permission;
+    const bool never = permission == Permission::Never;
+    const bool blocked = permission != Permission::Free;
+    auto *summary = new QLabel(never     ? QStringLiteral("Tych ustawień nie można wysłać do modułu. Popraw je albo anuluj.")
+                               : blocked ? QStringLiteral("Moduł nie dostanie tych ustawień tak, jak je widać. "
+                                                          "Popraw błędy przed programowaniem.")
+                                         : QStringLiteral("Ustawienia można programować; sprawdź ostrzeżenia."),
                                this);
     summary->setWordWrap(true);
     auto *count = new QLabel(findingsCount(findings), this);
@@ -72,23 +77,36 @@ FindingsDialog::FindingsDialog(QWidget *parent, const QList<Finding> &findings, 
 
     auto *fix = new QPushButton(QStringLiteral("Popraw"), this);
     fix->setObjectName(QStringLiteral("fix"));
-    auto *program = new QPushButton(blocked ? QStringLiteral("Programuj mimo to") : QStringLiteral("Programuj"), this);
-    program->setObjectName(QStringLiteral("program"));
-    (blocked ? fix : program)->setDefault(true);
+    // Never programmed: no button that would.
+    auto *go = new QPushButton(never     ? QStringLiteral("Anuluj")
+                               : blocked ? QStringLiteral("Programuj mimo to")
+                                         : QStringLiteral("Programuj"),
+                               this);
+    go->setObjectName(never ? QStringLiteral("cancel") : QStringLiteral("program"));
+    (blocked ? fix : go)->setDefault(true);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(count);
     buttons->addStretch();
-    buttons->addWidget(program);
+    buttons->addWidget(go);
     buttons->addWidget(fix);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(summary);
     layout->addWidget(findingsTable(this, findings));
     layout->addLayout(buttons);
 
-    connect(program, &QPushButton::clicked, this, &QDialog::accept);
-    connect(fix, &QPushButton::clicked, this, &QDialog::reject);
-    connect(this, &QDialog::finished, this, [answer = std::move(answer)](int result) { answer(result == Accepted); });
+    // Escape mends where nothing is cancelled, and cancels where nothing may be programmed.
+    constexpr int Fixing = Accepted + 1;
+    connect(go, &QPushButton::clicked, this, never ? &QDialog::reject : &QDialog::accept);
+    connect(fix, &QPushButton::clicked, this, [this] { done(Fixing); });
+    connect(this, &QDialog::finished, this, [never, answer = std::move(answer)](int result) {
+        if (result == Accepted)
+            answer(Choice::Program);
+        else if (result == Fixing || !never)
+            answer(Choice::Fix);
+        else
+            answer(Choice::Cancel);
+    });
 }
 
 } // namespace velmaro

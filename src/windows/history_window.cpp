@@ -69,6 +69,9 @@ HistoryWindow::HistoryWindow(ModuleHistory &history, QWidget *parent) : QWidget(
 
 void HistoryWindow::bringForward()
 {
+    // Opened first over the main window, later where the user left it.
+    if (!testAttribute(Qt::WA_Moved) && parentWidget())
+        move(parentWidget()->window()->frameGeometry().center() - rect().center());
     show();
     raise();
     activateWindow();

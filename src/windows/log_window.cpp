@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "config/private_files.h"
 #include "config/text_files.h"
 #include "file_dialog.h"
 #include "link/communication_log.h"
@@ -129,8 +130,8 @@ void LogWindow::showNewestLine()
 void LogWindow::saveTrace()
 {
     chooseSavePath([this](const QString &path) {
-        if (!writeFileAtomically(path, m_log.text(passwords()).toUtf8()))
-            openMessageBox(this, QMessageBox::Warning, QStringLiteral("Velmaro"), QStringLiteral("Błąd zapisu pliku!"));
+        if (const FileWrite written = writePrivateFile(path, m_log.text(passwords()).toUtf8()); !written)
+            openFileWarning(this, QStringLiteral("Błąd zapisu pliku!"), writeFailure(path, written.failure));
     });
 }
 

@@ -13,6 +13,13 @@ QMessageBox *openMessageBox(QWidget *parent, QMessageBox::Icon icon, const QStri
     return box;
 }
 
+QMessageBox *openFileWarning(QWidget *parent, const QString &text, const QString &failure)
+{
+    QMessageBox *box = openMessageBox(parent, QMessageBox::Warning, QStringLiteral("Velmaro"), text);
+    box->setInformativeText(failure);
+    return box;
+}
+
 QMessageBox *openYesNoQuestion(QWidget *parent, const QString &title, const QString &text,
                                const std::function<void()> &yes)
 {

@@ -10,6 +10,10 @@ namespace velmaro {
 QMessageBox *openMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                             const QString &text);
 
+// A warning, titled "Velmaro", that a file could not be read or written:
+// the window's own text, and below it which file and why.
+QMessageBox *openFileWarning(QWidget *parent, const QString &text, const QString &failure);
+
 // A question with "Tak" and "Nie" ("Nie" the default) that opens without
 // blocking; yes runs once "Tak" is clicked.
 QMessageBox *openYesNoQuestion(QWidget *parent, const QString &title, const QString &text,

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "config/secrets.h"
+
 namespace velmaro {
 
 NewPasswordDialog *NewPasswordDialog::ask(QWidget *parent, const QString &newPassword, std::function<void(bool)> answer)
@@ -29,6 +31,7 @@ NewPasswordDialog::NewPasswordDialog(QWidget *parent, const QString &newPassword
     repeated->setEchoMode(QLineEdit::Password);
     auto *mismatch = new QLabel(this);
     mismatch->setObjectName(QStringLiteral("mismatch"));
+    mismatch->setWordWrap(true);
     auto *program = new QPushButton(QStringLiteral("Programuj"), this);
     program->setObjectName(QStringLiteral("program"));
     program->setDefault(true);
@@ -43,6 +46,10 @@ NewPasswordDialog::NewPasswordDialog(QWidget *parent, const QString &newPassword
     layout->addWidget(program, 3, 0);
     layout->addWidget(cancel, 3, 1);
 
+    // A password the module must not get cannot be confirmed at all.
+    const QString problem = secretProblem(Secret::NewModulePassword, newPassword);
+    mismatch->setText(problem);
+    repeated->setEnabled(problem.isEmpty());
     connect(repeated, &QLineEdit::textChanged, this, [=](const QString &text) {
         const bool same = text == newPassword;
         program->setEnabled(same);

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "config/secrets.h"
 #include "message_box.h"
 
 namespace velmaro {
@@ -48,6 +49,11 @@ void PasswordDialog::confirm()
 {
     if (m_password->text().isEmpty()) {
         openMessageBox(this, QMessageBox::Warning, QStringLiteral("Velmaro"), QStringLiteral("Należy podać hasło!"));
+        return;
+    }
+    const QString problem = secretProblem(Secret::AccessPassword, m_password->text());
+    if (!problem.isEmpty()) {
+        openMessageBox(this, QMessageBox::Warning, QStringLiteral("Velmaro"), problem);
         return;
     }
     accept();

@@ -1,5 +1,7 @@
 #include "port_settings_dialog.h"
 
+#include "config/setup_file.h"
+#include "config/text_files.h"
 #include "config/values.h"
 #include "link/link_device.h"
 #include "link/module_finder.h"
@@ -288,8 +290,8 @@ void PortSettingsDialog::applyChosenPort()
     }
     m_setup.portNumber = static_cast<quint8>(*chosen);
     emit portChosen(m_setup);
-    if (!writeSetupFile(m_setupPath, m_setup)) {
-        reportFailure(QStringLiteral("Nie można zapisać pliku %1.").arg(QDir::toNativeSeparators(m_setupPath)));
+    if (const FileWrite written = writeSetupFile(m_setupPath, m_setup); !written) {
+        reportFailure(writeFailure(m_setupPath, written.failure));
         return;
     }
     accept();

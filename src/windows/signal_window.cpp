@@ -114,7 +114,8 @@ void SignalWindow::showReading(const QString &reply)
     m_value->setText(text);
     // A reading above the scale rises over the outline, up to the window's top.
     const int bottom = OutlineRect.bottom() + 1;
-    const int height = std::clamp(qRound(shownLevel(text) * OutlineRect.height()), 0, bottom);
+    // Clamped before the conversion: a reading may be far beyond int.
+    const int height = qRound(std::clamp(shownLevel(text) * OutlineRect.height(), 0.0, double(bottom)));
     m_bar->setGeometry(OutlineRect.left(), bottom - height, OutlineRect.width(), height);
     // The value rides just above the bar, but a low one stops above
     // "Zamknij" instead of sinking under it.

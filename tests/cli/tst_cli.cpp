@@ -1,4 +1,6 @@
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMap>
 #include <QFile>
 #include <QProcess>
@@ -41,7 +43,11 @@ private slots:
     void checkListsFindings();
     void inputThatIsNoFileIsRefusedAtOnce_data();
     void inputThatIsNoFileIsRefusedAtOnce();
+    void outputThatIsNoFileIsRefusedAtOnce_data();
+    void outputThatIsNoFileIsRefusedAtOnce();
     void diffListsDifferingFields();
+    void diffComparesWholeSettingsOnly_data();
+    void diffComparesWholeSettingsOnly();
 
 private:
     Run run(const QStringList &arguments,
@@ -108,17 +114,25 @@ void CliTest::resaveAppliesTheLoaderRules()
     // Polish texts, odd codes, values the controls do not take, numbers the
     // editors cut and a telephone number too short to keep.
     const Run result = run({QStringLiteral("resave"), fixture(QStringLiteral("odd.ust")), QStringLiteral("x.txt")});
-    QCOMPARE(result.err, QString());
-    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.out, QStringLiteral("Zapisano: x.txt.ust\n"));
     QCOMPARE(readFileBytes(m_folder.filePath(QStringLiteral("x.txt.ust"))),
              readFileBytes(fixture(QStringLiteral("odd-resaved.ust"))));
+    // Every value written otherwise than read is named by its line; plain
+    // decimal and a time in full are the same values.
+    QStringList named;
+    for (const QString &line : result.err.split(u'\n', Qt::SkipEmptyParts))
+        named << line.section(QStringLiteral("wiersz "), 1).section(u':', 0, 0);
+    QCOMPARE(named, (QStringList{"4", "12", "19", "24", "29", "30", "75", "79", "84", "85", "37"}));
+    QVERIFY(result.err.contains(QStringLiteral("błąd: Abonent 3 – Numer telefonu – wiersz 37: „112” ma mniej niż 7 "
+                                               "znaków, plik takiego numeru nie przechowuje; zostanie użyte „+48”.")));
 }
 
 void CliTest::replacedFileIsKeptInTheHistory_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("new") << QStringList{"new", "klient.ust"};
-    QTest::newRow("resave") << QStringList{"resave", fixture(QStringLiteral("odd.ust")), "klient"};
+    QTest::newRow("resave") << QStringList{"resave", fixture(QStringLiteral("new.ust")), "klient"};
 }
 
 // The README's first example must not cost a customer's file.
@@ -202,6 +216,12 @@ void CliTest::checkListsFindings_data()
         << withLines({{27, "+4860123"}}) << 1
         << QStringList{"ostrzeżenie: Abonent 1 – Numer telefonu – „+4860123” ma za mało cyfr, żeby go wybrać.",
                        "Błędy: 0, ostrzeżenia: 1"} << 27 << QByteArray("+4860123");
+    QTest::newRow("number too short to keep")
+        << withLines({{27, "+48112"}}) << 2
+        << QStringList{"ostrzeżenie: Abonent 1 – Numer telefonu – „+48112” ma za mało cyfr, żeby go wybrać.",
+                       "błąd: Abonent 1 – Numer telefonu – wiersz 27: „+48112” ma mniej niż 7 znaków, plik takiego "
+                       "numeru nie przechowuje; zostanie użyte „+48”.",
+                       "Błędy: 1, ostrzeżenia: 1"} << 27 << QByteArray("+48");
     QTest::newRow("number with letters")
         << withLines({{27, "+48 6O1 234"}}) << 2
         << QStringList{"błąd: Abonent 1 – Numer telefonu – „+48 6O1 234”: dozwolony jest tylko „+” na początku i "
@@ -228,9 +248,18 @@ void CliTest::checkListsFindings_data()
                                           << QStringList{utf8Read + u'.', "Błędy: 0, ostrzeżenia: 1"} << 70
                                           << windows1250(QStringLiteral("Zażółć"));
     QTest::newRow("UTF-8 beyond the code page")
-        << withLines({{70, utf8("Alarm \xe2\x98\x85")}}) << 1
+        << mark + withLines({{1, "1234"}, {70, utf8("Alarm \xe2\x98\x85")}}) << 1
         << QStringList{utf8Read + QStringLiteral(", a znaki spoza tej strony kodowej zapisze jako „?”."),
-                       "Błędy: 0, ostrzeżenia: 1"} << 70 << QByteArray("Alarm ?");
+                       "ostrzeżenie: Reakcja 1 – Treść SMS – wiersz 70: „Alarm ★” ma znaki, których nie ma w "
+                       "Windows-1250; zostanie użyte „Alarm ?”.",
+                       "Błędy: 0, ostrzeżenia: 2"} << 70 << QByteArray("Alarm ?");
+    // Without a mark, bytes the code page could not have held are no UTF-8 text of this program.
+    QTest::newRow("UTF-8 beyond the code page, no mark")
+        << withLines({{70, utf8("Alarm \xd0\x96")}}) << 0 << QStringList{"Błędy: 0, ostrzeżenia: 0"} << 70
+        << QByteArray("Alarm \xd0\x96");
+    QTest::newRow("Windows-1250 that is valid UTF-8")
+        << withLines({{70, windows1250(QStringLiteral("ALARM PÓŁNOC"))}}) << 0 << QStringList{"Błędy: 0, ostrzeżenia: 0"}
+        << 70 << windows1250(QStringLiteral("ALARM PÓŁNOC"));
     QTest::newRow("a mark, then Windows-1250")
         << mark + withLines({{70, windows1250(QStringLiteral("Włamanie"))}}) << 1
         << QStringList{"ostrzeżenie: Plik ustawień – Plik zaczyna się znacznikiem UTF-8, ale nie jest poprawnym UTF-8: "
@@ -297,8 +326,12 @@ void CliTest::checkListsFindings()
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(readFileBytes(path), content);
 
+    // resave names what check names of the values it does not keep, and ends as check would for them.
     const Run resaved = run({QStringLiteral("resave"), path, QStringLiteral("wynik")});
-    QCOMPARE(resaved.exitCode, 0);
+    const QStringList said = resaved.err.split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &finding : said)
+        QVERIFY2(lines.contains(finding), qPrintable(finding));
+    QCOMPARE(resaved.exitCode, !said.filter(QStringLiteral("błąd: ")).isEmpty() ? 2 : said.isEmpty() ? 0 : 1);
     const QList<QByteArray> written = readFileBytes(m_folder.filePath(QStringLiteral("wynik.ust"))).split('\n');
     QCOMPARE(written.size(), 323);
     QTEST(written[line - 1].chopped(1), "loaded");
@@ -319,18 +352,72 @@ void CliTest::inputThatIsNoFileIsRefusedAtOnce()
     // Opening a pipe for reading waits for a writer that never comes.
     const QString fifo = m_folder.filePath(QStringLiteral("fifo.ust"));
     QVERIFY(QFile::exists(fifo) || QProcess::execute(QStringLiteral("mkfifo"), {fifo}) == 0);
-    for (const QString &input : {fifo, QStringLiteral("/dev/zero"), m_folder.path()}) {
+    const QString noFile = QStringLiteral("to nie jest zwykły plik (potok, gniazdo albo urządzenie)");
+    for (const auto &[input, reason] : {std::pair{fifo, noFile}, std::pair{QStringLiteral("/dev/zero"), noFile},
+                                        std::pair{m_folder.path(), QStringLiteral("to folder")}}) {
         const Run result = run(QStringList(arguments).replaceInStrings(QStringLiteral("%1"), input));
         QCOMPARE(result.exitCode, 2);
-        QCOMPARE(result.err, QStringLiteral("To nie jest zwykły plik (folder, potok albo urządzenie): %1\n").arg(input));
+        QCOMPARE(result.err, QStringLiteral("Nie można odczytać pliku %1: %2.\n").arg(input, reason));
         QVERIFY(!QFile::exists(m_folder.filePath(QStringLiteral("z-potoku.ust"))));
     }
+}
+
+void CliTest::outputThatIsNoFileIsRefusedAtOnce_data()
+{
+    // "%1" stands for the output, "%2" for the reason.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    // Whether a link to a regular file gets written here, where no module answers.
+    QTest::addColumn<bool>("writesLinkedFile");
+    QTest::newRow("new") << QStringList{"new", "%1"} << "Nie można zapisać pliku %1: %2.\n" << true;
+    QTest::newRow("resave") << QStringList{"resave", fixture(QStringLiteral("new.ust")), "%1"}
+                            << "Nie można zapisać pliku %1: %2.\n" << true;
+    QTest::newRow("read") << QStringList{"read", "%1", "--port", "6", "--password", "1234"}
+                          << "Nie można zapisać pliku %1: %2. Nic nie wysłano.\n" << false;
+    QTest::newRow("trace") << QStringList{"read-clock", "--port", "6", "--trace", "%1"}
+                           << "Nie można zapisać logu do pliku %1: %2 - nic nie wysłano.\n" << true;
+}
+
+// A pipe would hold the command for ever, a device would be replaced by a file.
+void CliTest::outputThatIsNoFileIsRefusedAtOnce()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QFETCH(bool, writesLinkedFile);
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath(QStringLiteral("potok.ust"));
+    const QString linkToFifo = folder.filePath(QStringLiteral("link-potok.ust"));
+    const QString subfolder = folder.filePath(QStringLiteral("folder.ust"));
+    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {fifo}), 0);
+    QVERIFY(QFile::link(fifo, linkToFifo));
+    QVERIFY(QDir().mkdir(subfolder));
+    const QString noFile = QStringLiteral("to nie jest zwykły plik (potok, gniazdo albo urządzenie)");
+    for (const auto &[output, reason] : {std::pair{fifo, noFile}, std::pair{linkToFifo, noFile},
+                                         std::pair{subfolder, QStringLiteral("to folder")}}) {
+        QElapsedTimer clock;
+        clock.start();
+        const Run result = run(QStringList(arguments).replaceInStrings(QStringLiteral("%1"), output));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(output));
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.err, message.arg(output, reason));
+        QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+    }
+
+    // A link to a regular file: the file is written, the link stays.
+    const QString file = folder.filePath(QStringLiteral("plik.ust"));
+    const QString link = folder.filePath(QStringLiteral("link.ust"));
+    QVERIFY(writeFileBytes(file, "old\r\n"));
+    QVERIFY(QFile::link(file, link));
+    run(QStringList(arguments).replaceInStrings(QStringLiteral("%1"), link));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFileBytes(file) != QByteArray("old\r\n"), writesLinkedFile);
 }
 
 void CliTest::diffListsDifferingFields()
 {
     const QByteArray fresh = readFileBytes(fixture(QStringLiteral("new.ust")));
     QStringList lines = QString::fromLatin1(fresh).split(QStringLiteral("\r\n"));
+    lines[0] = QStringLiteral("Tajne9");     // the password: never compared nor printed
     lines[10] = QStringLiteral("07:30:00");  // test time A, not ticked: no difference
     lines[2] = QStringLiteral(" 1 ");        // ticked
     lines[25] = QStringLiteral("40");        // events per hour
@@ -341,7 +428,8 @@ void CliTest::diffListsDifferingFields()
     QVERIFY(writeFileBytes(m_folder.filePath(QStringLiteral("b.ust")), lines.join(QStringLiteral("\r\n")).toLatin1()));
 
     const Run same = run({QStringLiteral("diff"), QStringLiteral("a.ust"), QStringLiteral("a.ust")});
-    QCOMPARE(same.out, QStringLiteral("Ustawienia są takie same\n"));
+    const QString passwordLeftOut = QStringLiteral("Nie porównano: Hasło – hasła nie porównuje się ani nie pokazuje\n");
+    QCOMPARE(same.out, passwordLeftOut + QStringLiteral("Ustawienia są takie same\n"));
     QCOMPARE(same.exitCode, 0);
 
     const Run different = run({QStringLiteral("diff"), QStringLiteral("a.ust"), QStringLiteral("b.ust")});
@@ -350,13 +438,45 @@ void CliTest::diffListsDifferingFields()
                                            "Funkcje specjalne – Max. ilość zdarzeń na godz.: A „30”, B „40”\n"
                                            "Abonent 1 – Numer telefonu: A „+48”, B „+48601234567”\n"
                                            "Reakcja 3 – Zdarzenie: A „”, B „Pobudzenie Wej 1-podanie masy”\n"
-                                           "Reakcja 3 – Reakcja: A „BRAK”, B „SMS”\n"
-                                           "Różnice: 5\n"));
+                                           "Reakcja 3 – Reakcja: A „BRAK”, B „SMS”\n")
+                                + passwordLeftOut + QStringLiteral("Różnice: 5\n"));
     QCOMPARE(different.exitCode, 1);
 
     const Run missing = run({QStringLiteral("diff"), QStringLiteral("a.ust"), QStringLiteral("brak.ust")});
     QCOMPARE(missing.exitCode, 2);
-    QCOMPARE(missing.err, QStringLiteral("Nie można odczytać pliku: brak.ust\n"));
+    QCOMPARE(missing.err, QStringLiteral("Nie można odczytać pliku brak.ust: nie ma takiego pliku.\n"));
+}
+
+void CliTest::diffComparesWholeSettingsOnly_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    const QByteArray whole = readFileBytes(fixture(QStringLiteral("new.ust")));
+    qsizetype tenLines = 0;
+    for (int line = 0; line < 10; ++line)
+        tenLines = whole.indexOf('\n', tenLines) + 1;
+    QTest::newRow("first ten lines")
+        << whole.left(tenLines) << "Pełnych wierszy: 10 zamiast 322 – plik jest ucięty albo to inny plik.";
+    QTest::newRow("cut inside its last line") << whole.chopped(2)
+                                               << "Pełnych wierszy: 321 zamiast 322 – plik jest ucięty albo to inny plik.";
+    QTest::newRow("binary") << QByteArray(whole).replace("????", QByteArray("??\0?", 4))
+                            << "Zawiera bajty, których nie ma w pliku tekstowym (np. NUL).";
+    QTest::newRow("more lines") << whole + "+48601234567\r\n" << "Ma więcej wierszy niż 322.";
+}
+
+// Defaults in place of what a file lacks would compare as if they were settings.
+void CliTest::diffComparesWholeSettingsOnly()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QVERIFY(writeFileBytes(m_folder.filePath(QStringLiteral("cala.ust")), readFileBytes(fixture(QStringLiteral("new.ust")))));
+    QVERIFY(writeFileBytes(m_folder.filePath(QStringLiteral("czesc.ust")), content));
+    for (const QStringList &sides : {QStringList{"cala.ust", "czesc.ust"}, QStringList{"czesc.ust", "cala.ust"}}) {
+        const Run result = run(QStringList{QStringLiteral("diff")} + sides);
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.out, QString());
+        QCOMPARE(result.err, QStringLiteral("czesc.ust nie jest pełnym plikiem ustawień, nie można go porównać. %1\n").arg(reason));
+    }
 }
 
 QTEST_GUILESS_MAIN(CliTest)

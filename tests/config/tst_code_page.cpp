@@ -1,3 +1,5 @@
+#include "config/configuration.h"
+#include "config/settings_file.h"
 #include "config/text_files.h"
 
 #include <QStringDecoder>
@@ -5,6 +7,12 @@
 #include <QTest>
 
 using namespace velmaro;
+
+namespace {
+
+const QString PolishLetters = QString::fromUtf8("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
+
+} // namespace
 
 // The program's own Windows-1250 table against ICU's (where Qt has ICU), files
 // saved by other editors, and text quoted in messages.
@@ -18,6 +26,8 @@ private slots:
     void texts();
     void filesFromOtherEditors_data();
     void filesFromOtherEditors();
+    void everyPairOfPolishLettersReadsBack_data();
+    void everyPairOfPolishLettersReadsBack();
     void quotedTextIsVisible_data();
     void quotedTextIsVisible();
 };
@@ -90,6 +100,13 @@ void CodePageTest::filesFromOtherEditors_data()
     QTest::newRow("UTF-8 without a mark") << QByteArray("\xc5\x81\xc3\xb3" "d\xc5\xba") << QString::fromUtf8("Łódź") << true << false;
     QTest::newRow("a mark, then Windows-1250")
         << QByteArray("\xef\xbb\xbf" "Za\xbf\xf3\xb3\xe6") << QString::fromUtf8("Zażółć") << false << true;
+    // "ÓŁ" is D3 A3, valid UTF-8 for a Cyrillic letter the code page has not.
+    QTest::newRow("Windows-1250 that is valid UTF-8") << QByteArray("ALARM P\xd3\xa3NOC")
+                                                      << QString::fromUtf8("ALARM PÓŁNOC") << false << false;
+    QTest::newRow("UTF-8 beyond the code page, no mark")
+        << QByteArray("\xd0\x96") << QString::fromUtf8("Đ–") << false << false;
+    QTest::newRow("UTF-8 beyond the code page after a mark")
+        << QByteArray("\xef\xbb\xbf\xd0\x96") << QString::fromUtf8("Ж") << true << true;
     // Only the first mark goes; a second is text, and shows as such.
     QTest::newRow("two marks") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf" "a") << QString(QChar(0xfeff)) + u'a' << true << true;
 }
@@ -101,6 +118,30 @@ void CodePageTest::filesFromOtherEditors()
     QTEST(decoded.text, "text");
     QTEST(decoded.encoding == TextEncoding::Utf8, "utf8");
     QTEST(decoded.byteOrderMark, "mark");
+}
+
+void CodePageTest::everyPairOfPolishLettersReadsBack_data()
+{
+    QTest::addColumn<QChar>("first");
+    for (const QChar letter : PolishLetters)
+        QTest::newRow(qPrintable(QString(letter))) << letter;
+}
+
+// A settings file the program writes reads back as written and writes the
+// same bytes again, whichever two letters stand side by side.
+void CodePageTest::everyPairOfPolishLettersReadsBack()
+{
+    QFETCH(QChar, first);
+    for (const QChar second : PolishLetters) {
+        const QString pair = QString(first) + second;
+        Configuration written;
+        written.edit([&](ModuleConfig &values) { values.reaction(1).smsText = pair; });
+        const QByteArray bytes = encodeSettings(written.values());
+        Configuration read;
+        applySettings(read, bytes);
+        QVERIFY2(read.values().reaction(1).smsText == pair, qPrintable(pair));
+        QVERIFY2(encodeSettings(read.values()) == bytes, qPrintable(pair));
+    }
 }
 
 void CodePageTest::quotedTextIsVisible_data()

@@ -79,6 +79,9 @@ void CodeTablesTest::reactionCaptions_data()
     QTest::newRow("-1 none") << -1.0 << "" << false;
     QTest::newRow("fraction none") << 2.5 << "" << false;
     QTest::newRow("huge none") << 1e300 << "" << false;
+    // Read from a settings file: beyond int, so it must be refused before any conversion.
+    QTest::newRow("4.86e10 none") << 4.86001e10 << "" << false;
+    QTest::newRow("-4.86e10 none") << -4.86001e10 << "" << false;
 }
 
 void CodeTablesTest::reactionCaptions()

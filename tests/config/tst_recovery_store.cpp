@@ -87,6 +87,7 @@ private slots:
     void runningProgramsCopyIsNeverTaken();
     void leftCopiesComeNewestFirstAndStayUntilDropped();
     void cleanEndLeavesNothing();
+    void copiesAreTheOwnersAlone();
     void copyFollowsTypingButNotEachKey();
     void nothingIsWrittenWhileNothingIsUnsaved();
 };
@@ -175,6 +176,24 @@ void RecoveryStoreTest::cleanEndLeavesNothing()
         QVERIFY(store.keep({Settings, QString(), Written, QString()}));
     }
     QCOMPARE(filesIn(folder), QStringList());
+}
+
+// A copy holds the module password and the customers' numbers; a folder
+// made readable before keeps what its owner could do, and loses the rest.
+void RecoveryStoreTest::copiesAreTheOwnersAlone()
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("odzyskiwanie"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ReadOther | QFile::ExeOther));
+    RecoveryStore store(folder);
+    QVERIFY(store.keep({Settings, QStringLiteral("a.ust"), Written, QString()}));
+
+    constexpr QFile::Permissions readWrite = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    QCOMPARE(QFile::permissions(folder), readWrite | QFile::ExeOwner | QFile::ExeUser);
+    const QStringList copies = QDir(folder).entryList({QStringLiteral("*.json")});
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(QFile::permissions(QDir(folder).filePath(copies.first())), readWrite);
 }
 
 void RecoveryStoreTest::copyFollowsTypingButNotEachKey()

@@ -53,12 +53,15 @@ void SettingsDocumentTest::saveKeepsTheReplacedFileOnlyWhenItWasReplaced_data()
     QTest::addColumn<bool>("withoutBackup");
     QTest::addColumn<SaveResult>("result");
     QTest::addColumn<int>("kept");
+    QTest::addColumn<QString>("failure");
 
-    QTest::newRow("new file") << false << false << false << false << SaveResult::Saved << 0;
-    QTest::newRow("file replaced") << true << false << false << false << SaveResult::Saved << 1;
-    QTest::newRow("write fails: no copy stays") << true << true << false << false << SaveResult::WriteFailed << 0;
-    QTest::newRow("history unwritable") << true << false << true << false << SaveResult::BackupFailed << 0;
-    QTest::newRow("history unwritable, saved without the copy") << true << false << true << true << SaveResult::Saved << 0;
+    QTest::newRow("new file") << false << false << false << false << SaveResult::Saved << 0 << QString();
+    QTest::newRow("file replaced") << true << false << false << false << SaveResult::Saved << 1 << QString();
+    QTest::newRow("write fails: no copy stays") << true << true << false << false << SaveResult::WriteFailed << 0
+                                                << QStringLiteral("brak uprawnień do zapisu");
+    QTest::newRow("history unwritable") << true << false << true << false << SaveResult::BackupFailed << 0 << QString();
+    QTest::newRow("history unwritable, saved without the copy")
+        << true << false << true << true << SaveResult::Saved << 0 << QString();
 }
 
 void SettingsDocumentTest::saveKeepsTheReplacedFileOnlyWhenItWasReplaced()
@@ -79,7 +82,7 @@ void SettingsDocumentTest::saveKeepsTheReplacedFileOnlyWhenItWasReplaced()
     ModuleHistory history(root.filePath(QStringLiteral("historia")));
     const ModuleConfig saved = withPin(QStringLiteral("2222"));
 
-    SaveResult got;
+    SaveOutcome got;
     {
         std::unique_ptr<ReadOnlyFolder> folder;
         std::unique_ptr<ReadOnlyFolder> historyFolder;
@@ -90,7 +93,8 @@ void SettingsDocumentTest::saveKeepsTheReplacedFileOnlyWhenItWasReplaced()
         got = saveKeepingOld(history, saved, path, withoutBackup);
     }
 
-    QCOMPARE(got, result);
+    QCOMPARE(got.result, result);
+    QTEST(got.failure, "failure");
     QCOMPARE(readBytes(path), result == SaveResult::Saved ? encodeSettings(saved) : before);
     const QList<HistoryEntry> entries = history.entries();
     QCOMPARE(entries.size(), kept);

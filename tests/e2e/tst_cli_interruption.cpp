@@ -110,7 +110,7 @@ void CliInterruptionTest::recordsAfterThePortClosedAreNoAnswer()
 
     const ProgramRun readClock = runCli(folder, {"read-clock"});
     QCOMPARE(readClock.exitCode, 0);
-    QVERIFY2(readClock.errors.contains(QStringLiteral("Data: 20")), qPrintable(readClock.errors));
+    QVERIFY2(readClock.output.startsWith(QStringLiteral("Data: 20")), qPrintable(readClock.errors));
 }
 
 void CliInterruptionTest::signalMidRecordLeavesNoHalfCommand_data()
@@ -147,7 +147,7 @@ void CliInterruptionTest::signalMidRecordLeavesNoHalfCommand()
 
     const ProgramRun readClock = runCli(folder, {"read-clock"});
     QCOMPARE(readClock.exitCode, 0);
-    QVERIFY2(readClock.errors.contains(QStringLiteral("Data: 20")), qPrintable(readClock.errors));
+    QVERIFY2(readClock.output.startsWith(QStringLiteral("Data: 20")), qPrintable(readClock.errors));
 
     // Every command the module got is one the tool meant, whole.
     f.emulator.stop();

@@ -1,16 +1,20 @@
 #include "cli_bench.h"
 
+#include "config/module_history.h"
 #include "config/settings_file.h"
+#include "link/records.h"
 #include "support/core_texts.h"
 #include "support/emulator.h"
 #include "support/ports_folder.h"
 #include "support/program_run.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 using namespace velmaro;
 
@@ -20,6 +24,8 @@ namespace {
 constexpr int Port = 20;
 constexpr int CliTimeoutMs = 20000;
 constexpr qint64 PauseUs = 10000;
+const QString PasswordNotCompared =
+    QStringLiteral("Nie porównano: Hasło – moduł go nie odsyła\n");
 
 // A copy of velmaro-cli in its own folder, which holds the user's
 // configuration folder too (empty unless the test fills it).
@@ -35,10 +41,10 @@ QString copyCli(const QString &folder, QProcessEnvironment &environment)
 // velmaro-cli run from its own folder, with no input: a setup.txt there is
 // the copy's own.
 ProgramRun runCli(const QStringList &arguments, const QString &folder,
-                 QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+                 QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(), int timeoutMs = CliTimeoutMs)
 {
     const QString program = copyCli(folder, environment);
-    return runProgram(program, arguments, folder, environment, CliTimeoutMs);
+    return runProgram(program, arguments, folder, environment, timeoutMs);
 }
 
 QByteArray joinedWithCr(const QList<QByteArray> &commands)
@@ -113,10 +119,13 @@ class CliModuleTest : public QObject {
 private slots:
     void programPutsExactlyTheSequenceOnTheLine();
     void programThenReadBringsTheSameFileBack();
+    void polishLettersReachTheModuleAsWritten();
     void fileWithErrorsIsProgrammedOnlyWhenForced_data();
     void verifyReadsBackWhatTheModuleHolds_data();
     void verifyReadsBackWhatTheModuleHolds();
     void diffComparesAFileWithTheModule();
+    void diffComparesThePinTheModuleSends_data();
+    void diffComparesThePinTheModuleSends();
     void diffWithARefusingModuleSaysSo();
     void newModulePasswordNeedsAClearFile_data();
     void newModulePasswordNeedsAClearFile();
@@ -128,6 +137,10 @@ private slots:
     void readWritesOnlyAWholeAnswer_data();
     void readWritesOnlyAWholeAnswer();
     void lostAnswerIsSentAgainAfterTheWatchdog();
+    void noCommandStartsWhileAnAnswerIsDue_data();
+    void noCommandStartsWhileAnAnswerIsDue();
+    void doubtfulProgrammingExitsOneAndStaysDoubtful_data();
+    void doubtfulProgrammingExitsOneAndStaysDoubtful();
     void silentModuleIsAskedThreeTimes();
     void refusedPasswordEndsAfterPass();
     void errorLineShowsItsCode();
@@ -174,6 +187,28 @@ void CliModuleTest::programThenReadBringsTheSameFileBack()
     QFile readBack(f.folder.filePath("read.ust"));
     QVERIFY(original.open(QIODevice::ReadOnly) && readBack.open(QIODevice::ReadOnly));
     QCOMPARE(readBack.readAll(), original.readAll());
+}
+
+// "ÓŁ" in Windows-1250 is also valid UTF-8, for a letter the module has not.
+void CliModuleTest::polishLettersReachTheModuleAsWritten()
+{
+    Fixture f;
+    QVERIFY(f.emulator.start());
+    const QByteArray text("ALARM P\xd3\xa3NOC");
+    const auto &rows = f.sample.values().reactions;
+    const auto used = std::find_if(rows.begin(), rows.end(), [](const ReactionEntry &row) { return row.reactionCode != u"0"; });
+    QVERIFY(used != rows.end());
+    const int smsLine = 66 + 4 * int(used - rows.begin() + 1);
+    QList<QByteArray> lines = readFileBytes(f.sampleFile).split('\n');
+    lines[smsLine - 1] = text + '\r';
+    QVERIFY(writeFileBytes(f.sampleFile, lines.join('\n')));
+
+    QCOMPARE(f.cli("program", {f.sampleFile}).exitCode, 0);
+
+    const QList<QByteArray> commands = f.commands();
+    QVERIFY(std::any_of(commands.begin(), commands.end(), [&](const QByteArray &command) {
+        return command.startsWith('E') && command.endsWith("\t" + text);
+    }));
 }
 
 void CliModuleTest::fileWithErrorsIsProgrammedOnlyWhenForced_data()
@@ -290,10 +325,16 @@ void CliModuleTest::verifyReadsBackWhatTheModuleHolds_data()
                        "Moduł zawiera inne ustawienia niż wysłane – różnice: 1"};
     QTest::newRow("one record lost")
         << QStringList{"--forget-record", "E10"} << QString() << 1
-        << QStringList{"Reakcja 10 – Zdarzenie: wysłano „24”, moduł zawiera „”",
-                       "Reakcja 10 – Reakcja: wysłano „1”, moduł zawiera „”",
-                       "Reakcja 10 – CLIP / SMS do: wysłano „0”, moduł zawiera „”",
-                       "Moduł zawiera inne ustawienia niż wysłane – różnice: 3"};
+        << QStringList{"Reakcja 10 – Zdarzenie: wysłano „Pobudzenie Wej 4-podanie masy”, moduł zawiera „”",
+                       "Reakcja 10 – Reakcja: wysłano „SMS”, moduł zawiera „BRAK”",
+                       "Moduł zawiera inne ustawienia niż wysłane – różnice: 2"};
+    // "01" is the module's way of writing 1.
+    QTest::newRow("reaction codes sent back with two digits")
+        << QStringList{"--two-digit-reactions"} << QString() << 0 << QStringList{same};
+    QTest::newRow("module with another PIN")
+        << QStringList{"--pin", "5555"} << QString() << 1
+        << QStringList{"PIN: wysłano „4321”, moduł zawiera „5555”",
+                       "Moduł zawiera inne ustawienia niż wysłane – różnice: 1"};
 }
 
 void CliModuleTest::verifyReadsBackWhatTheModuleHolds()
@@ -325,8 +366,8 @@ void CliModuleTest::diffComparesAFileWithTheModule()
 
     const ProgramRun result = f.cli("diff", {f.sampleFile, "module"});
 
-    QCOMPARE(result.output, QStringLiteral("Abonent 8 – Ilość razy: A „3”, B „4”\n"
-                                           "Nie porównano (moduł ich nie odsyła): Hasło, PIN\nRóżnice: 1\n"));
+    QCOMPARE(result.output, QStringLiteral("Abonent 8 – Ilość razy: A „3”, B „4”\n") + PasswordNotCompared
+                                + QStringLiteral("Różnice: 1\n"));
     QCOMPARE(result.exitCode, 1);
 
     // The Polish word works as well; two files take no port nor password.
@@ -337,6 +378,37 @@ void CliModuleTest::diffComparesAFileWithTheModule()
     QCOMPARE(twoFiles.exitCode, 2);
     QCOMPARE(twoFiles.errors, QStringLiteral("--port i --password dotyczą odczytu z modułu, a żadna ze stron nie jest "
                                              "modułem (module albo moduł).\n"));
+}
+
+// The PIN counts when the module's read brings it, and only then.
+void CliModuleTest::diffComparesThePinTheModuleSends_data()
+{
+    QTest::addColumn<QStringList>("emulatorArguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("same PIN") << QStringList{"--pin", "4321"} << 0
+                              << PasswordNotCompared + QStringLiteral("Ustawienia są takie same\n");
+    QTest::newRow("no PIN record") << QStringList{} << 0
+                                   << PasswordNotCompared
+                                          + QStringLiteral("Nie porównano: PIN – moduł nie przysłał PIN-u\n"
+                                                           "Ustawienia są takie same\n");
+    QTest::newRow("another PIN") << QStringList{"--pin", "5555"} << 1
+                                 << QStringLiteral("PIN: A „4321”, B „5555”\n") + PasswordNotCompared
+                                        + QStringLiteral("Różnice: 1\n");
+}
+
+void CliModuleTest::diffComparesThePinTheModuleSends()
+{
+    QFETCH(QStringList, emulatorArguments);
+    Fixture f(emulatorArguments);
+    QVERIFY(f.emulator.start());
+    QCOMPARE(f.cli("program", {f.sampleFile}).exitCode, 0);
+
+    const ProgramRun result = f.cli("diff", {f.sampleFile, "module"});
+
+    QTEST(result.output, "output");
+    QTEST(result.exitCode, "exitCode");
 }
 
 // 0 same, 1 different, 2 usage, file or port: a module that refuses is none of them.
@@ -413,7 +485,7 @@ void CliModuleTest::unwritableTraceIsRefusedBeforeAnythingIsSent()
     const QString trace = f.folder.filePath(QStringLiteral("brak/log.txt"));
     const ProgramRun result = f.cli("program", {f.sampleFile, "--trace", trace});
     QCOMPARE(result.exitCode, 2);
-    QCOMPARE(result.errors, QStringLiteral("Nie można zapisać logu do pliku %1 - nic nie wysłano.\n").arg(trace));
+    QCOMPARE(result.errors, QStringLiteral("Nie można zapisać logu do pliku %1: nie ma takiego folderu - nic nie wysłano.\n").arg(trace));
     QCOMPARE(f.commands(), QList<QByteArray>());
 }
 
@@ -470,14 +542,154 @@ void CliModuleTest::lostAnswerIsSentAgainAfterTheWatchdog()
     Fixture f({"--lose", "3"});
     QVERIFY(f.emulator.start());
 
-    QCOMPARE(f.cli("program", {f.sampleFile}).exitCode, 0);
-    QList<QByteArray> expected = programmingSequence(f.sample.values(), {3, 10});
+    const ProgramRun result = f.cli("program", {f.sampleFile});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.output, QStringLiteral("Moduł zawiera dokładnie te ustawienia\n"));
+    // The resend leaves a doubt, so the module is read back.
+    QList<QByteArray> expected = programmingSequence(f.sample.values(), {3, 10}) + QList<QByteArray>{"pass 1234", "GET"};
     expected.insert(3, expected.at(2));
     QCOMPARE(f.commands(), expected);
 
     const QList<QList<qint64>> times = receivedTimesByCommand(f.emulator);
     const qint64 silenceUs = times.at(3).first() - times.at(2).last();
     QVERIFY2(silenceUs >= 1900000 && silenceUs < 3000000, qPrintable(QString::number(silenceUs)));
+}
+
+// History and run of velmaro-cli in the bench's folder, the emulator's log at hand.
+struct AnswerCount {
+    QList<QByteArray> commands;
+    QList<qint64> startsUs;  // each command's first byte
+};
+
+AnswerCount commandsAndStarts(const Emulator &emulator)
+{
+    AnswerCount count;
+    count.commands = emulator.receivedCommands();
+    for (const QList<qint64> &times : receivedTimesByCommand(emulator))
+        count.startsUs << times.first();
+    return count;
+}
+
+// A module slow for a while answers every copy of a resent command late; the
+// tool must not begin another command while any of those answers is on its way.
+void CliModuleTest::noCommandStartsWhileAnAnswerIsDue_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QStringList>("emulatorArguments");
+    QTest::addColumn<QString>("errorsPart");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("every answer 2.5 s late: set the clock")
+        << QStringList{"set-clock"} << QStringList{"--slow", "0:2500"}
+        << QStringLiteral("Velmaro: Moduł potwierdził przyjęcie ustawień\n") << QString();
+    QTest::newRow("the first five commands 2.5 s late: program, then the check")
+        << QStringList{"program", "{sample}"} << QStringList{"--slow", "5:2500"}
+        << QStringLiteral("Moduł potwierdził przyjęcie ustawień\nCzęść poleceń trzeba było wysłać ponownie, więc "
+                          "ustawienia odczytano z modułu i porównano z wysłanymi.")
+        << QStringLiteral("Moduł zawiera dokładnie te ustawienia\n");
+}
+
+void CliModuleTest::noCommandStartsWhileAnAnswerIsDue()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QStringList, emulatorArguments);
+    QFETCH(QString, errorsPart);
+    QFETCH(QString, output);
+    Fixture f(emulatorArguments);
+    QVERIFY(f.emulator.start());
+    command.replaceInStrings(QStringLiteral("{sample}"), f.sampleFile);
+
+    QElapsedTimer took;
+    took.start();
+    const ProgramRun result = runCli(command + QStringList{"--port", QString::number(Port), "--password", "1234"},
+                                     f.folder.path(), QProcessEnvironment::systemEnvironment(), 120000);
+    qInfo("took %lld ms", took.elapsed());
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.errors.contains(errorsPart), qPrintable(result.errors));
+    QCOMPARE(result.output, output);
+
+    f.emulator.stop();
+    const AnswerCount sent = commandsAndStarts(f.emulator);
+    const QList<EmulatorEvent> answers = f.emulator.answers();
+    int resent = 0;
+    for (qsizetype n = 1; n < sent.commands.size(); ++n)
+        resent += sent.commands[n] == sent.commands[n - 1];
+    QVERIFY2(resent >= 2, qPrintable(QString::number(resent)));
+    for (const EmulatorEvent &answer : answers) {
+        for (qsizetype n = 0; n < sent.commands.size(); ++n) {
+            const bool during = sent.startsUs[n] > answer.timeUs && sent.startsUs[n] < answer.endUs;
+            QVERIFY2(!during || sent.commands[n] == answer.data,
+                     qPrintable(QStringLiteral("%1 began at %2 us, while the answer to %3 went out until %4 us")
+                                    .arg(QString::fromLatin1(sent.commands[n])).arg(sent.startsUs[n])
+                                    .arg(QString::fromLatin1(answer.data)).arg(answer.endUs)));
+        }
+    }
+}
+
+// The bench's sample as velmaro-cli loads it from its file.
+ModuleConfig sampleAsLoaded()
+{
+    QTemporaryDir folder;
+    Configuration written;
+    Configuration loaded;
+    fillSample(written);
+    const QString file = folder.filePath(QStringLiteral("sample.ust"));
+    saveSettingsFile(written.values(), file);
+    loadSettingsFile(loaded, file);
+    return loaded.values();
+}
+
+// Ends the tool cannot vouch for: exit 1, never kept as a plain programming.
+void CliModuleTest::doubtfulProgrammingExitsOneAndStaysDoubtful_data()
+{
+    QTest::addColumn<QStringList>("emulatorArguments");
+    QTest::addColumn<QString>("messagePart");
+    QTest::addColumn<bool>("keptAsDoubtful");
+
+    // With a new password the commands end 21 "A07", 22 "A08", 23 "Spass".
+    // A07's second OK, a second later, lands on A08, whose late refusal
+    // arrives while Spass goes out.
+    const qsizetype a08 = encodeSubscriberRecord(sampleAsLoaded(), 8).size() + 1;
+    const int refusalAfterMs = 1045 - int(a08 - 1) * 10;
+    QTest::newRow("A07 answered twice, A08 refused late")
+        << QStringList{"--twice", "21:1000", "--nok-at", "22", "--late", "22:" + QString::number(refusalAfterMs)}
+        << QStringLiteral("Odpowiedź modułu nie pasuje do polecenia Spass: „NOK” przyszło, zanim polecenie zostało "
+                          "wysłane w całości")
+        << false;
+    QTest::newRow("the new password taken, its answers lost")
+        << QStringList{"--lose-answers-to", "Spass"}
+        << QStringLiteral("Brak odpowiedzi z modułu!\nModuł przyjął wszystkie ustawienia, ale nie potwierdził "
+                          "nowego hasła z pliku „sample.ust”, więc może już je mieć.")
+        << true;
+}
+
+void CliModuleTest::doubtfulProgrammingExitsOneAndStaysDoubtful()
+{
+    QFETCH(QStringList, emulatorArguments);
+    QFETCH(QString, messagePart);
+    QFETCH(bool, keptAsDoubtful);
+    Fixture f(emulatorArguments);
+    QVERIFY(f.emulator.start());
+    f.sample.edit([](ModuleConfig &values) { values.modulePassword = QStringLiteral("5678"); });
+    QVERIFY(saveSettingsFile(f.sample.values(), f.sampleFile));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString data = f.folder.filePath(QStringLiteral("dane"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+
+    const ProgramRun result = runCli({"program", f.sampleFile, "--port", QString::number(Port), "--password", "1234"},
+                                     f.folder.path(), environment, 60000);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.errors.contains(messagePart), qPrintable(result.errors));
+
+    const QList<HistoryEntry> kept = ModuleHistory(data + QStringLiteral("/velmaro/historia")).entries();
+    QVERIFY(std::none_of(kept.begin(), kept.end(),
+                         [](const HistoryEntry &entry) { return entry.kind == HistoryKind::Programmed; }));
+    QCOMPARE(kept.size(), keptAsDoubtful ? 1 : 0);
+    if (keptAsDoubtful) {
+        QCOMPARE(kept.first().kind, HistoryKind::Doubtful);
+        QVERIFY2(kept.first().answer.contains(QStringLiteral("może już je mieć")), qPrintable(kept.first().answer));
+        QCOMPARE(ModuleHistory::content(kept.first()), readFileBytes(f.sampleFile));
+    }
 }
 
 void CliModuleTest::silentModuleIsAskedThreeTimes()
@@ -487,8 +699,9 @@ void CliModuleTest::silentModuleIsAskedThreeTimes()
 
     const ProgramRun result = f.cliWithoutPassword("read-clock");
     QCOMPARE(result.exitCode, 1);
+    // The module's message names the port it came through.
     QCOMPARE(result.errors, QStringLiteral("Odczyt daty i czasu...\nMinął czas odpowiedzi z modułu!\n"
-                                           "Velmaro: Brak odpowiedzi z modułu!\n"));
+                                           "[COM20] Velmaro: Brak odpowiedzi z modułu!\n"));
     QCOMPARE(f.commands(), (QList<QByteArray>{"U", "U", "U"}));
 }
 
@@ -499,7 +712,7 @@ void CliModuleTest::refusedPasswordEndsAfterPass()
 
     const ProgramRun result = f.cli("program", {f.sampleFile});
     QCOMPARE(result.exitCode, 1);
-    QVERIFY(result.errors.endsWith("Odmowa dostępu!\nVelmaro: Moduł odmawia dostępu!\n"));
+    QVERIFY(result.errors.endsWith("Odmowa dostępu!\n[COM20] Velmaro: Moduł odmawia dostępu!\n"));
     QCOMPARE(f.commands(), QList<QByteArray>{"pass 1234"});
 }
 
@@ -524,7 +737,7 @@ void CliModuleTest::unplugMidOperationEndsCleanly()
     QCOMPARE(result.exitCode, 1);
     // The sixth command is the fourth test time: "CLEAR" was confirmed.
     QVERIFY2(result.errors.endsWith("Port odłączony!\n"
-                                    "Velmaro: Połączenie z modułem zostało przerwane - port przestał działać!\n"
+                                    "[COM20] Velmaro: Połączenie z modułem zostało przerwane - port przestał działać!\n"
                                     "Pamięć modułu została wyczyszczona, a programowanie nie zostało dokończone: "
                                     "moduł nie ma teraz swoich ustawień i trzeba go zaprogramować ponownie.\n"),
              qPrintable(result.errors));
@@ -603,17 +816,17 @@ void CliModuleTest::usageAndPortErrors_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("missing file") << QStringList{"program", "missing.ust", "--port", "6", "--password", "1"}
-                                  << "Nie można odczytać pliku: missing.ust\n";
+                                  << "Nie można odczytać pliku missing.ust: nie ma takiego pliku.\n";
     QTest::newRow("no port anywhere") << QStringList{"read-clock"}
                                       << "Brak numeru portu 1..255: podaj --port N (albo --port auto) lub zapisz port w setup.txt.\n";
     QTest::newRow("port outside 1..255") << QStringList{"signal", "--port", "256"}
                                          << "Brak numeru portu 1..255: podaj --port N (albo --port auto) lub zapisz port w setup.txt.\n";
     QTest::newRow("no device behind the port")
         << QStringList{"read-clock", "--port", "6"}
-        << "VELMARO: Błąd otwarcia portu!\nCOM6 (/dev/ttyUSB1): port nie występuje w systemie.\n";
+        << "[COM6] VELMARO: Błąd otwarcia portu!\nCOM6: port nie występuje w systemie.\n";
     QTest::newRow("no link for a port above 16")
         << QStringList{"read-clock", "--port", "40"}
-        << "VELMARO: Błąd otwarcia portu!\nCOM40: port nie występuje w systemie.\n";
+        << "[COM40] VELMARO: Błąd otwarcia portu!\nCOM40: port nie występuje w systemie.\n";
     QTest::newRow("no password on the input") << QStringList{"send-pin", "1111", "--port", "6"}
                                                << "Hasło dostępu: \nNie podano hasła dostępu.\n";
     QTest::newRow("unknown option") << QStringList{"read-clock", "--portt", "6"}

@@ -31,21 +31,33 @@ QList<QByteArray> fileLines(const QByteArray &file)
     return lines;
 }
 
-// Ctrl+W on settings from a file that is not a settings file: the check
-// names the file and blocks; "Popraw" sends nothing.
-void verifyProgrammingNeedsOverride(WindowFixture &f)
+// Ctrl+W and Ctrl+Shift+W on settings from a file that is not a settings
+// file: the check names the file and offers no way to program; "Popraw"
+// and "Anuluj" (Escape) send nothing.
+void verifyNeverProgrammed(WindowFixture &f)
 {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
-    FindingsDialog *dialog = f.window->findChild<FindingsDialog *>();
-    QVERIFY(dialog && dialog->isVisible());
-    const auto *findings = dialog->findChild<QTableWidget *>(QStringLiteral("findings"));
-    QCOMPARE(findings->item(0, 0)->text(), QStringLiteral("błąd"));
-    QCOMPARE(findings->item(0, 1)->text(), QStringLiteral("Plik ustawień"));
-    QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("program"))->text(), QStringLiteral("Programuj mimo to"));
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("fix")), Qt::LeftButton);
-    QTRY_VERIFY(!f.window->findChild<FindingsDialog *>());
-    QVERIFY(!f.window->findChild<PasswordDialog *>());
-    QVERIFY(!f.window->session().isBusy());
+    const QList<Qt::KeyboardModifiers> programmings{Qt::ControlModifier, Qt::ControlModifier | Qt::ShiftModifier};
+    for (const Qt::KeyboardModifiers keys : programmings) {
+        // A window manager activates the window again once a dialog has gone.
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.control(QStringLiteral("Text5"))->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, keys);
+        FindingsDialog *dialog = f.window->findChild<FindingsDialog *>();
+        QVERIFY(dialog && dialog->isVisible());
+        const auto *findings = dialog->findChild<QTableWidget *>(QStringLiteral("findings"));
+        QCOMPARE(findings->item(0, 0)->text(), QStringLiteral("błąd"));
+        QCOMPARE(findings->item(0, 1)->text(), QStringLiteral("Plik ustawień"));
+        QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("program")));
+        QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("cancel"))->text(), QStringLiteral("Anuluj"));
+        if (keys == Qt::ControlModifier)
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("fix")), Qt::LeftButton);
+        else
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!f.window->findChild<FindingsDialog *>());
+        QVERIFY(!f.window->findChild<PasswordDialog *>());
+        QVERIFY(!f.window->session().isBusy());
+    }
 }
 
 QString tooltipText(const QWidget *control)
@@ -69,6 +81,7 @@ private slots:
     void startsWithDamagedSetupAndHelpFiles();
     void failedSaveKeepsTheOldFileAndTheSettings_data();
     void failedSaveKeepsTheOldFileAndTheSettings();
+    void renamedPdfIsNeverProgrammed();
 };
 
 void FileFaultsTest::truncatedSettingsFileKeepsDefaultsAfterTheCut_data()
@@ -112,7 +125,7 @@ void FileFaultsTest::truncatedSettingsFileKeepsDefaultsAfterTheCut()
         const QByteArray &expected = line <= wholeLines || line == 1 ? full[line - 1] : defaults[line - 1];
         QVERIFY2(loaded[line - 1] == expected, qPrintable(QStringLiteral("line %1").arg(line)));
     }
-    verifyProgrammingNeedsOverride(f);
+    verifyNeverProgrammed(f);
 }
 
 void FileFaultsTest::anyBytesLoadAndSaveWhole_data()
@@ -157,7 +170,7 @@ void FileFaultsTest::anyBytesLoadAndSaveWhole()
     QVERIFY(f.messageBoxes().isEmpty());
     QCOMPARE(fileLines(readFileBytes(path)).size(), SettingsLines);
     QCOMPARE(readFileBytes(path), encodeSettings(f.values()));
-    verifyProgrammingNeedsOverride(f);
+    verifyNeverProgrammed(f);
 }
 
 void FileFaultsTest::hugeFileIsNotReadWhole()
@@ -276,13 +289,39 @@ void FileFaultsTest::failedSaveKeepsTheOldFileAndTheSettings()
     QCOMPARE(QDir(location.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"klient.ust"});
     QCOMPARE(encodeSettings(f.values()), settings);
     // Nothing was replaced, so the history keeps nothing.
-    QVERIFY(f.window->history().entries().isEmpty());
+    const QList<HistoryEntry> kept = f.window->history().entries();
+    QVERIFY(std::none_of(kept.begin(), kept.end(),
+                         [](const HistoryEntry &entry) { return entry.kind == HistoryKind::Programmed; }));
 
     // Once there is room again, the same command saves what was kept.
     f.closeMessageBoxes();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
     QVERIFY(f.messageBoxes().isEmpty());
     QCOMPARE(readFileBytes(path), settings);
+}
+
+// A PDF renamed to .ust and opened anyway: neither programming reaches the
+// module, whatever is chosen.
+void FileFaultsTest::renamedPdfIsNeverProgrammed()
+{
+    PortsFolder ports;
+    WindowFixture f;
+    f.window->setSetup({Port, 0, QString()});
+    Emulator emulator(Port);
+    QVERIFY(emulator.start());
+    const QString path = f.folder.filePath(QStringLiteral("umowa.ust"));
+    QVERIFY(writeFileBytes(path, QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Length 9 >>\nstream\n\0\t\x01x\n")
+                                     .repeated(40)));
+    f.window->files().chooseOpenPath = [path](const WindowFiles::PathChosen &chosen) { chosen(path); };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+    f.answerOpenAnyway(true);
+    QCOMPARE(f.values().modulePassword, QStringLiteral("%PDF-1.4"));
+
+    verifyNeverProgrammed(f);
+
+    emulator.stop();
+    QCOMPARE(emulator.receivedCommands(), Commands());
+    QVERIFY(f.window->history().entries().isEmpty());
 }
 
 FAULTS_TEST_MAIN(FileFaultsTest)

@@ -150,6 +150,9 @@ void HistoryTest::keepsEachConfirmedOperationOnly()
     module.reset();
     module = std::make_unique<Emulator>(Port, QStringList{"--refuse"});
     QVERIFY(module->start());
+    // Programming saved nothing; as if saved, the read asks nothing first.
+    QVERIFY(f.window->configuration().isModified());
+    f.window->configuration().markUnmodified();
     const QStringList before = keptFiles(history);
     QCOMPARE(runOperation(f, Qt::Key_R), Outcome::Refused);
     QCOMPARE(keptFiles(history), before);
@@ -170,9 +173,12 @@ void HistoryTest::windowListsOpensAndRemoves()
                          morning.addSecs(600)));
     f.window->configuration().resetToDefaults();
 
+    // Moved aside first: the history opens over the main window, wherever it is.
+    f.window->move(f.window->pos() + QPoint(40, 30));
     HistoryWindow *window = openHistoryWindow(f);
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Historia"));
+    QVERIFY(f.window->frameGeometry().contains(window->frameGeometry().center()));
     QTreeWidget *list = historyList(window);
     QCOMPARE(list->topLevelItemCount(), 2);
     QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("2026-03-02 08:25:00"));

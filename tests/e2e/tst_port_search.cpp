@@ -195,7 +195,7 @@ void PortSearchTest::portAutoRunsOnTheOneModule()
     const QList<QList<QByteArray>> commands = bench.commands();
     if (modules.size() == 1) {
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.errors.contains(QStringLiteral("Data: 20")), qPrintable(run.errors));
+        QVERIFY2(run.output.startsWith(QStringLiteral("Data: 20")), qPrintable(run.errors));
         // The search's clock read, then the command's own, on the module's port.
         QCOMPARE(commands.at(1), (QList<QByteArray>{"U", "U"}));
         return;

@@ -230,12 +230,22 @@ void RecoveryTest::killedWindowsEditsComeBack()
 
     QCOMPARE(next.window->windowTitle(), QStringLiteral("*") + FileTitle + QStringLiteral("klient.ust"));
     next.verifyShows(EditsA);
-    // The undo history starts at the restored settings.
-    QVERIFY(!next.window->findChild<QAction *>(QStringLiteral("cofnij"))->isEnabled());
 
+    // The restored edits are one step above the file as it is on disk.
+    QVERIFY(next.window->findChild<QAction *>(QStringLiteral("cofnij"))->isEnabled());
+    next.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(next.window.get()));
     QWidget *field = control(*next.window, "Text5");
     QTest::mouseClick(field, Qt::LeftButton);
-    QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(encodeSettings(next.window->configuration().values()), encodeSettings(ModuleConfig()));
+    QCOMPARE(next.window->windowTitle(), FileTitle + QStringLiteral("klient.ust"));
+    QVERIFY(!next.window->findChild<QAction *>(QStringLiteral("cofnij"))->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+    next.verifyShows(EditsA);
+    QCOMPARE(next.window->windowTitle(), QStringLiteral("*") + FileTitle + QStringLiteral("klient.ust"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(next.window->windowTitle(), FileTitle + QStringLiteral("klient.ust"));
     Configuration saved;
     QVERIFY(loadSettingsFile(saved, file));

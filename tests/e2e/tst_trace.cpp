@@ -78,6 +78,8 @@ void TraceTest::windowTraceShowsWhatTheModuleGot()
     WindowFixture f;
     f.window->setSetup({Port, 0, QString()});
     f.window->configuration().edit([](ModuleConfig &values) { values.modulePassword.clear(); });
+    // As loaded so: programming saves nothing, and the read after it need not ask to.
+    f.window->configuration().markUnmodified();
     Emulator module(Port, {"--pin", ModulePin});
     QVERIFY(module.start());
 

@@ -54,7 +54,8 @@ void WindowCompareTest::screenFileAndModule()
     QVERIFY(pickListItem(dialog->findChild<QComboBox *>(QStringLiteral("after")), QStringLiteral("Plik ustawień...")));
     QTest::mouseClick(compare, Qt::LeftButton);
     QCOMPARE(tableRows(table), QStringList{"PIN|43219|4321"});
-    QCOMPARE(count->text(), QStringLiteral("Różnice: 1"));
+    // The password is never compared, and says so.
+    QCOMPARE(count->text(), QStringLiteral("Różnice: 1\nNie porównano: Hasło – hasła nie porównuje się ani nie pokazuje"));
     // The file chosen is named beside its side.
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("afterOrigin"))->text(), QStringLiteral("klient.ust"));
     // A new choice leaves no results of the old one standing.
@@ -78,7 +79,9 @@ void WindowCompareTest::screenFileAndModule()
     QVERIFY(rows.contains(QStringLiteral("Czasy testów – [A]|07:30|wyłączony")));
     QVERIFY(rows.contains(QStringLiteral("Reakcja 3 – Treść SMS|Alarm wejście źródło|")));
     QVERIFY(rows.contains(QStringLiteral("Funkcje specjalne – OUT2 (SYRENA) – czas|120|20")));
-    QCOMPARE(count->text(), QStringLiteral("Różnice: %1").arg(rows.size()));
+    // The module sent its PIN, the file's: compared, and the same.
+    QVERIFY(!rows.join(u'\n').contains(QStringLiteral("PIN|")));
+    QCOMPARE(count->text(), QStringLiteral("Różnice: %1\nNie porównano: Hasło – moduł go nie odsyła").arg(rows.size()));
     // The screen is not touched by the read.
     QCOMPARE(f.values().simPin, QStringLiteral("43219"));
     // Every value whole: the columns are as wide as what they hold.

@@ -7,12 +7,41 @@ namespace {
 
 // The programming run of the fixture's configuration: 1 "pass", 2 "CLEAR",
 // 3..10 "T01".."T08", 11 "O01", 12 "O02", 13 "E03", 14 "E10", 15..22
-// "A01".."A08", 23 "Spass".
+// "A01".."A08", 23 "Spass"; a read-back after a resend: 24 "pass" with the
+// new password, 25 "GET".
 constexpr int LastCommand = 23;
+const QList<int> ReadBack{24, 25};
 constexpr int ClearWatchdogMs = 3000;
 // A sound run against the emulator, with room for a loaded machine.
 constexpr int RunMs = 12000;
 const QString Confirmation = QStringLiteral("Moduł potwierdził przyjęcie ustawień");
+// The other copy's answer waited out, then the whole settings read back.
+constexpr int ResendCheckMs = 2000 + 20000;
+const QString CheckedAfterResend = Confirmation
+                                   + QStringLiteral("\nCzęść poleceń trzeba było wysłać ponownie, więc ustawienia "
+                                                    "odczytano z modułu i porównano z wysłanymi.\n\nModuł zawiera "
+                                                    "dokładnie te ustawienia");
+
+// The stand-in that plays the long line hands a settings answer of its own
+// to the read-back a resend brings.
+const QString StandInsSettings = QStringList{
+        "Moduł zawiera inne ustawienia niż wysłane – różnice: 14",
+        "",
+        "Czasy testów – [A]: wysłano „07:30”, moduł zawiera „00:60”",
+        "Czasy testów – [E]: wysłano „23:05”, moduł zawiera „00:60”",
+        "Funkcje specjalne – Uzbrojenie/rozbrojenie IN8: wysłano „2”, moduł zawiera „0”",
+        "Funkcje specjalne – OUT2 (SYRENA) – czas: wysłano „120”, moduł zawiera „20”",
+        "Reakcja 3 – Zdarzenie: wysłano „21”, moduł zawiera „”",
+        "Reakcja 3 – Reakcja: wysłano „3”, moduł zawiera „”",
+        "Reakcja 3 – CLIP / SMS do: wysłano „1”, moduł zawiera „”",
+        "Reakcja 3 – Treść SMS: wysłano „Alarm wejście źródło”, moduł zawiera „”",
+        "Reakcja 10 – Zdarzenie: wysłano „24”, moduł zawiera „”",
+        "Reakcja 10 – Reakcja: wysłano „1”, moduł zawiera „”",
+        "Reakcja 10 – CLIP / SMS do: wysłano „0”, moduł zawiera „”",
+        "Abonent 1 – Numer telefonu: wysłano „+48601234567”, moduł zawiera „+48”",
+        "Abonent 1 – Sterowanie: wysłano „00000001”, moduł zawiera „00000000”",
+        "Abonent 8 – CLIP przez: wysłano „45”, moduł zawiera „30”",
+    }.join(u'\n');
 
 } // namespace
 
@@ -31,9 +60,10 @@ void WindowFaultsTest::programmingSurvives_data()
     addFaultColumns();
     addFirstCommandFaultRows();
     const auto lost = [](const char *name, int command, int watchdogMs) {
+        // A resend leaves a doubt: the module is read back.
         QTest::newRow(name) << QStringList{"--lose", QString::number(command)} << QString() << Outcome::Confirmed
-                            << "Velmaro" << Confirmation << QMessageBox::Information << "Zakończono!"
-                            << RunMs + watchdogMs << sentCommands(LastCommand, command);
+                            << "Velmaro" << CheckedAfterResend << QMessageBox::Information << "Zakończono!"
+                            << RunMs + watchdogMs + ResendCheckMs << sentCommands(LastCommand, command) + ReadBack;
     };
     lost("lost answer to pass", 1, WatchdogMs);
     lost("lost answer to CLEAR", 2, ClearWatchdogMs);
@@ -62,14 +92,17 @@ void WindowFaultsTest::programmingSurvives_data()
         << QStringList{} << HugeAnswer << Outcome::OutOfStep << "Velmaro" << Flood << QMessageBox::Critical
         << OutOfStepStatus << 2000 << QList<int>{1};
     QTest::newRow("100000 characters without CR")
-        << QStringList{} << LongLine << Outcome::Confirmed << "Velmaro" << Confirmation << QMessageBox::Information
-        << "Zakończono!" << RunMs + WatchdogMs << sentCommands(LastCommand, 1);
+        << QStringList{} << LongLine << Outcome::Confirmed << "Velmaro"
+        << CheckedAfterResend.section(u'\n', 0, 2) + u'\n' + StandInsSettings << QMessageBox::Warning << "Zakończono!"
+        << RunMs + WatchdogMs + ResendCheckMs
+        << sentCommands(LastCommand, 1) + ReadBack;
 }
 
 void WindowFaultsTest::programmingSurvives()
 {
     runFault(Qt::Key_W, "pass", [](const ModuleConfig &values) {
-        return programmingSequence(values, {3, 10}, AccessPassword);
+        return programmingSequence(values, {3, 10}, AccessPassword)
+               + Commands{encodeWireText(passwordCommand(values.modulePassword)), "GET"};
     });
 }
 

@@ -58,6 +58,7 @@ class WindowQuitTest : public QObject {
 private slots:
     void quittingDuringAnOperationAsks_data();
     void quittingDuringAnOperationAsks();
+    void questionClosesWhenTheOperationEnds();
 };
 
 void WindowQuitTest::quittingDuringAnOperationAsks_data()
@@ -137,6 +138,31 @@ void WindowQuitTest::quittingDuringAnOperationAsks()
     const Commands received = emulator.receivedCommands();
     QVERIFY(received.size() < sound.size());
     QCOMPARE(received, sound.mid(0, received.size()));
+}
+
+// Left unanswered, the question goes with the operation it was about; the
+// window stays, with the operation's own message.
+void WindowQuitTest::questionClosesWhenTheOperationEnds()
+{
+    PortsFolder ports;
+    WindowFixture f;
+    f.window->setSetup({Port, 0, QString()});
+    Emulator emulator(Port);
+    QVERIFY(emulator.start());
+    QSignalSpy finished(&f.window->session(), &ModuleSession::finished);
+    f.startWithPassword(Qt::Key_W);
+    QTRY_COMPARE_WITH_TIMEOUT(f.control<QLabel>(QStringLiteral("Label25"))->text(),
+                              QStringLiteral("Programowanie czasów testowych..."), RunMs);
+
+    quit(f, Quit::CtrlQ);
+    QVERIFY(shownWithText(f, ProgrammingQuestion));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), RunMs);
+    QCOMPARE(finished.first().first().value<OperationReport>().outcome, Outcome::Confirmed);
+    QTRY_VERIFY(!shownWithText(f, ProgrammingQuestion));
+    QTRY_COMPARE(f.messageBoxes().size(), 1);
+    QCOMPARE(f.messageBoxes().first()->text(), QStringLiteral("Moduł potwierdził przyjęcie ustawień"));
+    QVERIFY(f.window->isVisible());
 }
 
 FAULTS_TEST_MAIN(WindowQuitTest)

@@ -29,9 +29,10 @@ void WindowReadFaultsTest::readingSurvives_data()
 {
     addFaultColumns();
     addFirstCommandFaultRows();
+    // GET waits out the interval in which the lost copy could still be answered.
     QTest::newRow("lost answer to pass")
         << QStringList{"--lose", "1"} << QString() << Outcome::Confirmed << "Velmaro" << Finished
-        << QMessageBox::Information << "Zakończono!" << ReadMs + WatchdogMs << QList<int>{1, 1, 2};
+        << QMessageBox::Information << "Zakończono!" << ReadMs + 2 * WatchdogMs << QList<int>{1, 1, 2};
     QTest::newRow("lost answer to GET")
         << QStringList{"--lose", "2"} << QString() << Outcome::Confirmed << "Velmaro" << Finished
         << QMessageBox::Information << "Zakończono!" << ReadMs + WatchdogMs << QList<int>{1, 2, 2};

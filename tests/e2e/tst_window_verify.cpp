@@ -40,6 +40,7 @@ private slots:
     void readBackTellsWhatTheModuleHolds_data();
     void readBackTellsWhatTheModuleHolds();
     void readBackKeepsTheWindowBusy();
+    void programmingLeavesEditsUnsaved();
 };
 
 void WindowVerifyTest::readBackTellsWhatTheModuleHolds_data()
@@ -58,7 +59,17 @@ void WindowVerifyTest::readBackTellsWhatTheModuleHolds_data()
     QTest::newRow("one record lost")
         << QStringList{"--forget-record", "T05"}
         << "Moduł zawiera inne ustawienia niż wysłane – różnice: 1\n\n"
-           "Czasy testów – [E]: wysłano „23:05”, moduł zawiera „00:60”"
+           "Czasy testów – [E]: wysłano „23:05”, moduł zawiera „wyłączony”"
+        << QMessageBox::Warning;
+    // "01" is the module's way of writing 1.
+    QTest::newRow("reaction codes sent back with two digits")
+        << QStringList{"--two-digit-reactions"} << "Moduł zawiera dokładnie te ustawienia" << QMessageBox::Information;
+    // The PIN counts once the module tells it.
+    QTest::newRow("module with the same PIN")
+        << QStringList{"--pin", "4321"} << "Moduł zawiera dokładnie te ustawienia" << QMessageBox::Information;
+    QTest::newRow("module with another PIN")
+        << QStringList{"--pin", "5555"}
+        << "Moduł zawiera inne ustawienia niż wysłane – różnice: 1\n\nPIN: wysłano „4321”, moduł zawiera „5555”"
         << QMessageBox::Warning;
 }
 
@@ -124,6 +135,40 @@ void WindowVerifyTest::readBackKeepsTheWindowBusy()
     const QList<TraceLine> &trace = f.window->session().log().entries();
     QVERIFY(std::any_of(trace.begin(), trace.end(),
                         [](const TraceLine &line) { return line.sent && line.text == u"GET\r"; }));
+}
+
+// The module got the edit, the file did not: the window still says so, and
+// quitting still asks.
+void WindowVerifyTest::programmingLeavesEditsUnsaved()
+{
+    PortsFolder ports;
+    WindowFixture f;
+    f.window->setSetup({Port, 0, QString()});
+    Emulator emulator(Port);
+    QVERIFY(emulator.start());
+    auto *pin = f.control<QLineEdit>(QStringLiteral("Text6"));
+    pin->setFocus();
+    pin->selectAll();
+    QTest::keyClicks(pin, QStringLiteral("8765"));
+    f.control(QStringLiteral("Text5"))->setFocus();
+    QVERIFY(f.window->windowTitle().startsWith(u'*'));
+
+    startProgramAndVerify(f);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window->session().isBusy() && !f.messageBoxes().isEmpty(), RunMs);
+    QVERIFY(f.messageBoxes().first()->text().startsWith(Confirmed));
+    QTest::keyClick(f.messageBoxes().first(), Qt::Key_Return);
+    QTRY_VERIFY(f.messageBoxes().isEmpty());
+    QVERIFY(f.window->windowTitle().startsWith(u'*'));
+
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.control(QStringLiteral("Text5"))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+    QTRY_COMPARE(f.messageBoxes().size(), 1);
+    QCOMPARE(f.messageBoxes().first()->text(), QStringLiteral("Zapisać zmiany?"));
+    QTest::keyClick(f.messageBoxes().first(), Qt::Key_Escape);
+    QTRY_VERIFY(f.messageBoxes().isEmpty());
+    QVERIFY(f.window->isVisible());
 }
 
 FAULTS_TEST_MAIN(WindowVerifyTest)

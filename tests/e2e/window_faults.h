@@ -469,6 +469,7 @@ inline void runFault(Qt::Key key, const QByteArray &faultCommand,
     QVERIFY2(tookMs <= boundMs + LoadSlackMs, qPrintable(QStringLiteral("%1 ms").arg(tookMs)));
     QTRY_COMPARE(f.messageBoxes().size(), 1);
     QMessageBox *box = f.messageBoxes().first();
+    qInfo("message: %s", qPrintable(box->text()));
     QCOMPARE(box->windowTitle(), title);
     // Which port, and why it would not open.
     QCOMPARE(box->text(), QString(message).replace(QStringLiteral("{port}"), portTitle(Port)));

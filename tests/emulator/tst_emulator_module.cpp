@@ -45,6 +45,7 @@ private slots:
     void answers();
     void clearedModuleSendsDefaults();
     void settingsReadReturnsWhatWasProgrammed();
+    void twoDigitReactionsOnRequest();
     void clearKeepsPasswordAndPin();
     void newSessionNeedsThePasswordAgain();
     void faults_data();
@@ -126,6 +127,23 @@ void EmulatorModuleTest::settingsReadReturnsWhatWasProgrammed()
     QCOMPARE(answer.at(73), "T02\t00:60");
     QCOMPARE(answer.at(80), "O01\t2\t0\t1\t1\t0\t120\t45\t10\t1");
     QCOMPARE(answer.at(81), "PIN\t4321");
+}
+
+// Only the one-digit reaction codes of a read grow a zero; what is stored stays.
+void EmulatorModuleTest::twoDigitReactionsOnRequest()
+{
+    Module::Settings settings;
+    settings.twoDigitReactions = true;
+    Module module(settings, fixedClock);
+    lastAnswer(module, programmingSequence() + Lines {"E10\t22\t12\t1\tx"});
+    const Lines answer = module.answer("GET");
+
+    QCOMPARE(answer.at(8 + 6), "E07\t21\t03\t2\tAlarm wejście 1");
+    QCOMPARE(answer.at(8 + 9), "E10\t22\t12\t1\tx");
+    QCOMPARE(answer.at(8 + 63), "E64\t41\t01\t8\t");
+    // A cleared row: "0" as "00".
+    QCOMPARE(answer.at(8), "E01\t0\t00\t0\t");
+    QCOMPARE(answer.at(0), "A01\t+48601234567\t00000001\t20\t10\t2");
 }
 
 void EmulatorModuleTest::clearKeepsPasswordAndPin()

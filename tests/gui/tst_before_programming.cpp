@@ -92,6 +92,7 @@ private slots:
     void findingsDecide_data();
     void findingsDecide();
     void newPasswordMustBeTypedAgain();
+    void newPasswordWithAControlCharacterCannotBeConfirmed();
 };
 
 void BeforeProgrammingTest::cleanSettingsGoStraightToTheAccessPassword()
@@ -129,6 +130,11 @@ void BeforeProgrammingTest::findingsDecide_data()
         << "601234567" << Change([](ModuleConfig &v) { v.reaction(1).subscriberNo = QStringLiteral("0"); })
         << QStringList{"błąd|Abonent 2 – Numer telefonu", "ostrzeżenie|Reakcja 1 – CLIP / SMS do"}
         << "Programuj mimo to" << "fix" << "Błędy: 1, ostrzeżenia: 1" << "Text1" << 2;
+    // "Popraw" leads past a warning listed first to the error.
+    QTest::newRow("warning listed before the error")
+        << "+48 512-345-678" << Change([](ModuleConfig &v) { v.testTimes[1] = {1, QStringLiteral("12:00:00")}; })
+        << QStringList{"ostrzeżenie|Czasy testów – [B]", "błąd|Abonent 2 – Numer telefonu"} << "Programuj mimo to"
+        << "fix" << "Błędy: 1, ostrzeżenia: 1" << "Text1" << 2;
     QTest::newRow("SMS reaction far down the table")
         << QString() << Change([](ModuleConfig &v) {
                v.reaction(40) = {QStringLiteral("22"), QStringLiteral("1"), QStringLiteral("1"), QString()};
@@ -226,6 +232,25 @@ void BeforeProgrammingTest::newPasswordMustBeTypedAgain()
     click(program);
     QTRY_VERIFY(f.programmingAsksForAccess());
     f.endProgramming();
+}
+
+// Whatever the findings let through, such a password is never sent.
+void BeforeProgrammingTest::newPasswordWithAControlCharacterCannotBeConfirmed()
+{
+    QWidget owner;
+    owner.show();
+    QList<bool> answers;
+    NewPasswordDialog *dialog =
+        NewPasswordDialog::ask(&owner, QStringLiteral("ab\rCLEAR"), [&answers](bool confirmed) { answers << confirmed; });
+    auto *repeated = dialog->findChild<QLineEdit *>(QStringLiteral("repeatedPassword"));
+    auto *program = dialog->findChild<QPushButton *>(QStringLiteral("program"));
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("mismatch"))->text(),
+             QStringLiteral("Nowe hasło modułu zawiera znak sterujący (kod 13) - dozwolone są tylko znaki widoczne i "
+                            "odstęp; nic nie wysłano do modułu."));
+    QVERIFY(!repeated->isEnabled());
+    QVERIFY(!program->isEnabled());
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QVERIFY(answers.isEmpty() || answers == QList<bool>{false});
 }
 
 QTEST_MAIN(BeforeProgrammingTest)

@@ -38,7 +38,8 @@ class LogAndPasswordTest : public QObject {
 private slots:
     void passwordIsGivenOnce_data();
     void passwordIsGivenOnce();
-    void emptyPasswordIsRefusedAndDialogStays();
+    void refusedPasswordKeepsTheDialog_data();
+    void refusedPasswordKeepsTheDialog();
     void cancellingGivesNoPassword_data();
     void cancellingGivesNoPassword();
 
@@ -76,25 +77,44 @@ void LogAndPasswordTest::passwordIsGivenOnce()
     QTRY_VERIFY(dialog.isNull());
 }
 
-void LogAndPasswordTest::emptyPasswordIsRefusedAndDialogStays()
+void LogAndPasswordTest::refusedPasswordKeepsTheDialog_data()
 {
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("empty") << "" << "Należy podać hasło!";
+    // Pasted: the CR would end the command and make CLEAR one of its own.
+    QTest::newRow("CR and a command")
+        << "1234\rCLEAR"
+        << "Hasło dostępu zawiera znak sterujący (kod 13) - dozwolone są tylko znaki widoczne i odstęp; nic nie "
+           "wysłano do modułu.";
+    QTest::newRow("DEL") << "12\x7f"
+                         << "Hasło dostępu zawiera znak sterujący (kod 127) - dozwolone są tylko znaki widoczne i "
+                            "odstęp; nic nie wysłano do modułu.";
+}
+
+void LogAndPasswordTest::refusedPasswordKeepsTheDialog()
+{
+    QFETCH(QString, entered);
     QWidget owner;
     owner.show();
     Answers answers;
     PasswordDialog *dialog = PasswordDialog::ask(&owner, answers.callback());
+    auto *entry = dialog->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    entry->setText(entered);
 
     dialog->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
 
     QMessageBox *warning = openMessageBox(dialog);
     QVERIFY(warning);
-    QCOMPARE(warning->text(), QStringLiteral("Należy podać hasło!"));
+    QTEST(warning->text(), "warning");
     QCOMPARE(warning->windowTitle(), QStringLiteral("Velmaro"));
     QCOMPARE(warning->icon(), QMessageBox::Warning);
     QVERIFY(dialog->isVisible());
     QVERIFY(answers.received.isEmpty());
 
     warning->close();
-    QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("Text1")), QStringLiteral("abc"));
+    entry->clear();
+    QTest::keyClicks(entry, QStringLiteral("abc"));
     dialog->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
     QCOMPARE(answers.received, QList<std::optional<QString>>{QStringLiteral("abc")});
 }
@@ -217,6 +237,8 @@ void LogAndPasswordTest::saveWritesTheTraceOrSaysItCannot()
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), log.text().toUtf8());
+    // A trace may hold passwords: the owner's alone.
+    QCOMPARE(written.permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     QVERIFY(!window.findChild<QMessageBox *>());
 
     path = folder.filePath(QStringLiteral("brak/log.txt"));

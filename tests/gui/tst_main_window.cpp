@@ -4,11 +4,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -206,6 +208,7 @@ private slots:
     void loadShowsFileTitleAndFirstSubscriber();
     void newSettingsStartAnUntitledDocument();
     void cancelledDialogsChangeNothing();
+    void failedSaveIsReported_data();
     void failedSaveIsReported();
     void fileThatCannotBeOpenedIsReported();
 
@@ -246,7 +249,8 @@ void MainWindowTest::startsWithDefaultsAndHiddenControls()
     QVERIFY(fixture.command("drukuj")->isEnabled());
     QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
-    QCOMPARE(window.minimumSize(), window.maximumSize());
+    // Never taller than its screen: what does not fit scrolls.
+    QVERIFY(window.frameGeometry().height() <= window.screen()->availableGeometry().height());
 
     for (const char *name : {"Check3", "Combo5", "Combo6", "Combo7", "Combo8", "Text8", "Text9", "UpDown4", "UpDown5"})
         QVERIFY2(!fixture.control(QLatin1String(name))->isVisible(), name);
@@ -519,15 +523,31 @@ void MainWindowTest::cancelledDialogsChangeNothing()
     QVERIFY(QDir(fixture.folder.path()).entryList({QStringLiteral("*.ust")}).isEmpty());
 }
 
+void MainWindowTest::failedSaveIsReported_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing folder") << "missing/folder/alarm" << "nie ma takiego folderu";
+    QTest::newRow("pipe") << "alarm" << "to nie jest zwykły plik (potok, gniazdo albo urządzenie)";
+}
+
+// Under the window's own message: which file and why.
 void MainWindowTest::failedSaveIsReported()
 {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
     Fixture fixture;
-    fixture.saveAnswer = fixture.folder.filePath(QStringLiteral("missing/folder/alarm"));
+    const QString written = fixture.folder.filePath(QStringLiteral("alarm.ust"));
+    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {written}), 0);
+    fixture.saveAnswer = fixture.folder.filePath(name);
 
     fixture.command("zapiszustjako")->trigger();
 
     fixture.verifyWarning(QStringLiteral("Błąd zapisu pliku!"));
+    QCOMPARE(fixture.messageBox()->informativeText(),
+             QStringLiteral("Nie można zapisać pliku %1: %2.").arg(settingsFilePath(fixture.saveAnswer), reason));
     QCOMPARE(fixture.window->windowTitle(), FileTitle + QStringLiteral("alarm"));
+    QVERIFY(!QFileInfo(written).isFile());
 }
 
 void MainWindowTest::fileThatCannotBeOpenedIsReported()
@@ -637,6 +657,7 @@ void MainWindowTest::closingDuringAnOperationInterruptsItAndClosesThePort()
     QVERIFY(emulator.start());
     Fixture fixture;
     fixture.window->setSetup({Port, 0, QString()});
+    fixture.window->configuration().edit([](ModuleConfig &values) { values.simPin = QStringLiteral("4321"); });
 
     fixture.control<QPushButton>(QStringLiteral("Command2"))->click();
     QVERIFY(fixture.giveAccessPassword());

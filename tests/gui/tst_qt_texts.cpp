@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -14,6 +16,8 @@
 
 #include "app/main_window.h"
 #include "app/qt_texts.h"
+#include "config/configuration.h"
+#include "config/settings_file.h"
 #include "support/core_texts.h"
 
 using namespace velmaro;
@@ -27,6 +31,7 @@ private slots:
     void initTestCase();
     void textFieldMenuIsPolish();
     void settingsFileDialogIsPolish();
+    void saveAsAsksBeforeReplacing();
 };
 
 void QtTextsTest::initTestCase() { QVERIFY(installQtPolishTexts(*qApp)); }
@@ -97,11 +102,64 @@ void QtTextsTest::settingsFileDialogIsPolish()
     QCOMPARE(cell(3), polish.toString(QFileInfo(folder.filePath(QStringLiteral("notatka.txt"))).lastModified(),
                                       QLocale::ShortFormat));
     QCOMPARE(list->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Data modyfikacji"));
+    // Kind and date shown whole, not "Zw…wy", "13.12.2…6".
+    for (const int column : {2, 3})
+        QTRY_VERIFY2(list->columnWidth(column) > list->fontMetrics().horizontalAdvance(cell(column)), qPrintable(cell(column)));
 
     QPushButton *cancel = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel);
     QCOMPARE(cancel->text(), QStringLiteral("Anuluj"));
     QTest::mouseClick(cancel, Qt::LeftButton);
     QVERIFY(!dialog->isVisible() || dialog->isHidden());
+}
+
+// "Zapisz ustawienia jako" onto a file that exists: Qt's own question, in
+// Polish; "Nie" keeps the file, "Tak" replaces it. The name is checked with
+// the extension the save adds.
+void QtTextsTest::saveAsAsksBeforeReplacing()
+{
+    QTemporaryDir folder;
+    MainWindow window{FileLocations(folder.path())};
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QString path = folder.filePath(QStringLiteral("klient.ust"));
+    const QByteArray customers = QByteArray("klienta\r\n");
+    QVERIFY(writeFileBytes(path, customers));
+    window.configuration().edit([](ModuleConfig &values) { values.simPin = QStringLiteral("1111"); });
+
+    for (const QString &answer : {QStringLiteral("Nie"), QStringLiteral("Tak")}) {
+        window.findChild<QAction *>(QStringLiteral("zapiszustjako"))->trigger();
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = window.findChild<QFileDialog *>()) && dialog->isVisible());
+        dialog->setDirectory(folder.path());
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("klient"));
+
+        // Qt asks in a modal box of its own, answered once it shows.
+        QString asked;
+        QTimer::singleShot(0, this, [&asked, &answer] {
+            auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!question)
+                return;
+            asked = question->text();
+            for (QAbstractButton *button : question->buttons()) {
+                if (button->text().remove(u'&') == answer)
+                    button->click();
+            }
+        });
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY2(asked.contains(QStringLiteral("klient.ust")) && asked.contains(QStringLiteral("istnieje")),
+                 qPrintable(asked));
+        if (answer == u"Nie") {
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(readFileBytes(path), customers);
+            dialog->reject();
+        } else {
+            QTRY_VERIFY(!window.findChild<QFileDialog *>());
+            QCOMPARE(readFileBytes(path), encodeSettings(window.configuration().values()));
+        }
+    }
 }
 
 QTEST_MAIN(QtTextsTest)

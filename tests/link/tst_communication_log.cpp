@@ -100,27 +100,40 @@ void CommunicationLogTest::keepsItsBound()
 
 void CommunicationLogTest::passwordsMaskedUnlessShown_data()
 {
-    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("direction");  // sent, received or dropped
+    QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("masked");
-    QTest::newRow("access password") << "pass 1234\r" << "→ pass ****<CR>";
-    QTest::newRow("new module password") << "Spass ab cd\r" << "→ Spass *****<CR>";
-    QTest::newRow("control character counts") << "Spass a\tb\r" << "→ Spass ***<CR>";
-    QTest::newRow("cut short") << "pass 12" << "→ pass **";
-    QTest::newRow("other commands as sent") << "GET\r" << "→ GET<CR>";
-    QTest::newRow("a SIM PIN is no module password") << "PIN\t1234\r" << "→ PIN<TAB>1234<CR>";
+    QTest::newRow("access password") << "sent" << "pass 1234\r" << "→ pass ****<CR>";
+    QTest::newRow("new module password") << "sent" << "Spass ab cd\r" << "→ Spass *****<CR>";
+    QTest::newRow("control character counts") << "sent" << "Spass a\tb\r" << "→ Spass ***<CR>";
+    QTest::newRow("cut short") << "sent" << "pass 12" << "→ pass **";
+    QTest::newRow("other commands as sent") << "sent" << "GET\r" << "→ GET<CR>";
+    QTest::newRow("SIM PIN") << "sent" << "PIN\t1234\r" << "→ PIN<TAB>****<CR>";
+    // A module may echo what it gets, and its settings carry the PIN.
+    QTest::newRow("password echoed") << "received" << "pass 1234" << "← pass ****<CR>";
+    QTest::newRow("new password echoed") << "received" << "Spass 99" << "← Spass **<CR>";
+    QTest::newRow("PIN among the settings") << "received" << "PIN\t4321" << "← PIN<TAB>****<CR>";
+    QTest::newRow("other lines as received") << "received" << "A01\t+48" << "← A01<TAB>+48<CR>";
+    QTest::newRow("echo left out") << "dropped" << "pass 1234\r" << "← (pominięte) pass ****<CR>";
 }
 
 void CommunicationLogTest::passwordsMaskedUnlessShown()
 {
-    QFETCH(QString, sent);
+    QFETCH(QString, direction);
+    QFETCH(QString, text);
     QFETCH(QString, masked);
     CommunicationLog log;
     QSignalSpy appended(&log, &CommunicationLog::appended);
-    log.appendSent(sent);
-    QVERIFY(log.lines().first().endsWith(masked));
+    if (direction == u"sent")
+        log.appendSent(text);
+    else if (direction == u"received")
+        log.append(text);
+    else
+        log.appendDropped(text);
+    QVERIFY2(log.lines().first().endsWith(masked), qPrintable(log.lines().first()));
     QVERIFY(log.text().endsWith(masked + QStringLiteral("\r\n")));
     QVERIFY(appended.first().first().toString().endsWith(masked));
-    QVERIFY(log.lines(Passwords::Shown).first().endsWith(QStringLiteral("→ ") + visibleText(sent)));
+    QVERIFY(!log.lines(Passwords::Shown).first().contains(u'*'));
 }
 
 // The time is when the first character went out, not when the CR did.

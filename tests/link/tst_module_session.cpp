@@ -18,7 +18,9 @@ using Commands = QList<QByteArray>;
 using Operation = void (*)(ModuleSession &);
 using Answer = ScriptedDevice::Answer;
 
+using Change = std::function<void(ModuleConfig &)>;
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(Change)
 
 namespace {
 
@@ -38,15 +40,12 @@ std::optional<Answer> soundAnswer(const ModuleConfig &held, const QByteArray &co
 }
 
 // Answers by command number that differ from the sound ones: an empty
-// answer is a lost one; a number after '@' delays the answer by that many ms.
+// answer is a lost one; a number after '@' delays the answer by that many ms;
+// '|' separates further answers to the same command, each timed from its CR.
 using Faults = QMap<int, QByteArray>;
 
-std::optional<Answer> faultyAnswer(const ModuleConfig &held, const Faults &faults, const QByteArray &command,
-                                   int number)
+std::optional<Answer> scriptedAnswer(const ModuleConfig &held, const QByteArray &fault, const QByteArray &command)
 {
-    if (!faults.contains(number))
-        return soundAnswer(held, command);
-    const QByteArray fault = faults.value(number);
     if (fault.isEmpty())
         return std::nullopt;
     const qsizetype at = fault.lastIndexOf('@');
@@ -54,6 +53,18 @@ std::optional<Answer> faultyAnswer(const ModuleConfig &held, const Faults &fault
         return Answer{fault};
     const QByteArray bytes = fault.left(at);
     return Answer{bytes.isEmpty() ? soundAnswer(held, command)->bytes : bytes, fault.mid(at + 1).toInt()};
+}
+
+QList<Answer> faultyAnswers(const ModuleConfig &held, const Faults &faults, const QByteArray &command, int number)
+{
+    if (!faults.contains(number))
+        return {*soundAnswer(held, command)};
+    QList<Answer> answers;
+    for (const QByteArray &fault : faults.value(number).split('|')) {
+        if (const std::optional<Answer> answer = scriptedAnswer(held, fault, command))
+            answers << *answer;
+    }
+    return answers;
 }
 
 // A session over an in-memory line and a clock the test moves.
@@ -66,12 +77,27 @@ struct Fixture {
     ModuleConfig held;  // what the module holds and hands back to "GET"
     QList<Outcome> outcomes;
     QList<OperationReport> reports;  // as finished() carried them
+    struct Due {
+        int command;  // its number from 1
+        qint64 atMs;
+    };
+    QList<Due> answersDue;  // when each answer the module gives arrives
 
     explicit Fixture(const Faults &faults = {})
     {
         held.simPin = QStringLiteral("7777");
-        device.setScript([this, faults](const QByteArray &command, int number) {
-            return faultyAnswer(held, faults, command, number);
+        // A PIN the module takes (the default "????" is refused).
+        configuration.edit([](ModuleConfig &values) { values.simPin = QStringLiteral("4321"); });
+        configuration.markUnmodified();
+        device.setScript([this, faults](const QByteArray &command, int number) -> std::optional<Answer> {
+            const QList<Answer> answers = faultyAnswers(held, faults, command, number);
+            for (const Answer &answer : answers)
+                answersDue << Due{number, clock.nowMs() + answer.afterMs};
+            for (qsizetype n = 1; n < answers.size(); ++n)
+                device.deliverAfter(answers[n].bytes, answers[n].afterMs);
+            if (answers.isEmpty())
+                return std::nullopt;
+            return answers.first();
         });
         session.setPortNumber(1);
         QObject::connect(&session, &ModuleSession::finished, [this](const OperationReport &report) {
@@ -131,6 +157,8 @@ class ModuleSessionTest : public QObject {
 private slots:
     void operations_data();
     void operations();
+    void refusedInputSendsNothing_data();
+    void refusedInputSendsNothing();
     void programSendsTheConfigurationInOrder_data();
     void programSendsTheConfigurationInOrder();
     void readTakesEveryRecordWhateverComesBetween_data();
@@ -154,6 +182,8 @@ private slots:
     void staleBytesNeverAnswer();
     void lateAnswersOfAnEarlierRunNeverPass_data();
     void lateAnswersOfAnEarlierRunNeverPass();
+    void answersAreCountedNotGuessed_data();
+    void answersAreCountedNotGuessed();
     void floodEndsTheOperationAtOnce();
     void clearedModuleIsSaidOnEveryOtherEnd_data();
     void clearedModuleIsSaidOnEveryOtherEnd();
@@ -190,6 +220,12 @@ void ModuleSessionTest::operations_data()
     QTest::newRow("two clock lines: one is another answer's")
         << &readClock << Faults{{1, ClockLine + '\r' + ClockLine + "\rOK\r"}} << Outcome::OutOfStep << Commands{"U"}
         << QStringList{outOfStep("U", "przed datą i czasem przyszły inne wiersze")} << OutOfStepStatus << -1;
+    QTest::newRow("clock cut to the year's start")
+        << &readClock << Faults{{1, "20\rOK\r"}} << Outcome::OutOfStep << Commands{"U"}
+        << QStringList{"Velmaro: Moduł przysłał niepoprawny czas: 20"} << "Niepoprawny czas!" << -1;
+    QTest::newRow("clock beyond every range")
+        << &readClock << Faults{{1, "2026/13/45 25:61:99\rOK\r"}} << Outcome::OutOfStep << Commands{"U"}
+        << QStringList{"Velmaro: Moduł przysłał niepoprawny czas: 2026/13/45 25:61:99"} << "Niepoprawny czas!" << -1;
     QTest::newRow("silent module: U three times, 2000 ms after each and a quiet line")
         << &readClock << Faults{{1, ""}, {2, ""}, {3, ""}} << Outcome::NoAnswer << Commands{"U", "U", "U"}
         << QStringList{NoAnswer} << "Minął czas odpowiedzi z modułu!" << 3 * (QuietMs + sendingMs("U") + 2000);
@@ -200,7 +236,7 @@ void ModuleSessionTest::operations_data()
         << &setClock << Faults{{2, "@1950"}} << Outcome::Confirmed << Commands{pass, date} << QStringList{Confirmed}
         << "Zakończono!" << QuietMs + passMs + sendingMs(date) - SerialLink::CharacterPauseMs + 1950;
     QTest::newRow("no answer in 2000 ms: the same command again")
-        << &setClock << Faults{{2, "@2050"}} << Outcome::Confirmed << Commands{pass, date, date}
+        << &setClock << Faults{{2, ""}} << Outcome::Confirmed << Commands{pass, date, date}
         << QStringList{Confirmed} << "Zakończono!" << -1;
     QTest::newRow("refused password: nothing more is sent")
         << &setClock << Faults{{1, "NOK\r"}} << Outcome::Refused << Commands{pass} << QStringList{Refused}
@@ -273,6 +309,64 @@ void ModuleSessionTest::operations()
     QCOMPARE(f.device.commands().size(), commands.size());
 }
 
+void ModuleSessionTest::refusedInputSendsNothing_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QString>("password");  // given at the prompt
+    QTest::addColumn<int>("prompts");
+    QTest::addColumn<QString>("message");
+
+    const Change none = [](ModuleConfig &) {};
+    const QString pinRule = QStringLiteral("Velmaro: PIN musi mieć od 4 do 8 cyfr (0-9) - nic nie wysłano do modułu.");
+    const auto control = [](const QString &field, int code) {
+        return QStringLiteral("Velmaro: %1 zawiera znak sterujący (kod %2) - dozwolone są tylko znaki widoczne i "
+                              "odstęp; nic nie wysłano do modułu.")
+            .arg(field)
+            .arg(code);
+    };
+    QTest::newRow("default PIN") << Operation([](ModuleSession &session) { session.sendPin(QStringLiteral("????")); })
+                                 << none << "1234" << 0 << pinRule;
+    QTest::newRow("PIN with a letter") << Operation([](ModuleSession &session) { session.sendPin(QStringLiteral("12a4")); })
+                                       << none << "1234" << 0 << pinRule;
+    QTest::newRow("PIN with a command after a CR")
+        << Operation([](ModuleSession &session) { session.sendPin(QStringLiteral("4321\rCLEAR")); }) << none << "1234"
+        << 0 << control("PIN", 13);
+    QTest::newRow("access password with a command after a CR")
+        << &setClock << none << "1234\rCLEAR" << 1 << control("Hasło dostępu", 13);
+    QTest::newRow("access password with a LF") << Operation(&read) << none << "1234\n" << 1 << control("Hasło dostępu", 10);
+    QTest::newRow("new module password with a TAB")
+        << &program << Change([](ModuleConfig &values) { values.modulePassword = QStringLiteral("ab\tc"); }) << "1234"
+        << 0 << control("Nowe hasło modułu", 9);
+    // Refused before "CLEAR", not after it.
+    QTest::newRow("phone number with a CR")
+        << &program << Change([](ModuleConfig &values) { values.subscriber(3).phoneNumber = QStringLiteral("+48\rCLEAR"); })
+        << "1234" << 0
+        << QStringLiteral("Velmaro: Ustawienia wysyłane poleceniem A03 zawierają znak końca wiersza, więc moduł "
+                          "wziąłby je za dwa polecenia - nic nie wysłano do modułu.");
+}
+
+void ModuleSessionTest::refusedInputSendsNothing()
+{
+    QFETCH(Operation, operation);
+    QFETCH(Change, change);
+    QFETCH(QString, password);
+    QFETCH(int, prompts);
+    QFETCH(QString, message);
+
+    Fixture f;
+    f.configuration.edit(change);
+    f.ui.password = password;
+    QVERIFY(f.run(operation));
+    QCOMPARE(f.outcomes, QList<Outcome>{Outcome::InputRefused});
+    QCOMPARE(f.ui.passwordPrompts, prompts);
+    QCOMPARE(f.ui.messages, QStringList{message});
+    QVERIFY(f.device.sent().isEmpty());
+    QVERIFY(!f.device.io().isOpen());
+    QVERIFY(!f.ui.portIndicator);
+    QVERIFY(!f.session.isBusy());
+}
+
 void ModuleSessionTest::programSendsTheConfigurationInOrder_data()
 {
     QTest::addColumn<QStringList>("reactionCodes");  // rows 1.. as far as given
@@ -309,7 +403,8 @@ void ModuleSessionTest::programSendsTheConfigurationInOrder()
     QVERIFY(f.configuration.isModified());
     QVERIFY(f.run(&program));
     QCOMPARE(f.outcomes, QList<Outcome>{Outcome::Confirmed});
-    QVERIFY(!f.configuration.isModified());
+    // The module got the settings; no file did, so they stay unsaved.
+    QVERIFY(f.configuration.isModified());
     QCOMPARE(f.ui.messages, QStringList{Confirmed});
     QCOMPARE(f.ui.status, QStringLiteral("Zakończono!"));
     QVERIFY(!f.ui.portIndicator);
@@ -670,10 +765,11 @@ void ModuleSessionTest::staleBytesNeverAnswer_data()
         << Commands{pass} << true;
     QTest::newRow("a late answer after a timeout is dropped, the resend's answer taken")
         << &readClock << Faults{{1, "@2100"}} << Unprompted{} << Outcome::Confirmed << Commands{"U", "U"} << true;
-    // The first send's OK comes while the resend goes out; the module's answer to the resend is its own.
-    QTest::newRow("a first answer arriving during the resend is dropped")
+    // The first send's OK comes while the resend goes out and answers the step; the module then refusing the
+    // resend leaves it unknown what it holds.
+    QTest::newRow("a first answer arriving during the resend answers it; a refused resend ends out of step")
         << &setClock << Faults{{1, "OK\r@" + QByteArray::number(firstExpiryMs + QuietMs + 40 - passCrMs)}, {2, "NOK\r"}}
-        << Unprompted{} << Outcome::Refused << Commands{pass, pass} << true;
+        << Unprompted{} << Outcome::OutOfStep << Commands{pass, pass} << true;
     // The first send's OK answers the step; the resend's own, later, must not
     // answer the next command, which the module refuses.
     QTest::newRow("the resend's answer cannot land on the next command")
@@ -707,8 +803,8 @@ void ModuleSessionTest::staleBytesNeverAnswer()
     QCOMPARE(std::any_of(trace.begin(), trace.end(), [](const TraceLine &line) { return line.dropped; }), dropsSome);
 }
 
-// A module that answers every command of a clock read 4 s late, then the
-// next operation with a wrong password: what the first run left is never the
+// A module that answers both copies of a clock read 4 s late, then the next
+// operation with a wrong password: what the first run left is never the
 // second's answer.
 void ModuleSessionTest::lateAnswersOfAnEarlierRunNeverPass_data()
 {
@@ -724,7 +820,7 @@ void ModuleSessionTest::lateAnswersOfAnEarlierRunNeverPass()
     QFETCH(Operation, second);
     QFETCH(Commands, secondCommands);
 
-    Fixture f({{1, "@4000"}, {2, "@4000"}, {3, "@4000"}, {4, "NOK\r"}});
+    Fixture f({{1, "@4000"}, {2, "@4000"}, {3, "NOK\r"}});
     fillSample(f.configuration);
     const QByteArray before = encodeSettings(f.configuration.values());
     QVERIFY(f.run(&readClock));
@@ -734,6 +830,111 @@ void ModuleSessionTest::lateAnswersOfAnEarlierRunNeverPass()
     QVERIFY(f.outcomes.last() == Outcome::Refused || f.outcomes.last() == Outcome::OutOfStep);
     QCOMPARE(f.device.commands().mid(firstRun), secondCommands);
     QCOMPARE(encodeSettings(f.configuration.values()), before);
+}
+
+// When each command's first byte went out, in the order of commands().
+QList<qint64> commandStartsMs(const ScriptedDevice &device)
+{
+    QList<qint64> starts;
+    bool commandBegins = true;
+    for (const ScriptedDevice::SentByte &byte : device.sent()) {
+        if (commandBegins)
+            starts << byte.atNs / ManualClock::NsPerMs;
+        commandBegins = byte.value == '\r';
+    }
+    return starts;
+}
+
+void ModuleSessionTest::answersAreCountedNotGuessed_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("newPassword");
+    QTest::addColumn<Faults>("faults");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<Commands>("commands");  // empty: not compared
+    QTest::addColumn<QString>("messagePart");
+    QTest::addColumn<bool>("everyAnswerAwaited");
+
+    const QByteArray pass = "pass 1234";
+    const QByteArray date = "D 2009/3/5 8:4:9";
+    const QString duringSending = QStringLiteral("przyszło, zanim polecenie zostało wysłane w całości");
+
+    QTest::newRow("a late first answer and the resend's own: both counted, the next command waits for the second")
+        << &setClock << QString() << Faults{{1, "@2500"}, {2, "@2500"}} << Outcome::Confirmed
+        << Commands{pass, pass, date} << Confirmed << true;
+    QTest::newRow("a slow clock read ends only once the resend's answer is in")
+        << &readClock << QString() << Faults{{1, "@2500"}, {2, "@2500"}} << Outcome::Confirmed << Commands{"U", "U"}
+        << ClockShown << true;
+    QTest::newRow("an answer past the watchdog but before the resend answers the step: nothing resent")
+        << &setClock << QString() << Faults{{2, "@2050"}} << Outcome::Confirmed << Commands{pass, date} << Confirmed
+        << true;
+    QTest::newRow("the other copy's answer lost: the next command one answer interval after the resend")
+        << &setClock << QString() << Faults{{1, ""}, {2, "@100"}} << Outcome::Confirmed << Commands{pass, pass, date}
+        << Confirmed << true;
+    QTest::newRow("a second OK while the next command goes out ends out of step")
+        << &setClock << QString() << Faults{{1, "OK\r|OK\r@100"}} << Outcome::OutOfStep << Commands{pass}
+        << QStringLiteral("„OK” ") + duringSending << false;
+    QTest::newRow("a NOK while the next command goes out ends out of step")
+        << &setClock << QString() << Faults{{1, "OK\r|NOK\r@100"}} << Outcome::OutOfStep << Commands{pass}
+        << QStringLiteral("„NOK” ") + duringSending << false;
+    QTest::newRow("an ERR while the next command goes out ends out of step")
+        << &setClock << QString() << Faults{{1, "OK\r|ERR code = 042\r@100"}} << Outcome::OutOfStep
+        << Commands{pass} << QStringLiteral("„ERR” ") + duringSending << false;
+    QTest::newRow("two answers to one copy before its resend: one more than was asked")
+        << &readClock << QString() << Faults{{1, "@2050|@2100"}} << Outcome::OutOfStep << Commands{"U"}
+        << QStringLiteral("„OK” przyszło ponad liczbę wysłanych poleceń") << false;
+
+    // A07 answered twice, the second a second later, lands on A08; A08's
+    // refusal, late, arrives while the new password goes out.
+    Configuration programmed;
+    programmed.edit([](ModuleConfig &values) { values.modulePassword = QStringLiteral("5678"); });
+    const int a08CrMs = sendingMs(encodeSubscriberRecord(programmed.values(), 8).toLatin1());
+    QTest::newRow("A07 answered twice, A08's refusal out of place: out of step, never a confirmation")
+        << &program << QStringLiteral("5678")
+        << Faults{{19, "OK\r|OK\r@1000"}, {20, "NOK\r@" + QByteArray::number(1050 - a08CrMs)}}
+        << Outcome::OutOfStep << Commands{} << QStringLiteral("„NOK” ") + duringSending << false;
+    QTest::newRow("the new password never acknowledged: the module may hold it")
+        << &program << QStringLiteral("5678") << Faults{{21, ""}, {22, ""}, {23, ""}} << Outcome::NoAnswer
+        << Commands{} << QStringLiteral("nie potwierdził nowego hasła z pola „Hasło”, więc może już je mieć") << true;
+}
+
+// Every row ends matched or out of step, never with a wrong success; where
+// the line stays in step no command starts, and no operation ends, while an
+// answer to an earlier command is still to come.
+void ModuleSessionTest::answersAreCountedNotGuessed()
+{
+    QFETCH(Operation, operation);
+    QFETCH(QString, newPassword);
+    QFETCH(Faults, faults);
+    QFETCH(Outcome, outcome);
+    QFETCH(Commands, commands);
+    QFETCH(QString, messagePart);
+    QFETCH(bool, everyAnswerAwaited);
+
+    Fixture f(faults);
+    f.configuration.edit([&](ModuleConfig &values) { values.modulePassword = newPassword; });
+    qint64 endedAtMs = -1;
+    QObject::connect(&f.session, &ModuleSession::finished, [&] { endedAtMs = f.clock.nowMs(); });
+    QVERIFY(f.run(operation));
+
+    QCOMPARE(f.outcomes, QList<Outcome>{outcome});
+    if (!commands.isEmpty())
+        QCOMPARE(f.device.commands(), commands);
+    QCOMPARE(f.ui.messages.size(), 1);
+    QVERIFY2(f.ui.messages.first().contains(messagePart), qPrintable(f.ui.messages.first()));
+    if (!everyAnswerAwaited)
+        return;
+    const Commands sent = f.device.commands();
+    const QList<qint64> starts = commandStartsMs(f.device);
+    for (const Fixture::Due &due : std::as_const(f.answersDue)) {
+        for (int later = due.command; later < sent.size(); ++later) {
+            if (sent[later] != sent[due.command - 1])
+                QVERIFY2(starts[later] >= due.atMs, qPrintable(QStringLiteral("%1 began at %2 ms, an answer to %3 came at %4 ms")
+                                                                   .arg(QString::fromLatin1(sent[later])).arg(starts[later])
+                                                                   .arg(QString::fromLatin1(sent[due.command - 1])).arg(due.atMs)));
+        }
+        QVERIFY(endedAtMs >= due.atMs);
+    }
 }
 
 void ModuleSessionTest::floodEndsTheOperationAtOnce()

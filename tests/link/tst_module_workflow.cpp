@@ -7,6 +7,7 @@
 #include "link/communication_log.h"
 #include "link/module_session.h"
 #include "link/module_workflow.h"
+#include "link/operation_texts.h"
 #include "support/scripted_line.h"
 
 #include <QTemporaryDir>
@@ -17,6 +18,8 @@ using namespace velmaro;
 using Outcome = ModuleSession::Outcome;
 using Commands = QList<QByteArray>;
 using Answer = ScriptedDevice::Answer;
+
+Q_DECLARE_METATYPE(velmaro::HistoryKind)
 
 namespace {
 
@@ -35,6 +38,8 @@ struct Fixture {
     ModuleWorkflow workflow{session, history, ui};
     ModuleConfig held;  // what the module hands back to "GET"
     bool silentToGet = false;
+    int loseAnswerTo = 0;         // the command number whose answer is lost, once
+    QByteArray unansweredWord;    // commands beginning with it are carried out, their answers lost
     QList<OperationReport> reports;
 
     Fixture()
@@ -42,7 +47,9 @@ struct Fixture {
         configuration.resetToDefaults();
         fillSample(configuration);
         held = configuration.values();
-        device.setScript([this](const QByteArray &command, int) -> std::optional<Answer> {
+        device.setScript([this](const QByteArray &command, int number) -> std::optional<Answer> {
+            if (number == loseAnswerTo || (!unansweredWord.isEmpty() && command.startsWith(unansweredWord)))
+                return std::nullopt;
             if (command != "GET")
                 return Answer{"OK\r"};
             if (silentToGet)
@@ -83,6 +90,8 @@ private slots:
     void verificationIsKeptWithTheProgramming_data();
     void verificationIsKeptWithTheProgramming();
     void programmingKeepsWhatWasSent();
+    void doubtfulProgrammingStaysDoubtful_data();
+    void doubtfulProgrammingStaysDoubtful();
     void readAsideLeavesTheConfigurationAlone();
     void failedReadKeepsNothing();
 };
@@ -188,6 +197,63 @@ void ModuleWorkflowTest::programmingKeepsWhatWasSent()
     QVERIFY(f.reports.first().kept);
     QCOMPARE(ModuleHistory::content(*f.reports.first().kept), encodeSettings(sent));
     QVERIFY(f.configuration.isModified());
+}
+
+void ModuleWorkflowTest::doubtfulProgrammingStaysDoubtful_data()
+{
+    QTest::addColumn<int>("loseAnswerTo");
+    QTest::addColumn<QByteArray>("unansweredWord");
+    QTest::addColumn<QString>("storedClip");  // subscriber 8's time as the module keeps it
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<bool>("readBack");
+    QTest::addColumn<HistoryKind>("kind");
+    QTest::addColumn<QString>("messagePart");
+
+    const QString resent = QStringLiteral("Część poleceń trzeba było wysłać ponownie, więc ustawienia odczytano z modułu");
+    QTest::newRow("nothing resent: no read-back")
+        << 0 << QByteArray() << "45" << Outcome::Confirmed << false << HistoryKind::Programmed
+        << QStringLiteral("Moduł potwierdził przyjęcie ustawień");
+    QTest::newRow("a step resent, the module holds what was sent")
+        << 5 << QByteArray() << "45" << Outcome::Confirmed << true << HistoryKind::Programmed << resent;
+    QTest::newRow("a step resent, the module holds something else")
+        << 5 << QByteArray() << "46" << Outcome::Confirmed << true << HistoryKind::Doubtful << resent;
+    QTest::newRow("the new password taken but never acknowledged")
+        << 0 << QByteArray("Spass") << "45" << Outcome::NoAnswer << false << HistoryKind::Doubtful
+        << QStringLiteral("nie potwierdził nowego hasła z pola „Hasło”");
+}
+
+// A programming the tool cannot vouch for is never kept as a plain one.
+void ModuleWorkflowTest::doubtfulProgrammingStaysDoubtful()
+{
+    QFETCH(int, loseAnswerTo);
+    QFETCH(QByteArray, unansweredWord);
+    QFETCH(QString, storedClip);
+    QFETCH(Outcome, outcome);
+    QFETCH(bool, readBack);
+    QFETCH(HistoryKind, kind);
+    QFETCH(QString, messagePart);
+    Fixture f;
+    f.configuration.edit([](ModuleConfig &values) { values.modulePassword = QStringLiteral("5678"); });
+    f.held.subscriber(8).clipSeconds = storedClip;
+    f.loseAnswerTo = loseAnswerTo;
+    f.unansweredWord = unansweredWord;
+
+    f.workflow.program(f.collect());
+    QVERIFY(f.runToEnd());
+
+    const OperationReport &report = f.reports.first();
+    QCOMPARE(report.outcome, outcome);
+    QCOMPARE(bool(report.verification), readBack);
+    QCOMPARE(f.device.commands().endsWith("GET"), readBack);
+    const QString message = closingMessage(report).text;
+    QVERIFY2(message.contains(messagePart), qPrintable(message));
+    QVERIFY(report.kept);
+    QCOMPARE(report.kept->kind, kind);
+    QCOMPARE(ModuleHistory::content(*report.kept), encodeSettings(f.configuration.values()));
+    const QList<HistoryEntry> entries = f.history.entries();
+    QVERIFY(std::any_of(entries.begin(), entries.end(), [&](const HistoryEntry &entry) {
+        return entry.kind == kind && entry.answer == report.kept->answer;
+    }));
 }
 
 void ModuleWorkflowTest::readAsideLeavesTheConfigurationAlone()

@@ -65,6 +65,7 @@ private slots:
     void programmingStepsFollowTheModulesRules();
     void emptyReactionRowsKeepTheirPlace();
     void pinCountsAgainstThePasswordsExpiries();
+    void refusalsAreKnownBeforeTheRun();
 };
 
 void OperationScriptsTest::commandLists_data()
@@ -149,6 +150,7 @@ void OperationScriptsTest::programmingStepsFollowTheModulesRules()
         // Only the password leaves the module as it was.
         QCOMPARE(step.writes, n > 0);
         QCOMPARE(step.clears, command == u"CLEAR");
+        QCOMPARE(step.setsPassword, command.startsWith(u"Spass "));
         if (step.startsStep)
             startsStep << n;
         if (step.progressAfter >= 0)
@@ -168,6 +170,23 @@ void OperationScriptsTest::programmingStepsFollowTheModulesRules()
     for (qsizetype n = 0; n < progress.size(); ++n)
         QCOMPARE(progress.at(n), int(n) + 1);
     QCOMPARE(progress.last(), lastProgress);
+    // A new password is checked before anything goes out.
+    QCOMPARE(bool(script.secret), !sent.modulePassword.isEmpty());
+}
+
+// What the session checks before it asks for the password or opens the port.
+void OperationScriptsTest::refusalsAreKnownBeforeTheRun()
+{
+    QCOMPARE(commandWithLineEnd(programmingScript(sample("9876"))), QString());
+    ModuleConfig twoCommands = sample();
+    twoCommands.subscriber(3).phoneNumber = QStringLiteral("+48\rCLEAR");
+    QCOMPARE(commandWithLineEnd(programmingScript(twoCommands)), QStringLiteral("A03"));
+    QCOMPARE(commandWithLineEnd(pinScript(QStringLiteral("1357\nCLEAR"))), QStringLiteral("PIN"));
+    const OperationScript pin = pinScript(QStringLiteral("1357"));
+    QVERIFY(pin.secret);
+    QCOMPARE(pin.secret->kind, Secret::SimPin);
+    QCOMPARE(pin.secret->value, QStringLiteral("1357"));
+    QVERIFY(!settingsReadScript().secret);
 }
 
 void OperationScriptsTest::emptyReactionRowsKeepTheirPlace()

@@ -110,6 +110,60 @@ void OperationTextsTest::closingMessages_data()
         << withDetail(ended(Kind::Programming, Outcome::OutOfStep, ModuleChange::Cleared), {}, Mismatch::Overflow)
         << error << "Velmaro" << "Moduł przysłał w jednej odpowiedzi więcej niż 1001 wierszy. Operację przerwano." + Cleared
         << "Odpowiedź nie pasuje do polecenia!";
+    OperationReport badClock = withDetail(ended(Kind::ReadClock, Outcome::OutOfStep), "20", Mismatch::Clock);
+    QTest::newRow("clock that is no real time") << badClock << error << "Velmaro"
+                                                << "Moduł przysłał niepoprawny czas: 20" << "Niepoprawny czas!";
+    OperationReport copyRefused =
+        withDetail(ended(Kind::Programming, Outcome::OutOfStep, ModuleChange::Cleared), {}, Mismatch::CopyRefused);
+    copyRefused.command = QStringLiteral("A01");
+    QTest::newRow("one copy taken, another refused")
+        << copyRefused << error << "Velmaro"
+        << "Moduł przyjął polecenie A01, a potem odrzucił jego powtórzenie. Operację przerwano." + Cleared
+        << "Odpowiedź nie pasuje do polecenia!";
+    OperationReport early = withDetail(ended(Kind::SetClock, Outcome::OutOfStep), "OK", Mismatch::EarlyAnswer);
+    early.command = QStringLiteral("D");
+    QTest::newRow("an answer before its command was out")
+        << early << error << "Velmaro"
+        << "Odpowiedź modułu nie pasuje do polecenia D: „OK” przyszło, zanim polecenie zostało wysłane w całości. "
+           "Linia jest rozsynchronizowana, więc operację przerwano."
+        << "Odpowiedź nie pasuje do polecenia!";
+    OperationReport unowed = withDetail(ended(Kind::SetClock, Outcome::OutOfStep), "NOK", Mismatch::UnowedAnswer);
+    unowed.command = QStringLiteral("D");
+    QTest::newRow("an answer no copy owed")
+        << unowed << error << "Velmaro"
+        << "Odpowiedź modułu nie pasuje do polecenia D: „NOK” przyszło ponad liczbę wysłanych poleceń. Linia jest "
+           "rozsynchronizowana, więc operację przerwano."
+        << "Odpowiedź nie pasuje do polecenia!";
+    const QString passwordInDoubt =
+        "\nModuł przyjął wszystkie ustawienia, ale nie potwierdził nowego hasła %1, więc może już je mieć. Przy "
+        "następnym dostępie do modułu trzeba najpierw spróbować tego nowego hasła, a dopiero gdy zostanie odrzucone "
+        "– dotychczasowego.";
+    OperationReport doubtful = ended(Kind::Programming, Outcome::NoAnswer, ModuleChange::Cleared);
+    doubtful.newPasswordInDoubt = true;
+    QTest::newRow("new password unacknowledged: that notice instead")
+        << doubtful << warning << "Velmaro" << "Brak odpowiedzi z modułu!" + passwordInDoubt.arg("z pola „Hasło”")
+        << "Minął czas odpowiedzi z modułu!";
+    doubtful.newPasswordFile = QStringLiteral("a.ust");
+    QTest::newRow("new password from a file unacknowledged")
+        << doubtful << warning << "Velmaro" << "Brak odpowiedzi z modułu!" + passwordInDoubt.arg("z pliku „a.ust”")
+        << "Minął czas odpowiedzi z modułu!";
+    QTest::newRow("secret refused") << withDetail(ended(Kind::Pin, Outcome::InputRefused), "PIN musi mieć od 4 do 8 cyfr")
+                                    << warning << "Velmaro" << "PIN musi mieć od 4 do 8 cyfr" << "Nic nie wysłano!";
+    OperationReport lineEnd = ended(Kind::Programming, Outcome::InputRefused);
+    lineEnd.inputProblem = InputProblem::LineEnd;
+    lineEnd.command = QStringLiteral("A03");
+    QTest::newRow("line end refused before anything went out")
+        << lineEnd << warning << "Velmaro"
+        << "Ustawienia wysyłane poleceniem A03 zawierają znak końca wiersza, więc moduł wziąłby je za dwa polecenia - "
+           "nic nie wysłano do modułu."
+        << "Nic nie wysłano!";
+    lineEnd.inputProblem = InputProblem::LineEndOnTheWay;
+    lineEnd.moduleChange = ModuleChange::Cleared;
+    QTest::newRow("line end refused on the way")
+        << lineEnd << error << "Velmaro"
+        << "Polecenie A03 zawiera znak końca wiersza, więc moduł wziąłby je za dwa polecenia - nie zostało wysłane."
+               + Cleared
+        << "Nie wysłano polecenia!";
     QTest::newRow("line busy") << ended(Kind::Read, Outcome::LineBusy) << error << "Velmaro"
                                << "Moduł nadaje bez przerwy, więc nie można wysłać mu polecenia. Odczekaj chwilę i "
                                   "spróbuj ponownie; jeśli to nie pomoże, wyłącz i włącz moduł."
@@ -139,7 +193,7 @@ void OperationTextsTest::closingMessages()
     QCOMPARE(message.title, title);
     if (!text.isEmpty())
         QCOMPARE(int(message.icon), icon);
-    QCOMPARE(endStatus(report.outcome), status);
+    QCOMPARE(endStatus(report), status);
 }
 
 void OperationTextsTest::verifiedProgramming_data()
@@ -150,6 +204,12 @@ void OperationTextsTest::verifiedProgramming_data()
     QTest::addColumn<QString>("text");
 
     const QString confirmed = QStringLiteral("Moduł potwierdził przyjęcie ustawień\n\n");
+    Verification afterResend;
+    afterResend.afterResend = true;
+    QTest::newRow("read back after a resend: it says why")
+        << afterResend << int(MessageIcon::Information)
+        << "Moduł potwierdził przyjęcie ustawień\nCzęść poleceń trzeba było wysłać ponownie, więc ustawienia odczytano "
+           "z modułu i porównano z wysłanymi.\n\nModuł zawiera dokładnie te ustawienia";
     QTest::newRow("the module holds what was sent")
         << Verification{} << int(MessageIcon::Information) << confirmed + "Moduł zawiera dokładnie te ustawienia";
     Verification differs;

@@ -29,27 +29,38 @@ private slots:
 
 void PortNamesTest::defaultTable_data()
 {
+    QTest::addColumn<QByteArray>("systemPorts");  // $VELMARO_SYSTEM_PORTS
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("device");
 
-    QTest::newRow("COM1") << 1 << "/dev/ttyS0";
-    QTest::newRow("COM4") << 4 << "/dev/ttyS3";
-    QTest::newRow("COM5") << 5 << "/dev/ttyUSB0";
-    QTest::newRow("COM12") << 12 << "/dev/ttyUSB7";
-    QTest::newRow("COM13") << 13 << "/dev/ttyACM0";
-    QTest::newRow("COM16") << 16 << "/dev/ttyACM3";
-    QTest::newRow("0 is no port") << 0 << "";
-    QTest::newRow("17 without a link") << 17 << "";
-    QTest::newRow("256 is no port") << 256 << "";
+    QTest::newRow("COM1") << QByteArray() << 1 << "/dev/ttyS0";
+    QTest::newRow("COM4") << QByteArray("1") << 4 << "/dev/ttyS3";
+    QTest::newRow("COM5") << QByteArray() << 5 << "/dev/ttyUSB0";
+    QTest::newRow("COM12") << QByteArray() << 12 << "/dev/ttyUSB7";
+    QTest::newRow("COM13") << QByteArray() << 13 << "/dev/ttyACM0";
+    QTest::newRow("COM16") << QByteArray() << 16 << "/dev/ttyACM3";
+    QTest::newRow("0 is no port") << QByteArray() << 0 << "";
+    QTest::newRow("17 without a link") << QByteArray() << 17 << "";
+    QTest::newRow("256 is no port") << QByteArray() << 256 << "";
+    // The machine's own ports left out: the table names nothing.
+    QTest::newRow("COM1 without system ports") << QByteArray("0") << 1 << "";
+    QTest::newRow("COM5 without system ports") << QByteArray("0") << 5 << "";
+    QTest::newRow("COM16 without system ports") << QByteArray("0") << 16 << "";
 }
 
+// Names only: nothing here opens or probes a device.
 void PortNamesTest::defaultTable()
 {
+    QFETCH(QByteArray, systemPorts);
     QFETCH(int, number);
     QFETCH(QString, device);
 
     PortsFolder emptyFolder;
-    QCOMPARE(portDevicePath(number), device);
+    const QByteArray suites = qgetenv("VELMARO_SYSTEM_PORTS");
+    qputenv("VELMARO_SYSTEM_PORTS", systemPorts);
+    const QString found = portDevicePath(number);
+    qputenv("VELMARO_SYSTEM_PORTS", suites);
+    QCOMPARE(found, device);
 }
 
 void PortNamesTest::linkLeadsToItsRealDevice()
@@ -61,7 +72,8 @@ void PortNamesTest::linkLeadsToItsRealDevice()
     QVERIFY(QFile::link(devices.filePath("ttyFAKE"), ports.linkPath(7)));
 
     QCOMPARE(portDevicePath(7), QFileInfo(device.fileName()).canonicalFilePath());
-    QCOMPARE(portDevicePath(8), QStringLiteral("/dev/ttyUSB3"));
+    // Not the table's: the suites leave the machine's own ports out.
+    QCOMPARE(portDevicePath(8), QString());
 }
 
 void PortNamesTest::danglingLinkDoesNotFallBackToTheTable()

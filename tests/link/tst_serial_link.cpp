@@ -122,6 +122,8 @@ private slots:
     void commandGoesOutPacedAndEndedByCr();
     void pacingRunsFromTheHandOver();
     void closedPortSendsNothingButTimesOut();
+    void commandHoldingALineEndIsRefused_data();
+    void commandHoldingALineEndIsRefused();
     void answerDuringSendingWaitsForTheLastPause();
     void bytesBeforeTheCrAreNoAnswer();
     void quietLine_data();
@@ -184,6 +186,35 @@ void SerialLinkTest::closedPortSendsNothingButTimesOut()
     QCOMPARE(timedOut.size(), 0);
     f.clock.advance(1);
     QCOMPARE(timedOut.size(), 1);
+}
+
+void SerialLinkTest::commandHoldingALineEndIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::newRow("CR inside") << QByteArray("pass 1234\rCLEAR");
+    QTest::newRow("LF inside") << QByteArray("pass 1234\nCLEAR");
+    QTest::newRow("trailing CR") << QByteArray("pass 1234\r");
+}
+
+// Whatever a front end forgets, no command can carry a second one.
+void SerialLinkTest::commandHoldingALineEndIsRefused()
+{
+    QFETCH(QByteArray, command);
+    Fixture f;
+    QVERIFY(f.link.open(1));
+    QSignalSpy started(&f.link, &SerialLink::commandStarted);
+    QSignalSpy timedOut(&f.link, &SerialLink::timedOut);
+
+    QVERIFY(!f.link.send(command));
+    QVERIFY(!f.link.isSending());
+    QVERIFY(!f.link.isWatchdogActive());
+    f.clock.advance(2 * SerialLink::DefaultAnswerMs);
+    QVERIFY(f.device.sent().isEmpty());
+    QCOMPARE(started.size(), 0);
+    QCOMPARE(timedOut.size(), 0);
+
+    QVERIFY(f.link.send("pass 1234"));
+    QVERIFY(f.link.isSending());
 }
 
 void SerialLinkTest::answerDuringSendingWaitsForTheLastPause()

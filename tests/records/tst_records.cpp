@@ -52,6 +52,8 @@ private slots:
     void commands_data();
     void commands();
     void wireText();
+    void clockLines_data();
+    void clockLines();
     void decodeTestTime_data();
     void decodeTestTime();
     void decodeSpecial_data();
@@ -126,6 +128,30 @@ void RecordsTest::commands()
 {
     QFETCH(QString, command);
     QTEST(command, "expected");
+}
+
+void RecordsTest::clockLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("real");
+    QTest::newRow("as the module sends it") << "2026/02/28 23:59:59" << true;
+    QTest::newRow("leap day") << "2024/02/29 00:00:00" << true;
+    QTest::newRow("other separators") << "2026-12-31T08:04:09" << true;
+    QTest::newRow("only the year's start") << "20" << false;
+    QTest::newRow("month, day and time beyond range") << "2026/13/45 25:61:99" << false;
+    QTest::newRow("no such day") << "2026/02/30 12:00:00" << false;
+    QTest::newRow("hour 24") << "2026/01/01 24:00:00" << false;
+    QTest::newRow("second 60") << "2026/01/01 23:59:60" << false;
+    QTest::newRow("letters") << "2026/ab/01 12:00:00" << false;
+    QTest::newRow("date and time overlapping") << "2026/01/0112:00:00" << false;
+    QTest::newRow("other digits") << QString::fromUtf8("2026/01/01 12:00:\u0661\u0662") << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void RecordsTest::clockLines()
+{
+    QFETCH(QString, line);
+    QTEST(isRealClockLine(line), "real");
 }
 
 void RecordsTest::wireText()

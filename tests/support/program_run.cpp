@@ -5,11 +5,12 @@
 namespace velmaro {
 
 StartedProgram::StartedProgram(const QString &path, const QStringList &arguments, const QString &workingFolder,
-                               const QProcessEnvironment &environment)
+                               const QProcessEnvironment &environment, const QByteArray &input)
 {
     m_process.setWorkingDirectory(workingFolder);
     m_process.setProcessEnvironment(environment);
     m_process.start(path, arguments);
+    m_process.write(input);
     m_process.closeWriteChannel();
     m_process.waitForStarted();
 }

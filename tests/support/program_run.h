@@ -14,12 +14,14 @@ struct ProgramRun {
     QString errors;
 };
 
-// A program started with no input and left running, so that a test can act
-// on it (a signal, as from a shell) before it waits for the end.
+// A program started with the given input (none by default) and left running,
+// so that a test can act on it (a signal, as from a shell) before it waits for
+// the end.
 class StartedProgram {
 public:
     StartedProgram(const QString &path, const QStringList &arguments, const QString &workingFolder,
-                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                   const QByteArray &input = {});
     void signal(int number);
     // Waits for the end; one that does not come is killed.
     ProgramRun finish(int timeoutMs = 60000);

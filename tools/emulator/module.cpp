@@ -59,6 +59,15 @@ QByteArray garbled(QByteArray record)
     return record;
 }
 
+// The reaction record with its one-digit reaction code (second field) as two digits.
+QByteArray withTwoDigitReaction(const QByteArray &record)
+{
+    QList<QByteArray> fields = record.split('\t');
+    if (fields.size() > 2 && fields[2].size() == 1 && fields[2].at(0) >= '0' && fields[2].at(0) <= '9')
+        fields[2].prepend('0');
+    return fields.join('\t');
+}
+
 } // namespace
 
 Module::Module(Settings settings, Clock clock)
@@ -134,7 +143,7 @@ QList<QByteArray> Module::settingsLines() const
 {
     QList<QByteArray> lines;
     for (const QByteArray &tag : readOrderTags())
-        lines << record(tag);
+        lines << (settings.twoDigitReactions && tag.startsWith('E') ? withTwoDigitReaction(record(tag)) : record(tag));
     // Special functions come back as one line: the eight fields of "O01"
     // followed by the one field of "O02".
     lines << record("O01") + '\t' + record("O02").mid(4);
@@ -151,6 +160,8 @@ QByteArray Module::record(const QByteArray &tag) const
 
 QByteArray Module::clockLine() const
 {
+    if (!settings.clockLine.isEmpty())
+        return settings.clockLine;
     return clock().addSecs(clockOffsetSeconds).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")).toLatin1();
 }
 

@@ -28,6 +28,10 @@ public:
         // and records acknowledged but not kept at all (tags such as "E03").
         QList<QByteArray> garbledRecords;
         QList<QByteArray> forgottenRecords;
+        // Answered to "U" in place of the clock, as a damaged module would; empty: the clock.
+        QByteArray clockLine;
+        // A read sends a one-digit reaction code as two digits ("1" as "01").
+        bool twoDigitReactions = false;
     };
 
     static constexpr char unknownCommandCode[] = "001";

@@ -120,6 +120,14 @@ void ModuleLine::queueAnswer(const Reply &reply, qint64 crNs)
     const std::chrono::milliseconds delay =
         reply.delayMs >= 0 ? std::chrono::milliseconds(reply.delayMs) : timing.thinkTime;
     transmission.startNs = crNs + std::chrono::nanoseconds(delay).count();
+    if (reply.repeatAfterMs >= 0) {
+        Transmission again = transmission;
+        again.startNs += characterOffsetNs(transmission.bytes.size())
+                         + std::chrono::nanoseconds(std::chrono::milliseconds(reply.repeatAfterMs)).count();
+        queue(std::move(transmission));
+        queue(std::move(again));
+        return;
+    }
     queue(std::move(transmission));
 }
 

@@ -30,7 +30,7 @@ Answers (each line ends with CR; an empty line is ignored and not counted):
   PIN<TAB><pin>        OK; the new SIM PIN.
   D YYYY/M/D h:m:s     OK; sets the clock. A malformed date or time is answered
                        "ERR code = 002" and OK.
-  U                    the clock "YYYY/MM/DD HH:MM:SS", then OK.
+  U                    the clock "YYYY/MM/DD HH:MM:SS" (or --clock-line), then OK.
   g                    the signal as five characters ("15,00"), then OK.
   GET                  A01..A08, E01..E64, T01..T08, O01 with nine fields (those of
                        O01 and O02), "PIN<TAB><pin>", then OK.
@@ -78,12 +78,12 @@ struct Reader
         return numbers;
     }
 
-    QMap<int, int> lateAnswers()
+    // The "N:MS" values of an option: command number -> milliseconds.
+    QMap<int, int> numberedDelays(const QString &name, int lowestNumber = 1)
     {
         QMap<int, int> delays;
-        for (const QString &text : parser.values(QStringLiteral("late"))) {
-            const QString name = QStringLiteral("late");
-            delays.insert(number(name, text.section(QLatin1Char(':'), 0, 0), 1, INT_MAX),
+        for (const QString &text : parser.values(name)) {
+            delays.insert(number(name, text.section(QLatin1Char(':'), 0, 0), lowestNumber, INT_MAX),
                           number(name, text.section(QLatin1Char(':'), 1), 0, INT_MAX));
         }
         return delays;
@@ -117,12 +117,27 @@ QList<QCommandLineOption> optionList()
         {QStringLiteral("signal"), QStringLiteral("GSM signal reading answered to \"g\" (0..99, default 15)."),
          QStringLiteral("N")},
         {QStringLiteral("pin"), QStringLiteral("SIM PIN held at start (default none)."), QStringLiteral("TEXT")},
+        {QStringLiteral("clock-line"),
+         QStringLiteral("Answer \"U\" with TEXT instead of the clock (\"20\", \"2026/13/45 25:61:99\"...)."),
+         QStringLiteral("TEXT")},
         {QStringLiteral("settings-delay"),
          QStringLiteral("Milliseconds between a command's CR and its answer (default 0)."), QStringLiteral("MS")},
         {QStringLiteral("late"),
          QStringLiteral("Answer the Nth command MS milliseconds after its CR (repeatable); the answer goes out "
                         "whether or not the tool still listens."),
          QStringLiteral("N:MS")},
+        {QStringLiteral("slow"),
+         QStringLiteral("Answer the first N commands (N 0: every command) MS milliseconds after their CR, as a "
+                        "module that is slow for a while."),
+         QStringLiteral("N:MS")},
+        {QStringLiteral("twice"),
+         QStringLiteral("Answer the Nth command twice, the second answer MS milliseconds after the first "
+                        "(repeatable)."),
+         QStringLiteral("N:MS")},
+        {QStringLiteral("lose-answers-to"),
+         QStringLiteral("Carry out every command beginning with WORD (\"Spass\") but lose its answer "
+                        "(repeatable)."),
+         QStringLiteral("WORD")},
         {QStringLiteral("keep-talking"),
          QStringLiteral("Each time the tool closes its port, go on sending the settings' records for MS "
                         "milliseconds, as a module still answering GET."),
@@ -141,6 +156,8 @@ QList<QCommandLineOption> optionList()
          QStringLiteral("TAG")},
         {QStringLiteral("forget-record"),
          QStringLiteral("Acknowledge the record TAG but do not keep it (repeatable)."), QStringLiteral("TAG")},
+        {QStringLiteral("two-digit-reactions"),
+         QStringLiteral("A read sends one-digit reaction codes as two digits (\"01\" for 1).")},
         {QStringLiteral("crlf"), QStringLiteral("End lines with CR LF instead of CR.")},
         {QStringLiteral("unplug-after"),
          QStringLiteral("On receiving the Nth command, pull the cable: close the line and remove the link."),
@@ -190,12 +207,14 @@ std::optional<EmulatorOptions> parseOptions(const QStringList &arguments, int *e
     options.port = read.number(QStringLiteral("port"), FirstPortNumber, LastPortNumber, 1);
     options.module.password = lineText(parser.value(QStringLiteral("password")));
     options.module.pin = lineText(parser.value(QStringLiteral("pin")));
+    options.module.clockLine = lineText(parser.value(QStringLiteral("clock-line")));
     options.module.signal = read.number(QStringLiteral("signal"), 0, 99, 15);
     options.module.refusePasswords = parser.isSet(QStringLiteral("refuse"));
     for (const QString &tag : parser.values(QStringLiteral("garble-record")))
         options.module.garbledRecords << tag.toLatin1();
     for (const QString &tag : parser.values(QStringLiteral("forget-record")))
         options.module.forgottenRecords << tag.toLatin1();
+    options.module.twoDigitReactions = parser.isSet(QStringLiteral("two-digit-reactions"));
     options.timing.thinkTime =
         std::chrono::milliseconds(read.number(QStringLiteral("settings-delay"), 0, INT_MAX, 0));
     options.timing.lineEnding = parser.isSet(QStringLiteral("crlf")) ? "\r\n" : "\r";
@@ -213,7 +232,15 @@ std::optional<EmulatorOptions> parseOptions(const QStringList &arguments, int *e
     faults.floodLines = read.number(QStringLiteral("flood"), 0, INT_MAX, 0);
     faults.junkText = lineText(parser.value(QStringLiteral("junk-text")));
     faults.longLine = read.number(QStringLiteral("long-line"), 0, INT_MAX, 0);
-    faults.lateAt = read.lateAnswers();
+    faults.lateAt = read.numberedDelays(QStringLiteral("late"));
+    faults.twiceAt = read.numberedDelays(QStringLiteral("twice"));
+    const QMap<int, int> slow = read.numberedDelays(QStringLiteral("slow"), 0);
+    if (!slow.isEmpty()) {
+        faults.slowCommands = slow.lastKey() == 0 ? INT_MAX : slow.lastKey();
+        faults.slowMs = slow.last();
+    }
+    for (const QString &word : parser.values(QStringLiteral("lose-answers-to")))
+        faults.unansweredWords << lineText(word);
 
     if (!read.error.isEmpty()) {
         std::fprintf(stderr, "velmaro-emu: %s (see --help)\n", qPrintable(read.error));

@@ -24,7 +24,12 @@ Reply Responder::reply(const QByteArray &command)
         reply.unterminated = QByteArray(faults.longLine, 'x');
     else
         reply.lines = answer(command);
-    reply.delayMs = faults.lateAt.value(received, -1);
+    if (faults.unansweredWords.contains(command.split(' ').constFirst()))
+        reply.lines.clear();
+    if (received <= faults.slowCommands)
+        reply.delayMs = faults.slowMs;
+    reply.delayMs = faults.lateAt.value(received, reply.delayMs);
+    reply.repeatAfterMs = faults.twiceAt.value(received, -1);
     return reply;
 }
 

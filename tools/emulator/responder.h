@@ -20,6 +20,10 @@ struct Faults
     QByteArray junkText;           // the text of junk and flood lines; empty: numbered "xx" lines
     int longLine = 0;              // characters without CR answering the first command
     QMap<int, int> lateAt;         // command number -> milliseconds from its CR to its answer
+    int slowCommands = 0;          // the first this many commands are answered slowMs after their CR
+    int slowMs = 0;
+    QMap<int, int> twiceAt;        // command number -> milliseconds from its answer to the same again
+    QList<QByteArray> unansweredWords;  // commands with this first word are carried out, their answers lost
 };
 
 struct Reply
@@ -28,6 +32,7 @@ struct Reply
     QByteArray unterminated;  // goes out after the lines, with no line ending
     bool pullCable = false;
     int delayMs = -1;         // from the command's CR; -1: the module's usual time
+    int repeatAfterMs = -1;   // the same lines again this long after the first; -1: once
 
     bool isEmpty() const { return lines.isEmpty() && unterminated.isEmpty(); }
 };

@@ -162,7 +162,10 @@ ModuleConfig hurriedShopSettings()
 // "Programowanie" on those settings: what the check found.
 QImage findingsPicture(MainWindow &main)
 {
-    FindingsDialog *dialog = FindingsDialog::ask(&main, checkConfiguration(hurriedShopSettings()), [](bool) {});
+    const ModuleConfig settings = hurriedShopSettings();
+    const QList<Finding> findings = checkConfiguration(settings);
+    FindingsDialog *dialog = FindingsDialog::ask(&main, findings, judgeProgramming(settings, findings).permission,
+                                                 [](FindingsDialog::Choice) {});
     const QImage picture = pictureAsOpened(*dialog);
     dialog->reject();
     return picture;
@@ -173,9 +176,12 @@ QImage comparePicture(MainWindow &main)
 {
     using Loaded = CompareDialog::Loaded;
     CompareDialog dialog(&main, {{QStringLiteral("Ustawienia na ekranie"),
-                                  [](const Loaded &loaded) { loaded(hurriedShopSettings(), QString()); }},
+                                  [](const Loaded &loaded) {
+                                      loaded(ComparedSettings::fromSettings(hurriedShopSettings()), QString());
+                                  }},
                                  {QStringLiteral("Plik ustawień..."), [](const Loaded &loaded) {
-                                      loaded(shopSettings(), QStringLiteral("Klienci/sklep_kowalski.ust"));
+                                      loaded(ComparedSettings::fromSettings(shopSettings()),
+                                             QStringLiteral("Klienci/sklep_kowalski.ust"));
                                   }}});
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     dialog.findChild<QPushButton *>(QStringLiteral("compare"))->click();
