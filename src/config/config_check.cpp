@@ -240,11 +240,6 @@ private:
 
 } // namespace
 
-bool hasControlCharacter(const QString &text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
-}
-
 QString severityText(Finding::Severity severity)
 {
     return severity == Severity::Error ? QStringLiteral("błąd") : QStringLiteral("ostrzeżenie");

@@ -37,9 +37,6 @@ inline constexpr int LongestSmsText = 56;
 // subscribers, reaction rows.
 QList<Finding> checkConfiguration(const ModuleConfig &config);
 
-// Tabs, line ends and other characters no one can type again.
-bool hasControlCharacter(const QString &text);
-
 // What is wrong with the SIM PIN, if anything: a control character would
 // break its command.
 QList<Finding> checkSimPin(const QString &pin);

@@ -1,6 +1,7 @@
 #include "programming_policy.h"
 
 #include "module_config.h"
+#include "secrets.h"
 #include "settings_fields.h"
 
 #include <algorithm>
