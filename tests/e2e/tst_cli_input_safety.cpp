@@ -275,7 +275,7 @@ void CliInputSafetyTest::noSystemPortWithoutSystemPorts()
     const ProgramRun opened =
         runBuiltProgram(QStringLiteral("velmaro-cli"), {"read-clock", "--port", "1"}, folder.path(), environment);
     QCOMPARE(opened.exitCode, 2);
-    QCOMPARE(opened.errors, QStringLiteral("VELMARO: Błąd otwarcia portu!\nCOM1: port nie występuje w systemie.\n"));
+    QCOMPARE(opened.errors, QStringLiteral("[COM1] VELMARO: Błąd otwarcia portu!\nCOM1: port nie występuje w systemie.\n"));
 }
 
 QTEST_GUILESS_MAIN(CliInputSafetyTest)

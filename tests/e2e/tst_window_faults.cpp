@@ -25,22 +25,21 @@ const QString CheckedAfterResend = Confirmation
 // The stand-in that plays the long line hands a settings answer of its own
 // to the read-back a resend brings.
 const QString StandInsSettings = QStringList{
-        "Moduł zawiera inne ustawienia niż wysłane – różnice: 14",
+        "Moduł zawiera inne ustawienia niż wysłane – różnice: 13",
         "",
-        "Czasy testów – [A]: wysłano „07:30”, moduł zawiera „00:60”",
-        "Czasy testów – [E]: wysłano „23:05”, moduł zawiera „00:60”",
-        "Funkcje specjalne – Uzbrojenie/rozbrojenie IN8: wysłano „2”, moduł zawiera „0”",
+        "Czasy testów – [A]: wysłano „07:30”, moduł zawiera „wyłączony”",
+        "Czasy testów – [E]: wysłano „23:05”, moduł zawiera „wyłączony”",
+        "Funkcje specjalne – Uzbrojenie/rozbrojenie IN8: wysłano „Brak masy”, moduł zawiera „Impulsem masy”",
         "Funkcje specjalne – OUT2 (SYRENA) – czas: wysłano „120”, moduł zawiera „20”",
-        "Reakcja 3 – Zdarzenie: wysłano „21”, moduł zawiera „”",
-        "Reakcja 3 – Reakcja: wysłano „3”, moduł zawiera „”",
-        "Reakcja 3 – CLIP / SMS do: wysłano „1”, moduł zawiera „”",
-        "Reakcja 3 – Treść SMS: wysłano „Alarm wejście źródło”, moduł zawiera „”",
-        "Reakcja 10 – Zdarzenie: wysłano „24”, moduł zawiera „”",
-        "Reakcja 10 – Reakcja: wysłano „1”, moduł zawiera „”",
-        "Reakcja 10 – CLIP / SMS do: wysłano „0”, moduł zawiera „”",
         "Abonent 1 – Numer telefonu: wysłano „+48601234567”, moduł zawiera „+48”",
-        "Abonent 1 – Sterowanie: wysłano „00000001”, moduł zawiera „00000000”",
+        "Abonent 1 – Sterowanie: wysłano „tak”, moduł zawiera „nie”",
         "Abonent 8 – CLIP przez: wysłano „45”, moduł zawiera „30”",
+        "Reakcja 3 – Zdarzenie: wysłano „Pobudzenie Wej 1-podanie masy”, moduł zawiera „”",
+        "Reakcja 3 – Reakcja: wysłano „SMS+CLIP”, moduł zawiera „BRAK”",
+        "Reakcja 3 – CLIP / SMS do: wysłano „Ab1:+48601234567”, moduł zawiera „”",
+        "Reakcja 3 – Treść SMS: wysłano „Alarm wejście źródło”, moduł zawiera „”",
+        "Reakcja 10 – Zdarzenie: wysłano „Pobudzenie Wej 4-podanie masy”, moduł zawiera „”",
+        "Reakcja 10 – Reakcja: wysłano „SMS”, moduł zawiera „BRAK”",
     }.join(u'\n');
 
 } // namespace

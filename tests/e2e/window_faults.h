@@ -439,6 +439,10 @@ inline void runFault(Qt::Key key, const QByteArray &faultCommand,
     PortsFolder ports;
     WindowFixture f;
     f.window->setSetup({Port, 0, QString()});
+    // A programming never sends the PIN: the module's own, so that a read-back
+    // finds only what the programming changed. A read must bring it.
+    if (key != Qt::Key_R)
+        f.window->configuration().edit([](ModuleConfig &values) { values.simPin = ModulePin; });
     const QString before = f.settingsOnScreen();
     std::unique_ptr<Emulator> emulator;
     std::unique_ptr<BurstModule> burst;

@@ -195,7 +195,16 @@ void EmulatorPtyTest::keepsTalkingAfterThePortCloses()
     Collector first(*line);
     line->write("g\r");
     QTRY_COMPARE(first.bytes, QByteArray("15,00\rOK\r"));
+    const auto sentBytes = [&emulator] {
+        const QList<EmulatorEvent> events = emulator.events();
+        return std::count_if(events.begin(), events.end(),
+                             [](const EmulatorEvent &event) { return event.kind == EmulatorEvent::Kind::Sent; });
+    };
+    const auto answered = sentBytes();
     line->close();
+    // Reopened only once the emulator has seen the close and started talking:
+    // a port reopened before it looked would never have been closed for it.
+    QTRY_VERIFY(sentBytes() > answered);
 
     line = openLine(folder.linkPath(port));
     Collector second(*line);
