@@ -38,6 +38,7 @@
 #include "link/communication_log.h"
 #include "link/module_session.h"
 #include "link/module_workflow.h"
+#include "link/operation_texts.h"
 #include "link/port_watcher.h"
 #include "windows/about_window.h"
 #include "windows/history_window.h"
@@ -219,8 +220,9 @@ void MainWindow::createFrames(QWidget *client, QWidget *bottomStrip)
             &QPushButton::clicked, this, &MainWindow::showLog);
     connect(addButton(bottomStrip, "Command1", QStringLiteral("Zakończ"), stripRect(11880, 7920, 1095, 375)),
             &QPushButton::clicked, this, &MainWindow::endProgram);
-    connect(m_basicSettings, &BasicSettingsEditor::sendPinRequested, m_session.get(), &ModuleSession::sendPin);
-    connect(m_basicSettings, &BasicSettingsEditor::readClockRequested, m_session.get(), &ModuleSession::readModuleClock);
+    connect(m_basicSettings, &BasicSettingsEditor::sendPinRequested, this,
+            [this] { m_workflow->sendPin(m_configuration.values().simPin); });
+    connect(m_basicSettings, &BasicSettingsEditor::readClockRequested, this, [this] { m_workflow->readClock(); });
 }
 
 void MainWindow::createStatusArea(QWidget *client)
@@ -301,7 +303,7 @@ void MainWindow::createMenus()
     connect(addCommand(module, "progspr", QStringLiteral("Programuj i sprawdź     Ctrl+Shift+W")),
             &QAction::triggered, this, &MainWindow::programAndVerify);
     connect(addCommand(module, "ustawczas", QStringLiteral("Ustaw czas")), &QAction::triggered, this,
-            [this] { m_session->setModuleClock(); });
+            [this] { m_workflow->setClock(QDateTime::currentDateTime()); });
     connect(addCommand(module, "seria", QStringLiteral("Programowanie seryjne…")), &QAction::triggered, this,
             &MainWindow::openSeries);
 
@@ -388,8 +390,8 @@ void MainWindow::programAndVerify()
     beforeProgramming([this] {
         m_workflow->programAndVerify([this](const OperationReport &report) {
             // The sheet speaks of the settings sent, which are still on screen unless edited since.
-            if (report.verification && report.verification->outcome == ModuleSession::Outcome::Confirmed
-                && report.settings == m_configuration.values())
+            if (report.verification && report.verification->outcome == Outcome::Confirmed
+                && report.sent == m_configuration.values())
                 noteVerification(int(report.verification->differences.size()));
         });
     });
@@ -476,22 +478,8 @@ void MainWindow::showReportMessage(const OperationReport &report)
         UserInterface::showReport(report);
         return;
     }
-    const OperationReport::Verification &verification = *report.verification;
-    QStringList lines{report.message, QString()};
-    MessageIcon icon = MessageIcon::Information;
-    if (verification.outcome != ModuleSession::Outcome::Confirmed) {
-        lines << QStringLiteral("Nie można sprawdzić modułu: ") + verification.message;
-        icon = verification.icon == MessageIcon::Information ? MessageIcon::Warning : verification.icon;
-    } else {
-        lines << verificationSummary(verification.differences);
-        if (!verification.differences.isEmpty()) {
-            icon = MessageIcon::Warning;
-            lines << QString();
-        }
-        for (const Difference &difference : verification.differences)
-            lines << differenceLine(difference, SentName, ModuleHoldsName);
-    }
-    showMessage(icon, report.title, lines.join(u'\n'));
+    const ClosingMessage message = verifiedProgrammingMessage(report);
+    showMessage(message.icon, message.title, message.text);
 }
 
 void MainWindow::setStatus(const QString &text) { m_statusLine->setText(text); }

@@ -1,6 +1,7 @@
 #include "quit_guard.h"
 
 #include "link/module_session.h"
+#include "link/operation_texts.h"
 #include "windows/message_box.h"
 
 #include <QMessageBox>
@@ -11,10 +12,8 @@ namespace velmaro {
 QuitGuard::QuitGuard(QWidget &window, ModuleSession &session, std::function<QMessageBox *()> lastMessage)
     : QObject(&window), m_window(window), m_session(session), m_lastMessage(std::move(lastMessage))
 {
-    connect(&m_session, &ModuleSession::finished, this, [this](ModuleSession::Outcome outcome) {
-        // Busy: another command was refused; the operation still runs.
-        if (outcome == ModuleSession::Outcome::Busy)
-            return;
+    // A command refused as busy never started, so it does not end the one running.
+    connect(&m_session, &ModuleSession::finished, this, [this] {
         // The question is about an operation that is over.
         if (m_question)
             m_question->close();
@@ -33,7 +32,7 @@ bool QuitGuard::allowsClosing()
         m_session.interrupt();
         return false;
     }
-    const QString question = m_session.quitQuestion();
+    const QString question = quitQuestion(*m_session.runningOperation());
     if (question.isEmpty())
         return true;
     if (m_question) {

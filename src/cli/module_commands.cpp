@@ -17,6 +17,7 @@
 #include "link/module_workflow.h"
 #include "config/programming_policy.h"
 #include "config/settings_comparison.h"
+#include "link/operation_texts.h"
 #include "link/series_run.h"
 #include "link/port_names.h"
 #include "link/signal_value.h"
@@ -25,6 +26,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -34,8 +36,6 @@
 namespace velmaro {
 
 namespace {
-
-using Outcome = ModuleSession::Outcome;
 
 int exitCodeOf(Outcome outcome)
 {
@@ -120,7 +120,7 @@ std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &argum
     line.portNumber = parser.isSet(port) ? parser.value(port).toInt(&validPort) : line.setup.portNumber;
     if (line.findsPort) {
         line.portNumber = 0;
-    } else if (needsPort && (!validPort || line.portNumber < FirstPortNumber || line.portNumber > LastPortNumber)) {
+    } else if (needsPort && (!validPort || !isPortNumber(line.portNumber))) {
         failWith(QStringLiteral("Brak numeru portu 1..255: podaj --port N (albo --port auto) "
                                 "lub zapisz port w setup.txt."));
         return std::nullopt;
@@ -156,7 +156,6 @@ struct ModuleCommandRun : public QObject {
     {
         session.setPortNumber(line.portNumber);
         ui.setPortNumber(line.portNumber);
-        connect(&session, &ModuleSession::signalPolled, this, [this](const QString &reply) { signalReply = reply; });
         if (Interruption *interruption = Interruption::instance())
             interruption->watch(session);
     }
@@ -167,7 +166,6 @@ struct ModuleCommandRun : public QObject {
     ModuleSession session;
     ModuleHistory history;
     ModuleWorkflow workflow;
-    QString signalReply;
 };
 
 // The trace as the log window's "Zapisz" writes it, when --trace asks.
@@ -193,19 +191,6 @@ using Conclusion = std::function<int(ModuleCommandRun &, const OperationReport &
 int exitCodeOfReport(ModuleCommandRun &, const OperationReport &report)
 {
     return exitCodeOf(report.outcome);
-}
-
-// An operation the history does not keep, run on the session alone.
-Start sessionOperation(void (ModuleSession::*operation)())
-{
-    return [operation](ModuleCommandRun &run, const ModuleWorkflow::Done &done) {
-        auto *ended = new QObject(&run);
-        QObject::connect(&run.session, &ModuleSession::finished, ended, [&run, ended, done] {
-            delete ended;
-            done(run.ui.lastReport());
-        });
-        (run.session.*operation)();
-    };
 }
 
 void printDifferences(const QList<Difference> &found, const QString &before, const QString &after)
@@ -323,8 +308,7 @@ void runModuleCommand(const QStringList &arguments, const Words &words, const Fi
 void programModuleFromFile(const QStringList &arguments, const Finish &finish)
 {
     const auto program = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) {
-        run.session.setNewPasswordOrigin(
-            QStringLiteral("z pliku „%1”").arg(QFileInfo(run.line.positional.at(0)).fileName()));
+        run.session.setNewPasswordFile(QFileInfo(run.line.positional.at(0)).fileName());
         if (run.line.flags.contains(QStringLiteral("verify")))
             run.workflow.programAndVerify(done);
         else
@@ -367,38 +351,41 @@ void readModuleIntoFile(const QStringList &arguments, const Finish &finish)
 
 void setModuleClockNow(const QStringList &arguments, const Finish &finish)
 {
-    runModuleCommand(arguments, {0, {}}, finish, sessionOperation(qOverload<>(&ModuleSession::setModuleClock)));
+    const auto setClock = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) {
+        run.workflow.setClock(QDateTime::currentDateTime(), done);
+    };
+    runModuleCommand(arguments, {0, {}}, finish, setClock);
 }
 
 void readModuleClockOnce(const QStringList &arguments, const Finish &finish)
 {
     // The clock is the command's result: on standard output, for a script.
     const auto print = [](ModuleCommandRun &, const OperationReport &report) {
-        if (report.confirmed())
-            printLine(report.message);
+        if (report.confirmed() && report.clock)
+            printLine(clockText(*report.clock));
         return exitCodeOf(report.outcome);
     };
     const auto resultOnStandardOutput = [](ModuleCommandRun &run) {
         run.ui.setConfirmationIsResult(true);
         return true;
     };
-    runModuleCommand(arguments, {0, {}}, finish, sessionOperation(&ModuleSession::readModuleClock),
-                     resultOnStandardOutput, print);
+    const auto readClock = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) { run.workflow.readClock(done); };
+    runModuleCommand(arguments, {0, {}}, finish, readClock, resultOnStandardOutput, print);
 }
 
 void sendSimPin(const QStringList &arguments, const Finish &finish)
 {
-    const auto takePin = [](ModuleCommandRun &run) {
-        const QString pin = run.line.positional.at(0);
-        const QString problem = secretProblem(Secret::SimPin, pin);
-        if (!problem.isEmpty()) {
+    // Said before a port is searched or opened.
+    const auto checkPin = [](ModuleCommandRun &run) {
+        const QString problem = secretProblem(Secret::SimPin, run.line.positional.at(0));
+        if (!problem.isEmpty())
             failWith(problem);
-            return false;
-        }
-        run.configuration.edit([&](ModuleConfig &values) { values.simPin = pin; });
-        return true;
+        return problem.isEmpty();
     };
-    runModuleCommand(arguments, {1, {}}, finish, sessionOperation(&ModuleSession::sendPin), takePin);
+    const auto sendPin = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) {
+        run.workflow.sendPin(run.line.positional.at(0), done);
+    };
+    runModuleCommand(arguments, {1, {}}, finish, sendPin, checkPin);
 }
 
 void pollSignalOnce(const QStringList &arguments, const Finish &finish)
@@ -406,7 +393,8 @@ void pollSignalOnce(const QStringList &arguments, const Finish &finish)
     const auto print = [](ModuleCommandRun &run, const OperationReport &report) {
         if (!report.confirmed())
             return exitCodeOf(report.outcome);
-        if (run.signalReply.isEmpty()) {
+        const QString reading = report.signalReading.value_or(QString());
+        if (reading.isEmpty()) {
             printError(QStringLiteral("Moduł nie podał siły sygnału."));
             return ExitModuleFailure;
         }
@@ -415,14 +403,15 @@ void pollSignalOnce(const QStringList &arguments, const Finish &finish)
         const int scale = run.line.setup.signalScale;
         if (scale == 0) {
             printError(QStringLiteral("Odczyt modułu: %1; brak dzielnika w setup.txt (0) - "
-                                      "nie można obliczyć siły sygnału.").arg(run.signalReply));
+                                      "nie można obliczyć siły sygnału.").arg(reading));
             return ExitUsageOrFileError;
         }
-        printError(QStringLiteral("Odczyt modułu: %1; dzielnik z setup.txt: %2").arg(run.signalReply).arg(scale));
-        printLine(formatSignalValue(run.signalReply, scale));
+        printError(QStringLiteral("Odczyt modułu: %1; dzielnik z setup.txt: %2").arg(reading).arg(scale));
+        printLine(formatSignalValue(reading, scale));
         return ExitSuccess;
     };
-    runModuleCommand(arguments, {0, {}}, finish, sessionOperation(&ModuleSession::pollSignal), {}, print);
+    const auto poll = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) { run.workflow.pollSignal(done); };
+    runModuleCommand(arguments, {0, {}}, finish, poll, {}, print);
 }
 
 namespace {

@@ -52,10 +52,7 @@ void findModule(const QStringList &, const Finish &finish)
 
 void searchModulePort(const std::function<void(std::optional<int> port)> &done)
 {
-    runSearch([done](const ModuleFinder &finder) {
-        const QList<int> modules = finder.modulePorts();
-        done(modules.size() == 1 ? std::optional<int>(modules.first()) : std::nullopt);
-    });
+    runSearch([done](const ModuleFinder &finder) { done(finder.onlyModulePort()); });
 }
 
 } // namespace velmaro

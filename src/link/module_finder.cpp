@@ -3,6 +3,7 @@
 #include "answer.h"
 #include "link_clock.h"
 #include "link_device.h"
+#include "operation_scripts.h"
 #include "records.h"
 #include "serial_link.h"
 
@@ -12,8 +13,6 @@ namespace velmaro {
 namespace {
 
 using Verdict = PortSearchResult::Verdict;
-
-const QByteArray ClockCommand = "U";
 
 QString portNames(const QList<int> &numbers)
 {
@@ -79,7 +78,7 @@ void ModuleFinder::Private::tryPort(const SerialPortEntry &port)
         tryNext();
         return;
     }
-    link.send(ClockCommand);
+    link.send(probeCommand());
 }
 
 void ModuleFinder::Private::onLine(const QByteArray &line)
@@ -87,7 +86,7 @@ void ModuleFinder::Private::onLine(const QByteArray &line)
     if (!current)
         return;
     heardSomething = true;
-    if (line == ClockCommand) {
+    if (line == probeCommand()) {
         portDone(Verdict::Echo);
         tryNext();
     }
@@ -100,7 +99,7 @@ void ModuleFinder::Private::onDropped(const QByteArray &bytes)
     if (!current)
         return;
     heardSomething = true;
-    if (bytes == ClockCommand) {
+    if (bytes == probeCommand()) {
         portDone(Verdict::Echo);
         // The link is still inside the send that dropped the echo: the next port once it is out of it.
         QMetaObject::invokeMethod(
@@ -224,6 +223,12 @@ QList<int> ModuleFinder::modulePorts() const
             numbers.append(result.number);
     }
     return numbers;
+}
+
+std::optional<int> ModuleFinder::onlyModulePort() const
+{
+    const QList<int> modules = modulePorts();
+    return modules.size() == 1 ? std::optional<int>(modules.first()) : std::nullopt;
 }
 
 QString describeSearchResult(const PortSearchResult &result)

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace velmaro {
 
@@ -52,6 +53,9 @@ public:
 
     const QList<PortSearchResult> &results() const;
     QList<int> modulePorts() const;
+    // The port to take: the one a module answered on; none when no module
+    // or several did, since then the user must choose.
+    std::optional<int> onlyModulePort() const;
 
 signals:
     void probing(int number);

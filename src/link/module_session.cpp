@@ -5,6 +5,8 @@
 #include "link_clock.h"
 #include "link_device.h"
 #include "operation_report.h"
+#include "operation_scripts.h"
+#include "operation_texts.h"
 #include "records.h"
 #include "serial_link.h"
 #include "user_interface.h"
@@ -14,7 +16,6 @@
 
 #include <QList>
 #include <QPointer>
-#include <QRegularExpression>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -26,97 +27,34 @@ namespace {
 
 using Verdict = AnswerJudgement::Verdict;
 
-const QString Velmaro = QStringLiteral("Velmaro");
-const QString Finished = QStringLiteral("Zakończono!");
-const QString AwaitingPassword = QStringLiteral("Oczekiwanie na potwierdzenie hasła...");
-constexpr int ClearAnswerMs = 3000;
 constexpr int AfterCancelAnswerMs = 3000;
 // How long an interrupted operation waits for the answer to its last command.
 constexpr int InterruptedAnswerMs = 1000;
-const QString ClearedNotice = QStringLiteral(
-    "Pamięć modułu została wyczyszczona, a programowanie nie zostało dokończone: moduł nie ma teraz swoich "
-    "ustawień i trzeba go zaprogramować ponownie.");
-const QString MaybeClearedNotice =
-    QStringLiteral("Pamięć modułu mogła zostać wyczyszczona: moduł trzeba zaprogramować ponownie.");
 // A command goes out at most this many times in one step.
 constexpr int SendLimit = 3;
 constexpr qint64 NsPerMs = 1000000;
 
-using CommandText = std::function<std::optional<QString>()>;
+using Exchange = ScriptStep;
 
-// One command and what it waits for.
-struct Exchange {
-    CommandText command;             // built when it first goes out; nullopt skips it
-    Expectation expected = Expectation::Acknowledgement;
-    QString status;                  // shown when the command goes out, if any
-    bool startsStep = true;          // the watchdog's expiries are counted afresh
-    bool writes = false;             // changes what the module holds
-    bool clears = false;             // empties the module's memory
-    bool setsPassword = false;       // gives the module a new access password
-    int answerMs = 0;                // 0 keeps the interval in force
-    int progressAfter = -1;          // the bar's value once answered; -1 leaves it
-};
-
+// A script as it runs: who takes its report and what it fills.
 struct Operation {
-    QString name;  // as the trace shows it
-    // Asked before the user ends the program during it; empty: nothing to lose.
-    QString quitQuestion = QStringLiteral("Trwa operacja z modułem. Przerwać?");
-    bool asksPassword = false;
+    Operation() = default;
+    explicit Operation(OperationScript script) : script(std::move(script)) {}
+
+    OperationScript script;
     std::optional<QString> knownPassword;  // given by the caller: nobody is asked
-    QString refusal;  // why what it would send may not go out; the operation ends before it asks anything
-    bool showsProgress = false;
-    bool clearsReceivedInput = true;
-    bool isSignalPoll = false;
-    QList<Exchange> exchanges;
     // Runs once the module has confirmed the whole operation.
     std::function<void()> whenConfirmed;
     ModuleSession::ReportTaker takeReport;  // empty: the interface shows the report
     Configuration *readTarget = nullptr;    // a settings read fills this one
     std::optional<ModuleConfig> sent;       // a programming's settings
-
-    Exchange &add(CommandText command, Expectation expected, const QString &status)
-    {
-        Exchange exchange;
-        exchange.command = std::move(command);
-        exchange.expected = expected;
-        exchange.status = status;
-        exchanges.append(exchange);
-        return exchanges.last();
-    }
 };
-
-CommandText fixedCommand(const QString &text)
-{
-    return [text] { return std::optional<QString>(text); };
-}
 
 // During a read the lines are counted as they come, and the watchdog
 // measures the silence between them rather than the whole answer.
 bool countsLines(Expectation expected)
 {
     return expected == Expectation::Settings || expected == Expectation::ClockLine;
-}
-
-// The command's word, never its values (a password among them).
-QString commandWord(const QString &command)
-{
-    const qsizetype end = command.indexOf(QRegularExpression(QStringLiteral("[ \t]")));
-    return end < 0 ? command : command.left(end);
-}
-
-// The link refuses a command holding a line end; one found before the first
-// command goes out costs the module nothing (a programming would otherwise
-// stop after "CLEAR").
-QString lineEndRefusal(const QList<Exchange> &exchanges, qsizetype first)
-{
-    for (qsizetype n = first; n < exchanges.size(); ++n) {
-        const std::optional<QString> command = exchanges[n].command();
-        if (command && (command->contains(u'\r') || command->contains(u'\n')))
-            return QStringLiteral("Ustawienia wysyłane poleceniem %1 zawierają znak końca wiersza, więc moduł wziąłby "
-                                  "je za dwa polecenia - nic nie wysłano do modułu.")
-                .arg(commandWord(*command));
-    }
-    return QString();
 }
 
 bool hasFirstTestTime(const QStringList &records)
@@ -149,7 +87,7 @@ struct ModuleSession::Private {
     void start(Operation next);
     void askPassword();
     void takePassword(const QString &password);
-    void refuseInput(const QString &problem);
+    void refuseInput(InputProblem problem, const QString &detail);
     void connectAndSend();
     void startExchange(int index);
     void sendCurrent();
@@ -169,24 +107,20 @@ struct ModuleSession::Private {
     void armWaitOut();
     void endWaitOut();
     void conclude(Outcome outcome);
-    QString newPasswordNotice() const;
     void interrupt();
     void endInterrupted();
-    void failOutOfStep(const QString &text);
-    void fail(Outcome outcome, const QString &status, const QString &text, MessageIcon icon = MessageIcon::Error,
-              const QString &title = Velmaro);
-    QString moduleNotice() const;
+    void failOutOfStep(Mismatch mismatch, const QString &detail = {});
+    void fail(Outcome outcome, const QString &detail = {});
+    ModuleChange moduleChange() const;
     QString commandName() const;
     void exchangeDone(Outcome outcome = Outcome::Confirmed);
     void endSettingsRead(const AnswerJudgement &judgement);
     void hideProgress();
     void abandonStep();
-    void setClosingMessage(MessageIcon icon, const QString &title, const QString &text);
     void end(Outcome outcome);
     bool isBusy() const { return state != State::Idle; }
-    const Exchange &currentExchange() const { return operation.exchanges.at(current); }
+    const Exchange &currentExchange() const { return operation.script.steps.at(current); }
 
-    void addPasswordExchange(Operation &operation);
     Operation programming(ModuleSession::ReportTaker taker);
     Operation settingsRead(Configuration &target, ModuleSession::ReportTaker taker);
 
@@ -199,7 +133,6 @@ struct ModuleSession::Private {
     SerialLink link;
     int portNumber = 0;
     QString accessPassword;
-    QString signalReply;
 
     State state = State::Idle;
     // Tells a late password answer from an operation that has since ended.
@@ -220,8 +153,7 @@ struct ModuleSession::Private {
     // taken as the answer once the copy going out is out.
     QList<QByteArray> earlyAnswer;
     bool earlyAnswerWhole = false;
-    QString closingStatus;
-    QString newPasswordOrigin = QStringLiteral("z pola „Hasło”");
+    QString newPasswordFile;
     int linesCounted = 0;              // lines of a read's answer so far
     OperationReport report;            // of the running operation
     std::function<void()> afterQuiet;  // what goes out once the line is quiet
@@ -236,31 +168,39 @@ struct ModuleSession::Private {
 void ModuleSession::Private::start(Operation next)
 {
     if (isBusy()) {
-        ui.setStatus(QStringLiteral("Trwa inna operacja z modułem - poczekaj na jej zakończenie!"));
+        ui.setStatus(busyStatus());
         OperationReport refused;
+        refused.kind = next.script.kind;
         refused.outcome = Outcome::Busy;
-        refused.operation = next.name;
+        refused.operation = next.script.name;
         if (next.takeReport)
             next.takeReport(refused);
         else
             ui.showReport(refused);
-        emit session.finished(Outcome::Busy);
         return;
     }
     ++generation;
     operation = std::move(next);
     report = OperationReport();
-    report.operation = operation.name;
-    log.setOperation(operation.name, operation.isSignalPoll);
+    report.kind = operation.script.kind;
+    report.operation = operation.script.name;
+    report.sent = operation.sent;
+    report.newPasswordFile = newPasswordFile;
+    log.setOperation(operation.script.name, operation.script.kind == OperationKind::SignalPoll);
     current = -1;
     expiries = 0;
     interrupting = false;
     writeSent = clearSent = clearConfirmed = false;
     commandWentOut = false;
     slowestAnswerNs = 0;
-    if (!operation.refusal.isEmpty())
-        refuseInput(operation.refusal);
-    else if (operation.asksPassword)
+    const QString secretRefusal =
+        operation.script.secret ? secretProblem(operation.script.secret->kind, operation.script.secret->value) : QString();
+    const QString lineEndCommand = commandWithLineEnd(operation.script);
+    if (!secretRefusal.isEmpty())
+        refuseInput(InputProblem::Secret, secretRefusal);
+    else if (!lineEndCommand.isEmpty())
+        refuseInput(InputProblem::LineEnd, lineEndCommand);
+    else if (operation.script.asksPassword)
         askPassword();
     else
         connectAndSend();
@@ -292,18 +232,24 @@ void ModuleSession::Private::takePassword(const QString &password)
 {
     const QString problem = secretProblem(Secret::AccessPassword, password);
     if (!problem.isEmpty()) {
-        refuseInput(problem);
+        refuseInput(InputProblem::Secret, problem);
         return;
     }
     accessPassword = password;
     connectAndSend();
 }
 
-// Before the port is opened: nothing went out.
-void ModuleSession::Private::refuseInput(const QString &problem)
+// Before the port is opened: nothing went out. Secret: detail says why; a
+// line end: detail is the command's word.
+void ModuleSession::Private::refuseInput(InputProblem problem, const QString &detail)
 {
-    ui.setStatus(QStringLiteral("Nic nie wysłano!"));
-    setClosingMessage(MessageIcon::Warning, Velmaro, problem);
+    report.inputProblem = problem;
+    if (problem == InputProblem::Secret)
+        report.detail = detail;
+    else
+        report.command = detail;
+    report.outcome = Outcome::InputRefused;
+    ui.setStatus(endStatus(report));
     end(Outcome::InputRefused);
 }
 
@@ -313,20 +259,18 @@ void ModuleSession::Private::connectAndSend()
     if (!link.open(portNumber)) {
         ui.setPortIndicator(false);
         link.stopWatchdog();
-        const QString problem = link.openProblem();
-        setClosingMessage(MessageIcon::Error, QStringLiteral("VELMARO"),
-                          QStringLiteral("Błąd otwarcia portu!") + (problem.isEmpty() ? QString() : u'\n' + problem));
+        report.detail = link.openProblem();
         end(Outcome::PortFailure);
         return;
     }
     ui.setPortIndicator(true);
     // The bar shows only once the port is open: a failed open leaves none behind.
-    if (operation.showsProgress) {
+    if (operation.script.showsProgress) {
         ui.setProgressMaximum(SettingsRecordCount);
         ui.setProgressValue(0);
         ui.setProgressVisible(true);
     }
-    if (operation.clearsReceivedInput)
+    if (operation.script.clearsReceivedInput)
         link.discardInput();
     // Whatever an earlier run left on its way is no answer to this one.
     awaitQuietThen(SerialLink::QuietMs, [this] { startExchange(0); });
@@ -372,7 +316,7 @@ void ModuleSession::Private::sendCurrent()
 {
     const Exchange &exchange = currentExchange();
     if (!sentCommand)
-        sentCommand = exchange.command();
+        sentCommand = commandOf(exchange, accessPassword);
     if (!sentCommand) {
         exchangeDone();
         return;
@@ -382,11 +326,11 @@ void ModuleSession::Private::sendCurrent()
     linesCounted = 0;
     writeSent = writeSent || exchange.writes;
     clearSent = clearSent || exchange.clears;
-    if (!link.send(encodeWireText(*sentCommand)))
-        fail(Outcome::InputRefused, QStringLiteral("Nie wysłano polecenia!"),
-             QStringLiteral("Polecenie %1 zawiera znak końca wiersza, więc moduł wziąłby je za dwa polecenia - "
-                            "nie zostało wysłane.")
-                 .arg(commandName()));
+    if (!link.send(encodeWireText(*sentCommand))) {
+        report.inputProblem = InputProblem::LineEndOnTheWay;
+        report.command = commandName();
+        fail(Outcome::InputRefused);
+    }
 }
 
 void ModuleSession::Private::onCommandSent(const QByteArray &bytes)
@@ -430,9 +374,8 @@ void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
         const Verdict verdict = judgeAnswer(currentExchange().expected, lines).verdict;
         // The module took one copy and refused another: what it holds is not known.
         if (verdict == Verdict::Refused || verdict == Verdict::ModuleError) {
-            failOutOfStep(QStringLiteral("Moduł przyjął polecenie %1, a potem odrzucił jego powtórzenie. Operację "
-                                         "przerwano.")
-                              .arg(commandName()));
+            report.command = commandName();
+            failOutOfStep(Mismatch::CopyRefused);
             return;
         }
         if (answersOwed() <= 0)
@@ -473,8 +416,6 @@ void ModuleSession::Private::judge(const QList<QByteArray> &lines)
         break;
     case Verdict::Confirmed:
         link.stopWatchdog();
-        closingStatus = Finished;
-        setClosingMessage(MessageIcon::Information, Velmaro, QStringLiteral("Moduł potwierdził przyjęcie ustawień"));
         exchangeDone();
         break;
     case Verdict::SettingsRead:
@@ -482,79 +423,65 @@ void ModuleSession::Private::judge(const QList<QByteArray> &lines)
         break;
     case Verdict::ClockRead:
         if (!isRealClockLine(judgement.text)) {
-            fail(Outcome::OutOfStep, QStringLiteral("Niepoprawny czas!"),
-                 QStringLiteral("Moduł przysłał niepoprawny czas: ") + judgement.text);
+            failOutOfStep(Mismatch::Clock, judgement.text);
             break;
         }
         link.stopWatchdog();
-        closingStatus = Finished;
-        setClosingMessage(MessageIcon::Information, QStringLiteral("Velmaro-Zegar RTC modułu"),
-                          QStringLiteral("Data: ") + judgement.text.left(10) + QStringLiteral("   Czas: ")
-                              + judgement.text.right(8));
+        report.clock = ModuleClock{judgement.text.left(10), judgement.text.right(8)};
         exchangeDone();
         break;
     case Verdict::SignalRead:
-        signalReply = judgement.text;
+        report.signalReading = judgement.text;
         link.stopWatchdog();
         exchangeDone();
         break;
     case Verdict::Refused:
-        fail(Outcome::Refused, QStringLiteral("Odmowa dostępu!"), QStringLiteral("Moduł odmawia dostępu!"));
+        fail(Outcome::Refused);
         break;
     case Verdict::ModuleError:
-        ui.setStatus(QStringLiteral("Błąd podczas komunikacji!"));
-        fail(Outcome::ModuleError, QStringLiteral("Błąd!"), QStringLiteral("Moduł zwrócił błąd ") + judgement.text,
-             MessageIcon::Error, QStringLiteral("Velmaro-Error"));
+        ui.setStatus(moduleErrorStatus());
+        fail(Outcome::ModuleError, judgement.text);
         break;
     case Verdict::OutOfStep:
-        failOutOfStep(QStringLiteral("Odpowiedź modułu nie pasuje do polecenia %1: %2. Linia jest "
-                                     "rozsynchronizowana, więc operację przerwano.")
-                          .arg(commandName(), judgement.text));
+        report.command = commandName();
+        failOutOfStep(Mismatch::Answer, judgement.text);
         break;
     case Verdict::Damaged:
-        failOutOfStep(QStringLiteral("Odpowiedź modułu jest uszkodzona: rekord %1 przyszedł więcej niż raz. "
-                                     "Odczyt przerwano, ustawienia nie zostały zmienione.")
-                          .arg(judgement.text));
+        failOutOfStep(Mismatch::RepeatedRecord, judgement.text);
         break;
     }
 }
 
-void ModuleSession::Private::failOutOfStep(const QString &text)
+void ModuleSession::Private::failOutOfStep(Mismatch mismatch, const QString &detail)
 {
-    fail(Outcome::OutOfStep, QStringLiteral("Odpowiedź nie pasuje do polecenia!"), text);
+    report.mismatch = mismatch;
+    fail(Outcome::OutOfStep, detail);
 }
 
-// Every failure once the port is open: port closed, the message with what the
+// Every failure once the port is open: port closed; the report says what the
 // module may now hold.
-void ModuleSession::Private::fail(Outcome outcome, const QString &status, const QString &text, MessageIcon icon,
-                                  const QString &title)
+void ModuleSession::Private::fail(Outcome outcome, const QString &detail)
 {
     abandonStep();
     hideProgress();
     ui.setPortIndicator(false);
     link.close();
-    ui.setStatus(status);
+    report.detail = detail;
+    report.outcome = outcome;
     // Every setting before the new password was acknowledged: only the password is in doubt.
     report.newPasswordInDoubt = current >= 0 && currentExchange().setsPassword && !copiesSentNs.isEmpty()
                                 && outcome != Outcome::Refused && outcome != Outcome::ModuleError;
-    const QString notice = report.newPasswordInDoubt ? newPasswordNotice() : moduleNotice();
-    setClosingMessage(icon, title, notice.isEmpty() ? text : text + u'\n' + notice);
+    ui.setStatus(endStatus(report));
     end(outcome);
 }
 
-QString ModuleSession::Private::newPasswordNotice() const
-{
-    return QStringLiteral("Moduł przyjął wszystkie ustawienia, ale nie potwierdził nowego hasła %1, więc może już "
-                          "je mieć. Przy następnym dostępie do modułu trzeba najpierw spróbować tego nowego hasła, a "
-                          "dopiero gdy zostanie odrzucone – dotychczasowego.")
-        .arg(newPasswordOrigin);
-}
-
-QString ModuleSession::Private::moduleNotice() const
+ModuleChange ModuleSession::Private::moduleChange() const
 {
     if (clearConfirmed)
-        return ClearedNotice;
-    return clearSent ? MaybeClearedNotice : QString();
+        return ModuleChange::Cleared;
+    if (clearSent)
+        return ModuleChange::MaybeCleared;
+    return writeSent ? ModuleChange::Written : ModuleChange::None;
 }
 
 QString ModuleSession::Private::commandName() const
@@ -577,18 +504,8 @@ void ModuleSession::Private::endSettingsRead(const AnswerJudgement &judgement)
     link.stopWatchdog();
     if (!target || target == &configuration)
         ui.showFirstSubscriber();
-    if (judgement.recordsMissing == 0) {
-        closingStatus = Finished;
-        setClosingMessage(MessageIcon::Information, Velmaro, QStringLiteral("Moduł zakończył przesyłanie ustawień"));
-        exchangeDone();
-        return;
-    }
-    closingStatus = QStringLiteral("Odczyt niepełny!");
-    setClosingMessage(MessageIcon::Warning, Velmaro,
-                   QStringLiteral("Moduł zakończył przesyłanie ustawień, ale brakuje %1 z %2 rekordów!")
-                       .arg(judgement.recordsMissing)
-                       .arg(SettingsRecordCount));
-    exchangeDone(Outcome::Incomplete);
+    report.recordsMissing = judgement.recordsMissing;
+    exchangeDone(judgement.recordsMissing == 0 ? Outcome::Confirmed : Outcome::Incomplete);
 }
 
 void ModuleSession::Private::onTimedOut()
@@ -609,8 +526,7 @@ void ModuleSession::Private::onTimedOut()
         awaitQuietThen(SerialLink::QuietMs, [this] { sendCurrent(); });
         return;
     }
-    fail(Outcome::NoAnswer, QStringLiteral("Minął czas odpowiedzi z modułu!"), QStringLiteral("Brak odpowiedzi z modułu!"),
-         MessageIcon::Warning);
+    fail(Outcome::NoAnswer);
 }
 
 void ModuleSession::Private::onPortFailed()
@@ -619,8 +535,7 @@ void ModuleSession::Private::onPortFailed()
     ui.setPortIndicator(false);
     if (!isBusy())
         return;
-    fail(Outcome::Unplugged, QStringLiteral("Port odłączony!"),
-         QStringLiteral("Połączenie z modułem zostało przerwane - port przestał działać!"));
+    fail(Outcome::Unplugged);
 }
 
 void ModuleSession::Private::interrupt()
@@ -634,20 +549,14 @@ void ModuleSession::Private::interrupt()
         return;
     }
     interrupting = true;
-    ui.setStatus(QStringLiteral("Przerywanie - oczekiwanie na odpowiedź na ostatnie polecenie..."));
+    ui.setStatus(interruptingStatus());
     if (!link.isSending())
         link.startWatchdog(InterruptedAnswerMs);
 }
 
 void ModuleSession::Private::endInterrupted()
 {
-    QString text = QStringLiteral("Operację przerwano.");
-    // A cleared memory is told by the notice every failure adds.
-    if (moduleNotice().isEmpty()) {
-        text += writeSent ? QStringLiteral("\nNie wiadomo, czy moduł przyjął ostatnie polecenie - sprawdź jego ustawienia.")
-                          : QStringLiteral("\nUstawienia modułu nie zostały zmienione.");
-    }
-    fail(Outcome::Interrupted, QStringLiteral("Przerwano!"), text, MessageIcon::Warning);
+    fail(Outcome::Interrupted);
 }
 
 void ModuleSession::Private::exchangeDone(Outcome outcome)
@@ -656,7 +565,7 @@ void ModuleSession::Private::exchangeDone(Outcome outcome)
     if (exchange.progressAfter >= 0)
         ui.setProgressValue(exchange.progressAfter);
     const int next = current + 1;
-    if (exchange.expected != Expectation::Acknowledgement || next == operation.exchanges.size())
+    if (exchange.expected != Expectation::Acknowledgement || next == operation.script.steps.size())
         waitOutAnswersThen([this, outcome] { conclude(outcome); });
     else
         waitOutAnswersThen([this, next] { startExchange(next); });
@@ -666,12 +575,12 @@ void ModuleSession::Private::exchangeDone(Outcome outcome)
 void ModuleSession::Private::conclude(Outcome outcome)
 {
     link.stopWatchdog();
-    if (!operation.isSignalPoll) {
+    if (operation.script.kind != OperationKind::SignalPoll) {
         link.close();
         ui.setPortIndicator(false);
-        if (operation.showsProgress)
+        if (operation.script.showsProgress)
             hideProgress();
-        ui.setStatus(closingStatus);
+        ui.setStatus(endStatus(outcome));
     }
     end(outcome);
 }
@@ -697,7 +606,7 @@ void ModuleSession::Private::waitOutAnswersThen(std::function<void()> next)
     }
     state = State::WaitingOut;
     afterWaitOut = std::move(next);
-    ui.setStatus(QStringLiteral("Oczekiwanie na spóźnione odpowiedzi modułu..."));
+    ui.setStatus(waitingOutStatus());
     const qint64 allowedNs =
         std::max(qint64(link.answerTimeout()) * NsPerMs, slowestAnswerNs + qint64(SerialLink::QuietMs) * NsPerMs);
     waitOutUntilNs = copiesSentNs.last() + allowedNs;
@@ -738,13 +647,9 @@ void ModuleSession::Private::onInputDropped(const QByteArray &bytes)
             earlyAnswerWhole = countAnswer();
         return;
     }
-    const QString word = QString::fromLatin1(line.startsWith("NOK") ? "NOK" : line.startsWith("OK") ? "OK" : "ERR");
-    failOutOfStep(QStringLiteral("Odpowiedź modułu nie pasuje do polecenia %1: %2. Linia jest rozsynchronizowana, "
-                                 "więc operację przerwano.")
-                      .arg(commandName(),
-                           link.isSending()
-                               ? QStringLiteral("„%1” przyszło, zanim polecenie zostało wysłane w całości").arg(word)
-                               : QStringLiteral("„%1” przyszło ponad liczbę wysłanych poleceń").arg(word)));
+    report.command = commandName();
+    failOutOfStep(link.isSending() ? Mismatch::EarlyAnswer : Mismatch::UnowedAnswer,
+                  QString::fromLatin1(line.startsWith("NOK") ? "NOK" : line.startsWith("OK") ? "OK" : "ERR"));
 }
 
 void ModuleSession::Private::hideProgress()
@@ -759,13 +664,6 @@ void ModuleSession::Private::abandonStep()
     link.stopWatchdog();
 }
 
-void ModuleSession::Private::setClosingMessage(MessageIcon icon, const QString &title, const QString &text)
-{
-    report.icon = icon;
-    report.title = title;
-    report.message = text;
-}
-
 // The report goes out once the session is idle, so that whoever takes it
 // may start the next operation at once.
 void ModuleSession::Private::end(Outcome outcome)
@@ -777,13 +675,11 @@ void ModuleSession::Private::end(Outcome outcome)
         link.close();
         ui.setPortIndicator(false);
     }
-    const bool signalPoll = operation.isSignalPoll && outcome != Outcome::PortFailure;
     const std::function<void()> whenConfirmed = operation.whenConfirmed;
     const ModuleSession::ReportTaker takeReport = operation.takeReport;
     OperationReport ended = std::exchange(report, OperationReport());
     ended.outcome = outcome;
-    if ((outcome == Outcome::Confirmed || ended.newPasswordInDoubt) && operation.sent)
-        ended.settings = operation.sent;
+    ended.moduleChange = moduleChange();
     state = State::Idle;
     current = -1;
     operation = {};
@@ -794,106 +690,27 @@ void ModuleSession::Private::end(Outcome outcome)
         takeReport(ended);
     else
         ui.showReport(ended);
-    if (signalPoll)
-        emit session.signalPolled(outcome == Outcome::Confirmed ? signalReply : QString());
-    emit session.finished(outcome);
-}
-
-void ModuleSession::Private::addPasswordExchange(Operation &operation)
-{
-    operation.add([this] { return passwordCommand(accessPassword); }, Expectation::Acknowledgement,
-                  AwaitingPassword);
+    emit session.finished(ended);
 }
 
 Operation ModuleSession::Private::programming(ModuleSession::ReportTaker taker)
 {
-    Operation program;
-    program.name = QStringLiteral("Programowanie");
-    program.quitQuestion =
-        QStringLiteral("Trwa programowanie modułu. Przerwanie zostawi moduł bez części ustawień. Przerwać?");
-    program.asksPassword = true;
-    program.showsProgress = true;
-    program.takeReport = std::move(taker);
     // What was checked before programming is what goes out, whatever is typed meanwhile.
-    program.sent = configuration.values();
-    const auto sent = std::make_shared<const ModuleConfig>(*program.sent);
+    const ModuleConfig sent = configuration.values();
+    Operation program{programmingScript(sent)};
+    program.takeReport = std::move(taker);
+    program.sent = sent;
     // What was programmed is not saved: edits stay unsaved until written to a file.
-    addPasswordExchange(program);
-    Exchange &clear = program.add(fixedCommand(QStringLiteral("CLEAR")), Expectation::Acknowledgement,
-                                  QStringLiteral("Komenda czyszczenia pamięci..."));
-    clear.answerMs = ClearAnswerMs;
-    clear.clears = true;
-
-    int progress = 0;
-    for (int slot = 1; slot <= TestTimeCount; ++slot) {
-        Exchange &testTime =
-            program.add([sent, slot] { return encodeTestTimeRecord(*sent, slot); },
-                        Expectation::Acknowledgement, QStringLiteral("Programowanie czasów testowych..."));
-        testTime.startsStep = slot == 1;
-        testTime.answerMs = slot == 1 ? SerialLink::DefaultAnswerMs : 0;
-        testTime.progressAfter = slot < TestTimeCount ? ++progress : -1;
-    }
-
-    program.add([sent] { return encodeSpecialRecord1(*sent); }, Expectation::Acknowledgement,
-                QStringLiteral("Programowanie funkcji specjalnych..."))
-        .progressAfter = ++progress;
-    program.add([sent] { return encodeSpecialRecord2(*sent); }, Expectation::Acknowledgement,
-                QString())
-        .progressAfter = ++progress;
-
-    for (int row = 1; row <= ReactionRowCount; ++row) {
-        Exchange &reaction = program.add(
-            [sent, row]() -> std::optional<QString> {
-                if (!sent->reaction(row).isSent())
-                    return std::nullopt;
-                return encodeReactionRecord(*sent, row);
-            },
-            Expectation::Acknowledgement, QStringLiteral("Programowanie tabeli reakcji..."));
-        reaction.startsStep = row == 1;
-        reaction.progressAfter = row < ReactionRowCount ? ++progress : -1;
-    }
-
-    // Without a new password the last subscriber's answer is the confirmation.
-    const bool changesPassword = !sent->modulePassword.isEmpty();
-    for (int number = 1; number <= SubscriberCount; ++number) {
-        const bool last = number == SubscriberCount;
-        Exchange &subscriber =
-            program.add([sent, number] { return encodeSubscriberRecord(*sent, number); },
-                        last && !changesPassword ? Expectation::Confirmation : Expectation::Acknowledgement,
-                        QStringLiteral("Programowanie listy abonentów..."));
-        subscriber.startsStep = number == 1;
-        subscriber.progressAfter = last ? -1 : ++progress;
-    }
-    if (changesPassword) {
-        Exchange &password = program.add([sent] { return newPasswordCommand(sent->modulePassword); },
-                                         Expectation::Confirmation, QStringLiteral("Programowanie hasła..."));
-        password.progressAfter = ++progress;
-        password.setsPassword = true;
-    }
-    // After the password exchange every command is known now.
-    program.refusal = changesPassword ? secretProblem(Secret::NewModulePassword, sent->modulePassword) : QString();
-    if (program.refusal.isEmpty())
-        program.refusal = lineEndRefusal(program.exchanges, 1);
-    // Everything after the password changes the module.
-    for (qsizetype n = 1; n < program.exchanges.size(); ++n)
-        program.exchanges[n].writes = true;
     return program;
 }
 
+// The target is reset and filled only once the answer is there and neither
+// refuses nor reports an error, so a failed read leaves it alone.
 Operation ModuleSession::Private::settingsRead(Configuration &target, ModuleSession::ReportTaker taker)
 {
-    Operation read;
-    read.name = QStringLiteral("Odczyt");
-    read.quitQuestion = QStringLiteral("Trwa odczyt ustawień z modułu. Przerwanie nie zmieni ustawień modułu, ale "
-                                       "odczyt trzeba będzie powtórzyć. Przerwać?");
-    read.asksPassword = true;
-    read.showsProgress = true;
+    Operation read{settingsReadScript()};
     read.takeReport = std::move(taker);
     read.readTarget = &target;
-    addPasswordExchange(read);
-    // The target is reset and filled only once the answer is there and
-    // neither refuses nor reports an error, so a failed read leaves it alone.
-    read.add(fixedCommand(QStringLiteral("GET")), Expectation::Settings, QStringLiteral("Odczyt ustawień..."));
     read.whenConfirmed = [&target] { target.markUnmodified(); };
     return read;
 }
@@ -919,15 +736,11 @@ void ModuleSession::connectLink()
     connect(&d->link, &SerialLink::lineQuiet, this, [this] { d->onLineQuiet(); });
     connect(&d->link, &SerialLink::lineKeptTalking, this, [this] {
         if (d->state == Private::State::AwaitingQuiet)
-            d->fail(Outcome::LineBusy, QStringLiteral("Moduł wciąż nadaje!"),
-                    QStringLiteral("Moduł nadaje bez przerwy, więc nie można wysłać mu polecenia. Odczekaj chwilę "
-                                   "i spróbuj ponownie; jeśli to nie pomoże, wyłącz i włącz moduł."));
+            d->fail(Outcome::LineBusy);
     });
     connect(&d->link, &SerialLink::answerOverflowed, this, [this] {
         if (d->state == Private::State::Awaiting && d->current >= 0)
-            d->failOutOfStep(QStringLiteral("Moduł przysłał w jednej odpowiedzi więcej niż %1 wierszy. Operację "
-                                            "przerwano.")
-                                 .arg(AnswerLines::SlotCount - 1));
+            d->failOutOfStep(Mismatch::Overflow);
     });
     connect(&d->link, &SerialLink::lineReceived, this, [this](const QByteArray &line) { d->onLineReceived(line); });
     connect(&d->link, &SerialLink::answerComplete, this,
@@ -953,9 +766,11 @@ bool ModuleSession::isBusy() const
     return d->isBusy();
 }
 
-QString ModuleSession::quitQuestion() const
+std::optional<OperationKind> ModuleSession::runningOperation() const
 {
-    return d->isBusy() ? d->operation.quitQuestion : QString();
+    if (!d->isBusy())
+        return std::nullopt;
+    return d->operation.script.kind;
 }
 
 CommunicationLog &ModuleSession::log()
@@ -968,9 +783,9 @@ SerialLink &ModuleSession::link()
     return d->link;
 }
 
-void ModuleSession::setNewPasswordOrigin(const QString &origin)
+void ModuleSession::setNewPasswordFile(const QString &fileName)
 {
-    d->newPasswordOrigin = origin;
+    d->newPasswordFile = fileName;
 }
 
 QString ModuleSession::lastAccessPassword() const
@@ -1010,59 +825,31 @@ void ModuleSession::setModuleClock()
     setModuleClock(QDateTime::currentDateTime());
 }
 
+void ModuleSession::run(const OperationScript &script, ReportTaker taker)
+{
+    Operation operation{script};
+    operation.takeReport = std::move(taker);
+    d->start(std::move(operation));
+}
+
 void ModuleSession::setModuleClock(const QDateTime &pcTime)
 {
-    Operation setClock;
-    setClock.name = QStringLiteral("Ustaw czas");
-    setClock.quitQuestion = QStringLiteral("Trwa ustawianie zegara modułu. Po przerwaniu nie będzie wiadomo, czy "
-                                           "zegar został ustawiony. Przerwać?");
-    setClock.asksPassword = true;
-    d->addPasswordExchange(setClock);
-    setClock.add(fixedCommand(clockCommand(pcTime.date(), pcTime.time())), Expectation::Confirmation,
-                 QStringLiteral("Programowanie daty i czasu..."))
-        .writes = true;
-    d->start(std::move(setClock));
+    run(clockSettingScript(pcTime));
 }
 
 void ModuleSession::readModuleClock()
 {
-    Operation readClock;
-    readClock.name = QStringLiteral("Odczyt zegara");
-    readClock.quitQuestion = QStringLiteral("Trwa odczyt zegara modułu. Przerwać?");
-    readClock.add(fixedCommand(QStringLiteral("U")), Expectation::ClockLine, QStringLiteral("Odczyt daty i czasu..."));
-    d->start(std::move(readClock));
+    run(clockReadScript());
 }
 
-void ModuleSession::sendPin()
+void ModuleSession::sendPin(const QString &pin)
 {
-    Operation pin;
-    pin.name = QStringLiteral("PIN");
-    pin.quitQuestion = QStringLiteral("Trwa przesyłanie PIN-u do modułu. Po przerwaniu nie będzie wiadomo, czy "
-                                      "moduł przyjął PIN. Przerwać?");
-    pin.asksPassword = true;
-    // What was checked is what goes out, whatever is typed meanwhile.
-    const QString simPin = d->configuration.values().simPin;
-    pin.refusal = secretProblem(Secret::SimPin, simPin);
-    d->addPasswordExchange(pin);
-    // Expiries of the password exchange count against the PIN exchange.
-    Exchange &sending = pin.add(fixedCommand(pinCommand(simPin)), Expectation::Confirmation,
-                                QStringLiteral("Programowanie PIN'u..."));
-    sending.startsStep = false;
-    sending.writes = true;
-    d->start(std::move(pin));
+    run(pinScript(pin));
 }
 
 void ModuleSession::pollSignal()
 {
-    Operation poll;
-    poll.name = QStringLiteral("Sygnał GSM");
-    poll.quitQuestion.clear();
-    poll.clearsReceivedInput = false;
-    poll.isSignalPoll = true;
-    poll.add(fixedCommand(QStringLiteral("g")), Expectation::SignalReading, QStringLiteral("Odczyt siły sygnału..."));
-    if (!d->isBusy())
-        d->signalReply.clear();
-    d->start(std::move(poll));
+    run(signalPollScript());
 }
 
 void ModuleSession::interrupt()

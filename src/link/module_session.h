@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "operation_report.h"
+
 namespace velmaro {
 
 class Configuration;
@@ -15,36 +17,20 @@ class LinkClock;
 class LinkDevice;
 class SerialLink;
 class UserInterface;
-struct OperationReport;
+struct OperationScript;
 
 // The module operations of one window or command, run one at a time over
-// one serial link. Every operation is an event-driven state machine: a call
-// starts it and returns at once; what the user must see along the way goes
-// to the UserInterface. Only the session ends an operation: it closes the
-// port and hands its OperationReport to whoever started it (by default the
-// interface shows it), then emits finished().
+// one serial link. Each operation is a script of steps (operation_scripts.h)
+// that the session runs through the exchange rules: a call starts it and
+// returns at once; what the user must see along the way goes to the
+// UserInterface. Only the session ends an operation: it closes the port and
+// hands its OperationReport to whoever started it (by default the interface
+// shows it), then emits finished() with it. An operation refused because
+// another runs gets its report (Busy) but never started, so no finished().
 class ModuleSession : public QObject {
     Q_OBJECT
 public:
-    enum class Outcome {
-        Confirmed,    // the module confirmed (settings written, read complete, clock shown)
-        Incomplete,   // a settings read ended with record lines missing; the rest was taken
-        Cancelled,    // password dialog cancelled: nothing sent
-        InputRefused, // a password or PIN the module must not get (control character, PIN not 4-8 digits),
-                      // or a command holding a line end: not sent
-        PortFailure,  // the port could not be opened
-        Refused,      // "NOK"
-        ModuleError,  // "ERR" line
-        NoAnswer,     // the watchdog gave up
-        Unplugged,    // the port failed during the operation
-        Busy,         // another operation was running; nothing was touched
-        Abandoned,    // abandon() ended it
-        OutOfStep,    // an answer did not fit its command (another answer's lines, no clock line, one that
-                      // is no real date and time, no reading, a repeated record, more lines than an answer holds)
-        LineBusy,     // the module kept talking: the line never went quiet for the next command
-        Interrupted,  // interrupt() ended it
-    };
-    Q_ENUM(Outcome)
+    using Outcome = velmaro::Outcome;
 
     // Over the real serial port and the steady clock.
     ModuleSession(Configuration &configuration, UserInterface &ui, QObject *parent = nullptr);
@@ -56,10 +42,8 @@ public:
     int portNumber() const;
     void setPortNumber(int number);
     bool isBusy() const;
-    // What to ask before the program ends during the running operation, in
-    // its own words ("Trwa programowanie modułu. …"); empty when none runs
-    // or it loses nothing (a signal poll).
-    QString quitQuestion() const;
+    // What the running operation does; nullopt when none runs.
+    std::optional<OperationKind> runningOperation() const;
     CommunicationLog &log();
     // The transport, for observing the traffic (commandSent, lineReceived).
     SerialLink &link();
@@ -67,6 +51,9 @@ public:
     // Takes the report of the operation it is given to instead of the interface.
     using ReportTaker = std::function<void(const OperationReport &)>;
 
+    // Runs an operation that neither reads settings nor programs them (the
+    // clock, the PIN, a signal poll).
+    void run(const OperationScript &script, ReportTaker taker = {});
     void readSettings();
     void readSettings(ReportTaker taker);
     // Reads the module's settings into target, leaving the configuration
@@ -76,18 +63,17 @@ public:
     // out wait for the next programming.
     void programModule();
     void programModule(ReportTaker taker);
-    // Where a programming's new module password comes from, as its messages
-    // name it ("z pliku „a.ust”"); by default the window's field.
-    void setNewPasswordOrigin(const QString &origin);
+    // A programming from a file: its name, which the messages give as where
+    // a new module password comes from; by default the window's field.
+    void setNewPasswordFile(const QString &fileName);
     // The access password given last, in memory only: a read-back needs it again.
     QString lastAccessPassword() const;
     void setModuleClock();
     // Sets the module's clock to the PC time given, taken before the password.
     void setModuleClock(const QDateTime &pcTime);
     void readModuleClock();
-    void sendPin();
-    // One signal poll ("g"); signalPolled() follows when it ends, unless the
-    // port could not be opened or another operation was running.
+    void sendPin(const QString &pin);
+    // One signal poll ("g"); its report holds the reading.
     void pollSignal();
     // Ends a running operation at once: watchdog stopped, port closed, red
     // indicator; no message. Used when the signal window closes.
@@ -101,9 +87,7 @@ public:
     bool isInterrupting() const;
 
 signals:
-    void finished(velmaro::ModuleSession::Outcome outcome);
-    // The five-character reply, or empty when the poll was abandoned.
-    void signalPolled(const QString &reply);
+    void finished(const velmaro::OperationReport &report);
 
 private:
     void connectLink();

@@ -1,6 +1,8 @@
 #include "module_workflow.h"
 
 #include "module_session.h"
+#include "operation_scripts.h"
+#include "operation_texts.h"
 #include "user_interface.h"
 
 #include "config/configuration.h"
@@ -13,23 +15,12 @@ namespace velmaro {
 
 namespace {
 
-using Outcome = ModuleSession::Outcome;
-
 // What the history notes of a programming's check, after its answer.
 QString verificationNote(const OperationReport::Verification &verification)
 {
     if (verification.outcome != Outcome::Confirmed)
         return QStringLiteral("nie sprawdzono: ") + verification.message;
     return QStringLiteral("sprawdzenie: ") + verificationSummary(verification.differences);
-}
-
-// A programming that needed a resend is read back: its message says why.
-OperationReport withResendNoted(const OperationReport &programmed)
-{
-    OperationReport report = programmed;
-    report.message += QStringLiteral("\nCzęść poleceń trzeba było wysłać ponownie, więc ustawienia odczytano z "
-                                     "modułu i porównano z wysłanymi.");
-    return report;
 }
 
 } // namespace
@@ -48,12 +39,17 @@ struct ModuleWorkflow::Private {
 
     void keep(OperationReport &report, HistoryKind kind, const QString &note = {},
               const QDateTime &time = QDateTime::currentDateTime());
-    void verify(const OperationReport &programmed, const Done &done);
+    // afterResend: read back because commands were resent, which its message says.
+    void verify(const OperationReport &programmed, bool afterResend, const Done &done);
     void finish(const OperationReport &report, const Done &done)
     {
         ui.showReport(report);
         if (done)
             done(report);
+    }
+    ModuleSession::ReportTaker finishing(Done done)
+    {
+        return [this, done = std::move(done)](const OperationReport &report) { finish(report, done); };
     }
 };
 
@@ -69,33 +65,38 @@ void ModuleWorkflow::Private::keep(OperationReport &report, HistoryKind kind, co
     }
     if (report.newPasswordInDoubt)
         kind = HistoryKind::Doubtful;
-    if ((!report.confirmed() && kind != HistoryKind::Doubtful) || !report.settings) {
+    // A programming keeps what it sent, a read what it received.
+    const std::optional<ModuleConfig> &settings = kind == HistoryKind::Read ? report.settings : report.sent;
+    if ((!report.confirmed() && kind != HistoryKind::Doubtful) || !settings) {
         report.notKept = QStringLiteral("Moduł nie potwierdził operacji");
         return;
     }
-    QString answer = moduleAnswerSummary(report.message, report.receivedLines);
+    QString answer = moduleAnswerSummary(closingMessage(report).text, report.receivedLines);
     if (!note.isEmpty())
         answer += QStringLiteral("; ") + note;
-    report.kept = history.keep(kind, encodeSettings(*report.settings), QStringLiteral("COM%1").arg(session.portNumber()),
+    report.kept = history.keep(kind, encodeSettings(*settings), QStringLiteral("COM%1").arg(session.portNumber()),
                                answer, time);
     if (!report.kept)
         report.notKept = QStringLiteral("Nie można zapisać historii");
 }
 
 // After "Spass" only the new password opens the module.
-void ModuleWorkflow::Private::verify(const OperationReport &programmed, const Done &done)
+void ModuleWorkflow::Private::verify(const OperationReport &programmed, bool afterResend, const Done &done)
 {
     const QDateTime programmedAt = QDateTime::currentDateTime();
-    const ModuleConfig &sent = *programmed.settings;
+    const ModuleConfig &sent = *programmed.sent;
     const QString password = sent.modulePassword.isEmpty() ? session.lastAccessPassword() : sent.modulePassword;
     ui.setStatus(QStringLiteral("Sprawdzanie: odczyt ustawień z modułu..."));
-    session.readSettingsInto(aside, password, [this, programmed, programmedAt, done](const OperationReport &readBack) {
+    session.readSettingsInto(aside, password, [this, programmed, afterResend, programmedAt,
+                                               done](const OperationReport &readBack) {
         OperationReport read = readBack;
         keep(read, HistoryKind::Read);
-        OperationReport::Verification verification{readBack.outcome, readBack.icon, readBack.message, {}};
+        const ClosingMessage readBackMessage = closingMessage(readBack);
+        OperationReport::Verification verification{readBack.outcome, readBackMessage.icon, readBackMessage.text, {}};
+        verification.afterResend = afterResend;
         if (readBack.confirmed())
             verification.differences =
-                compareSettings(ComparedSettings::fromSettings(*programmed.settings), readBack.readSide()).differences;
+                compareSettings(ComparedSettings::fromSettings(*programmed.sent), readBack.readSide()).differences;
         OperationReport report = programmed;
         report.verification = verification;
         // A resend leaves a doubt that only a check that passed removes.
@@ -131,7 +132,7 @@ void ModuleWorkflow::program(Done done)
 {
     d->session.programModule([this, done](const OperationReport &ended) {
         if (ended.confirmed() && ended.resent) {
-            d->verify(withResendNoted(ended), done);
+            d->verify(ended, true, done);
             return;
         }
         OperationReport report = ended;
@@ -144,7 +145,7 @@ void ModuleWorkflow::programAndVerify(Done done)
 {
     d->session.programModule([this, done](const OperationReport &ended) {
         if (ended.confirmed()) {
-            d->verify(ended, done);
+            d->verify(ended, false, done);
             return;
         }
         OperationReport report = ended;
@@ -163,6 +164,26 @@ void ModuleWorkflow::readAside(std::optional<QString> password, Done done)
         if (done)
             done(report);
     });
+}
+
+void ModuleWorkflow::setClock(const QDateTime &pcTime, Done done)
+{
+    d->session.run(clockSettingScript(pcTime), d->finishing(std::move(done)));
+}
+
+void ModuleWorkflow::readClock(Done done)
+{
+    d->session.run(clockReadScript(), d->finishing(std::move(done)));
+}
+
+void ModuleWorkflow::sendPin(const QString &pin, Done done)
+{
+    d->session.run(pinScript(pin), d->finishing(std::move(done)));
+}
+
+void ModuleWorkflow::pollSignal(Done done)
+{
+    d->session.run(signalPollScript(), d->finishing(std::move(done)));
 }
 
 } // namespace velmaro

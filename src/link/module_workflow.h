@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -38,6 +39,11 @@ public:
     // The module's settings read into the report only, the configuration
     // untouched (comparisons). Only a failure is shown.
     void readAside(std::optional<QString> password, Done done = {});
+    // Operations the history does not keep, shown and handed on the same way.
+    void setClock(const QDateTime &pcTime, Done done = {});
+    void readClock(Done done = {});
+    void sendPin(const QString &pin, Done done = {});
+    void pollSignal(Done done = {});
 
 private:
     struct Private;

@@ -31,7 +31,7 @@ int numberOf(const SystemPort &port)
     if (!name.startsWith(u"COM", Qt::CaseInsensitive))
         return 0;
     const int number = name.mid(3).toInt();
-    return number >= FirstPortNumber && number <= LastPortNumber ? number : 0;
+    return isPortNumber(number) ? number : 0;
 }
 
 Entries windowsPorts(const QList<SystemPort> &system)

@@ -9,11 +9,6 @@ namespace velmaro {
 
 namespace {
 
-bool isPortNumber(int number)
-{
-    return number >= FirstPortNumber && number <= LastPortNumber;
-}
-
 #ifndef Q_OS_WIN
 // COM1..4 are the on-board ports, COM5..12 USB adapters, COM13..16 USB modems.
 QString defaultDevicePath(int number)

@@ -11,6 +11,11 @@ inline constexpr int FirstPortNumber = 1;
 inline constexpr int LastPortNumber = 255;
 inline constexpr int LastTablePortNumber = 16;
 
+constexpr bool isPortNumber(int number)
+{
+    return number >= FirstPortNumber && number <= LastPortNumber;
+}
+
 // False when $VELMARO_SYSTEM_PORTS is "0": the machine's own serial ports
 // (the system's list and the fixed table) are neither listed, opened nor
 // probed, so tests and trials with the emulator keep away from them; only the

@@ -3,6 +3,7 @@
 #include "module_finder.h"
 #include "module_session.h"
 #include "module_workflow.h"
+#include "operation_texts.h"
 #include "port_probe.h"
 #include "serial_link.h"
 #include "user_interface.h"
@@ -20,7 +21,6 @@ namespace velmaro {
 
 namespace {
 
-using Outcome = ModuleSession::Outcome;
 using Phase = SeriesRun::Phase;
 
 // A module plugged in answers the clock read within a few character times:
@@ -204,7 +204,7 @@ void SeriesRun::Private::programmed(const OperationReport &report)
 {
     SeriesModule &module = modules.last();
     module.result = outcomeResult(report.outcome);
-    module.message = oneLine(report.message);
+    module.message = oneLine(closingMessage(report).text);
     // Only an interruption ends an operation so: whoever asked for it ends the series.
     if (report.outcome == Outcome::Interrupted)
         stopped = true;
@@ -229,20 +229,16 @@ void SeriesRun::Private::programmed(const OperationReport &report)
 
 void SeriesRun::Private::setClock()
 {
-    connect(
-        &session, &ModuleSession::finished, &run,
-        [this](Outcome outcome) {
-            if (outcome == Outcome::Confirmed) {
-                endModule(SeriesModule::State::Succeeded);
-                return;
-            }
-            if (outcome == Outcome::Interrupted)
-                stopped = true;
-            modules.last().result = QStringLiteral("zegar nie ustawiony: ") + outcomeResult(outcome);
-            endModule(SeriesModule::State::Failed);
-        },
-        Qt::SingleShotConnection);
-    session.setModuleClock();
+    workflow.setClock(QDateTime::currentDateTime(), [this](const OperationReport &report) {
+        if (report.confirmed()) {
+            endModule(SeriesModule::State::Succeeded);
+            return;
+        }
+        if (report.outcome == Outcome::Interrupted)
+            stopped = true;
+        modules.last().result = QStringLiteral("zegar nie ustawiony: ") + outcomeResult(report.outcome);
+        endModule(SeriesModule::State::Failed);
+    });
 }
 
 void SeriesRun::Private::endModule(SeriesModule::State state)

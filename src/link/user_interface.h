@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "operation_report.h"
+#include "operation_texts.h"
 
 namespace velmaro {
 
@@ -20,8 +21,9 @@ public:
     // How an operation ended; its closing message unless a front end shows more.
     virtual void showReport(const OperationReport &report)
     {
-        if (report.hasMessage())
-            showMessage(report.icon, report.title, report.message);
+        const ClosingMessage message = closingMessage(report);
+        if (!message.text.isEmpty())
+            showMessage(message.icon, message.title, message.text);
     }
     virtual void setStatus(const QString &text) = 0;
     // Green indicator when true, red when false.

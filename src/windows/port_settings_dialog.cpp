@@ -272,8 +272,8 @@ void PortSettingsDialog::finishSearch()
     m_findButton->setText(FindText);
     m_okButton->setEnabled(true);
     m_portList->setEnabled(true);
-    if (const QList<int> modules = m_finder->modulePorts(); modules.size() == 1)
-        choosePort(modules.first());
+    if (const std::optional<int> port = m_finder->onlyModulePort())
+        choosePort(*port);
     emit searchFinished();
 }
 

@@ -38,7 +38,7 @@ SignalWindow::SignalWindow(ModuleSession &session, int signalScale, QWidget *par
 
     m_pollTimer.setObjectName(QStringLiteral("Timer1"));
     connect(&m_pollTimer, &MinimumTimer::expired, this, &SignalWindow::poll);
-    connect(&m_session, &ModuleSession::signalPolled, this, &SignalWindow::pollEnded);
+    connect(&m_session, &ModuleSession::finished, this, &SignalWindow::pollEnded);
 }
 
 void SignalWindow::buildLayout()
@@ -98,12 +98,13 @@ QMessageBox *SignalWindow::openMessage() const
     return nullptr;
 }
 
-void SignalWindow::pollEnded(const QString &reply)
+// A poll whose port could not be opened ends the polling; its message tells why.
+void SignalWindow::pollEnded(const OperationReport &report)
 {
-    if (!m_polling)
+    if (!m_polling || report.kind != OperationKind::SignalPoll || report.outcome == Outcome::PortFailure)
         return;
     m_polling = false;
-    showReading(reply);
+    showReading(report.signalReading.value_or(QString()));
     m_pollTimer.start(PollIntervalMs);
 }
 

@@ -11,6 +11,7 @@ class QMessageBox;
 namespace velmaro {
 
 class ModuleSession;
+struct OperationReport;
 
 // pwr_form: the module's GSM signal as a bar in an outline of the full scale,
 // polled shortly after opening and then every two seconds.
@@ -35,7 +36,7 @@ private:
     void buildLayout();
     void poll();
     QMessageBox *openMessage() const;
-    void pollEnded(const QString &reply);
+    void pollEnded(const OperationReport &report);
 
     ModuleSession &m_session;
     int m_signalScale;

@@ -43,7 +43,7 @@ Outcome runOperation(WindowFixture &f, Qt::Key key)
         return Outcome::Abandoned;
     if (!closeMessagesAndComeBack(f))
         return Outcome::Abandoned;
-    return finished.first().first().value<Outcome>();
+    return finished.first().first().value<OperationReport>().outcome;
 }
 
 QStringList keptFiles(const ModuleHistory &history)
@@ -426,7 +426,7 @@ void HistoryTest::unwritableHistoryLeavesTheReadWhole()
         else
             readOnly = std::make_unique<ReadOnlyFolder>(history.folder());
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
-        QCOMPARE(finished.first().first().value<Outcome>(), Outcome::Confirmed);
+        QCOMPARE(finished.first().first().value<OperationReport>().outcome, Outcome::Confirmed);
     }
     QCOMPARE(f.messageBoxes().size(), 1);
     QCOMPARE(f.messageBoxes().first()->text(), ReadConfirmation);

@@ -93,7 +93,7 @@ void TraceTest::windowTraceShowsWhatTheModuleGot()
     f.control(QStringLiteral("Text5"))->setFocus();
     f.startWithPassword(Qt::Key_R);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 20000);
-    QCOMPARE(finished.last().first().value<Outcome>(), Outcome::Confirmed);
+    QCOMPARE(finished.last().first().value<OperationReport>().outcome, Outcome::Confirmed);
     f.closeMessageBoxes();
     module.stop();
     const QList<QByteArray> received = module.receivedCommands();

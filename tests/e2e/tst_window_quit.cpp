@@ -116,13 +116,13 @@ void WindowQuitTest::quittingDuringAnOperationAsks()
     if (operation == Qt::Key_R)
         sound = {programming.first(), QByteArray("GET")};
     if (!interrupt) {
-        QCOMPARE(finished.first().first().value<Outcome>(), Outcome::Confirmed);
+        QCOMPARE(finished.first().first().value<OperationReport>().outcome, Outcome::Confirmed);
         QVERIFY(f.window->isVisible());
         emulator.stop();
         QCOMPARE(emulator.receivedCommands(), sound);
         return;
     }
-    QCOMPARE(finished.first().first().value<Outcome>(), Outcome::Interrupted);
+    QCOMPARE(finished.first().first().value<OperationReport>().outcome, Outcome::Interrupted);
     QTRY_COMPARE(f.messageBoxes().size(), 1);
     QMessageBox *message = f.messageBoxes().first();
     QCOMPARE(message->text(), QStringLiteral("Operację przerwano.\nPamięć modułu została wyczyszczona, a programowanie "
@@ -158,7 +158,7 @@ void WindowQuitTest::questionClosesWhenTheOperationEnds()
     QVERIFY(shownWithText(f, ProgrammingQuestion));
 
     QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), RunMs);
-    QCOMPARE(finished.first().first().value<Outcome>(), Outcome::Confirmed);
+    QCOMPARE(finished.first().first().value<OperationReport>().outcome, Outcome::Confirmed);
     QTRY_VERIFY(!shownWithText(f, ProgrammingQuestion));
     QTRY_COMPARE(f.messageBoxes().size(), 1);
     QCOMPARE(f.messageBoxes().first()->text(), QStringLiteral("Moduł potwierdził przyjęcie ustawień"));

@@ -94,7 +94,7 @@ void WindowReadFaultsTest::readRowsShowTheirReactions()
     f.startWithPassword(Qt::Key_R);
 
     QVERIFY(finished.wait(ReadMs));
-    QCOMPARE(finished.first().first().value<Outcome>(), Outcome::Confirmed);
+    QCOMPARE(finished.first().first().value<OperationReport>().outcome, Outcome::Confirmed);
     f.closeMessageBoxes();
     auto *grid = f.control<QTableView>(QStringLiteral("Grid1"));
     const auto shown = [grid](int row) { return grid->model()->index(row - 1, ReactionGrid::ReactionColumn).data().toString(); };

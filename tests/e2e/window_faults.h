@@ -469,7 +469,7 @@ inline void runFault(Qt::Key key, const QByteArray &faultCommand,
     const qint64 tookMs = clock.elapsed();
     qInfo("ended after %lld ms (bound %d ms)", tookMs, boundMs);
 
-    QCOMPARE(finished.first().first().value<Outcome>(), outcome);
+    QCOMPARE(finished.first().first().value<OperationReport>().outcome, outcome);
     QVERIFY2(tookMs <= boundMs + LoadSlackMs, qPrintable(QStringLiteral("%1 ms").arg(tookMs)));
     QTRY_COMPARE(f.messageBoxes().size(), 1);
     QMessageBox *box = f.messageBoxes().first();

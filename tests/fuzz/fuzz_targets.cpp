@@ -43,7 +43,7 @@ using Operation = void (*)(ModuleSession &);
 const QList<Operation> Operations = {
     [](ModuleSession &session) { session.programModule(); },
     [](ModuleSession &session) { session.setModuleClock(); },
-    [](ModuleSession &session) { session.sendPin(); },
+    [](ModuleSession &session) { session.sendPin(QStringLiteral("1234")); },
     [](ModuleSession &session) { session.readSettings(); },
     [](ModuleSession &session) { session.pollSignal(); },
     [](ModuleSession &session) { session.readModuleClock(); },
@@ -93,7 +93,7 @@ bool receivedBytes(const QByteArray &bytes)
     const QByteArray before = encodeSettings(configuration.values());
     ModuleSession session(configuration, ui, device, clock);
     std::optional<ModuleSession::Outcome> outcome;
-    QObject::connect(&session, &ModuleSession::finished, [&](ModuleSession::Outcome ended) { outcome = ended; });
+    QObject::connect(&session, &ModuleSession::finished, [&](const OperationReport &ended) { outcome = ended.outcome; });
     Operations.at(static_cast<unsigned char>(bytes.at(0)) % Operations.size())(session);
     clock.runUntil([&] { return outcome.has_value(); });
     // Only a read that ended with an answer changes the settings.

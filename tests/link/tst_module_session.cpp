@@ -76,6 +76,7 @@ struct Fixture {
     ModuleSession session{configuration, ui, device, clock};
     ModuleConfig held;  // what the module holds and hands back to "GET"
     QList<Outcome> outcomes;
+    QList<OperationReport> reports;  // as finished() carried them
     struct Due {
         int command;  // its number from 1
         qint64 atMs;
@@ -99,7 +100,10 @@ struct Fixture {
             return answers.first();
         });
         session.setPortNumber(1);
-        QObject::connect(&session, &ModuleSession::finished, [this](Outcome outcome) { outcomes << outcome; });
+        QObject::connect(&session, &ModuleSession::finished, [this](const OperationReport &report) {
+            outcomes << report.outcome;
+            reports << report;
+        });
     }
 
     // Runs an operation to its end on the manual clock.
@@ -115,7 +119,7 @@ void program(ModuleSession &session) { session.programModule(); }
 void read(ModuleSession &session) { session.readSettings(); }
 void setClock(ModuleSession &session) { session.setModuleClock(QDateTime(QDate(2009, 3, 5), QTime(8, 4, 9))); }
 void readClock(ModuleSession &session) { session.readModuleClock(); }
-void sendPin(ModuleSession &session) { session.sendPin(); }
+void sendPin(ModuleSession &session) { session.sendPin(QStringLiteral("1357")); }
 void pollSignal(ModuleSession &session) { session.pollSignal(); }
 
 // How long a command takes to go out: 10 ms after each character, CR included.
@@ -202,7 +206,7 @@ void ModuleSessionTest::operations_data()
 
     const QByteArray pass = "pass 1234";
     const QByteArray date = "D 2009/3/5 8:4:9";
-    const QByteArray pin = "PIN\t4321";
+    const QByteArray pin = "PIN\t1357";
     const int passMs = sendingMs(pass);
 
     QTest::newRow("read clock") << &readClock << Faults{} << Outcome::Confirmed << Commands{"U"}
@@ -313,7 +317,6 @@ void ModuleSessionTest::refusedInputSendsNothing_data()
     QTest::addColumn<int>("prompts");
     QTest::addColumn<QString>("message");
 
-    const auto pin = [](const QString &typed) { return Change([typed](ModuleConfig &values) { values.simPin = typed; }); };
     const Change none = [](ModuleConfig &) {};
     const QString pinRule = QStringLiteral("Velmaro: PIN musi mieć od 4 do 8 cyfr (0-9) - nic nie wysłano do modułu.");
     const auto control = [](const QString &field, int code) {
@@ -322,10 +325,13 @@ void ModuleSessionTest::refusedInputSendsNothing_data()
             .arg(field)
             .arg(code);
     };
-    QTest::newRow("default PIN") << &sendPin << pin("????") << "1234" << 0 << pinRule;
-    QTest::newRow("PIN with a letter") << &sendPin << pin("12a4") << "1234" << 0 << pinRule;
+    QTest::newRow("default PIN") << Operation([](ModuleSession &session) { session.sendPin(QStringLiteral("????")); })
+                                 << none << "1234" << 0 << pinRule;
+    QTest::newRow("PIN with a letter") << Operation([](ModuleSession &session) { session.sendPin(QStringLiteral("12a4")); })
+                                       << none << "1234" << 0 << pinRule;
     QTest::newRow("PIN with a command after a CR")
-        << &sendPin << pin("4321\rCLEAR") << "1234" << 0 << control("PIN", 13);
+        << Operation([](ModuleSession &session) { session.sendPin(QStringLiteral("4321\rCLEAR")); }) << none << "1234"
+        << 0 << control("PIN", 13);
     QTest::newRow("access password with a command after a CR")
         << &setClock << none << "1234\rCLEAR" << 1 << control("Hasło dostępu", 13);
     QTest::newRow("access password with a LF") << Operation(&read) << none << "1234\n" << 1 << control("Hasło dostępu", 10);
@@ -578,12 +584,20 @@ void ModuleSessionTest::secondOperationWhileBusyTouchesNothing()
     f.session.readSettings();
     QVERIFY(f.session.isBusy());
 
+    // Refused: its report says so, but no run ends, since none started.
+    QList<OperationReport> refused;
     f.session.readModuleClock();
-    QCOMPARE(f.outcomes, QList<Outcome>{Outcome::Busy});
-    QCOMPARE(f.ui.calls, (QStringList{"password?", "status Trwa inna operacja z modułem - poczekaj na jej zakończenie!"}));
+    f.session.readSettingsInto(f.configuration, QStringLiteral("1234"),
+                               [&](const OperationReport &report) { refused << report; });
+    QVERIFY(f.outcomes.isEmpty());
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused.first().outcome, Outcome::Busy);
+    QCOMPARE(f.ui.calls, (QStringList{"password?", "status Trwa inna operacja z modułem - poczekaj na jej zakończenie!",
+                                      "status Trwa inna operacja z modułem - poczekaj na jej zakończenie!"}));
+    QCOMPARE(f.session.runningOperation(), std::optional(OperationKind::Read));
 
     f.ui.heldPassword(QStringLiteral("1234"));
-    QVERIFY(f.clock.runUntil([&] { return f.outcomes.size() == 2; }));
+    QVERIFY(f.clock.runUntil([&] { return f.outcomes.size() == 1; }));
     QCOMPARE(f.outcomes.last(), Outcome::Confirmed);
     QCOMPARE(f.device.commands(), (Commands{"pass 1234", "GET"}));
 }
@@ -636,11 +650,11 @@ void ModuleSessionTest::cancelledPasswordLengthensTheNextWatchdog()
 void ModuleSessionTest::signalPollKeepsThePortOpenUntilAbandoned()
 {
     Fixture f;
-    QSignalSpy polled(&f.session, &ModuleSession::signalPolled);
     QVERIFY(f.run(&pollSignal));
     QVERIFY(f.run(&pollSignal));
-    QCOMPARE(polled.size(), 2);
-    QCOMPARE(polled.last().first().toString(), QStringLiteral("15,00"));
+    QCOMPARE(f.reports.size(), 2);
+    QCOMPARE(f.reports.last().kind, OperationKind::SignalPoll);
+    QCOMPARE(f.reports.last().signalReading, std::optional<QString>(QStringLiteral("15,00")));
     QCOMPARE(f.ui.status, QStringLiteral("Odczyt siły sygnału..."));
     QVERIFY(f.ui.portIndicator);
     QVERIFY(f.ui.messages.isEmpty());
@@ -656,15 +670,13 @@ void ModuleSessionTest::abandonEndsAPollAtOnce()
 {
     // Abandoned while "g" goes out: its CR still goes, at once.
     Fixture f({{1, ""}});
-    QSignalSpy polled(&f.session, &ModuleSession::signalPolled);
     f.session.pollSignal();
     f.clock.advance(QuietMs);
     QCOMPARE(f.device.sent().size(), 1);
 
     f.session.abandon();
     QCOMPARE(f.outcomes, QList<Outcome>{Outcome::Abandoned});
-    QCOMPARE(polled.size(), 1);
-    QCOMPARE(polled.first().first().toString(), QString());
+    QVERIFY(!f.reports.first().signalReading);
     QCOMPARE(f.device.commands(), Commands{"g"});
     QVERIFY(!f.session.isBusy());
     QVERIFY(!f.ui.portIndicator);

@@ -7,6 +7,7 @@
 #include "link/communication_log.h"
 #include "link/module_session.h"
 #include "link/module_workflow.h"
+#include "link/operation_texts.h"
 #include "support/scripted_line.h"
 
 #include <QTemporaryDir>
@@ -244,7 +245,8 @@ void ModuleWorkflowTest::doubtfulProgrammingStaysDoubtful()
     QCOMPARE(report.outcome, outcome);
     QCOMPARE(bool(report.verification), readBack);
     QCOMPARE(f.device.commands().endsWith("GET"), readBack);
-    QVERIFY2(report.message.contains(messagePart), qPrintable(report.message));
+    const QString message = closingMessage(report).text;
+    QVERIFY2(message.contains(messagePart), qPrintable(message));
     QVERIFY(report.kept);
     QCOMPARE(report.kept->kind, kind);
     QCOMPARE(ModuleHistory::content(*report.kept), encodeSettings(f.configuration.values()));

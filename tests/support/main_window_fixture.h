@@ -15,10 +15,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 namespace velmaro {
 
 struct MainWindowFixture {
+    // The suite's own data folder comes back once the window is gone.
+    const std::optional<QByteArray> dataHomeBefore =
+        qEnvironmentVariableIsSet("XDG_DATA_HOME") ? std::optional(qgetenv("XDG_DATA_HOME")) : std::nullopt;
     QTemporaryDir folder;
     std::unique_ptr<MainWindow> window;
 
@@ -44,6 +48,15 @@ struct MainWindowFixture {
         }
         qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("dane"))));
         window = std::make_unique<MainWindow>(FileLocations(folder.path()));
+    }
+
+    ~MainWindowFixture()
+    {
+        window.reset();
+        if (dataHomeBefore)
+            qputenv("XDG_DATA_HOME", *dataHomeBefore);
+        else
+            qunsetenv("XDG_DATA_HOME");
     }
 
     // Shown and active; each suite fills the window before.
