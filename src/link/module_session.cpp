@@ -104,6 +104,7 @@ struct ModuleSession::Private {
     enum class State {
         Idle,
         AskingPassword,
+        Opening,        // the port is opening, within its deadline
         AwaitingQuiet,  // input is dropped until the line is silent; then the next command
         Awaiting,       // a command of the operation went out; its answer is awaited
         Abandoned,      // the step was refused, failed or given up: the operation is ending
@@ -122,6 +123,7 @@ struct ModuleSession::Private {
     void start(Operation next);
     void askPassword();
     void connectAndSend();
+    void onOpenFinished(bool ok);
     void startExchange(int index);
     void sendCurrent();
     void onLineReceived(const QByteArray &line);
@@ -237,8 +239,16 @@ void ModuleSession::Private::askPassword()
 
 void ModuleSession::Private::connectAndSend()
 {
+    state = State::Opening;
+    link.open(portNumber);
+}
+
+void ModuleSession::Private::onOpenFinished(bool ok)
+{
+    if (state != State::Opening)
+        return;
     state = State::Awaiting;
-    if (!link.open(portNumber)) {
+    if (!ok) {
         ui.setPortIndicator(false);
         link.stopWatchdog();
         const QString problem = link.openProblem();
@@ -562,7 +572,7 @@ void ModuleSession::Private::end(Outcome outcome)
     interrupting = false;
     afterQuiet = nullptr;
     link.stopWatchdog();
-    if (outcome != Outcome::Confirmed && link.isOpen()) {
+    if (outcome != Outcome::Confirmed && (link.isOpen() || link.isOpening())) {
         link.close();
         ui.setPortIndicator(false);
     }
@@ -701,6 +711,7 @@ ModuleSession::ModuleSession(Configuration &configuration, UserInterface &ui, Li
 
 void ModuleSession::connectLink()
 {
+    connect(&d->link, &SerialLink::openFinished, this, [this](bool ok) { d->onOpenFinished(ok); });
     connect(&d->link, &SerialLink::commandStarted, this, [this] { d->log.noteSendingStarted(); });
     connect(&d->link, &SerialLink::commandSent, this, [this](const QByteArray &bytes) { d->onCommandSent(bytes); });
     connect(&d->link, &SerialLink::inputDropped, this,
