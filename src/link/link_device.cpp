@@ -4,11 +4,13 @@
 #include "port_probe.h"
 
 #include <QList>
+#include <QSemaphore>
 #include <QStringList>
 #include <QThread>
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace velmaro {
@@ -19,6 +21,9 @@ constexpr int ModuleBaudRate = 2400;
 // Ending the port's thread closes the port there; a close that takes longer
 // than this is left to finish on its own.
 constexpr int CloseWaitMs = 500;
+// How long a flush waits for the port's thread to hand what was written to
+// the line; normally microseconds. A port stuck longer is not waited for.
+constexpr int HandOverWaitMs = 500;
 
 // The port on its own thread: it opens, reads, writes and closes there and
 // tells the device what happened through queued signals.
@@ -164,6 +169,9 @@ PortState stateAfterFailedOpen(int portNumber, QSerialPort::SerialPortError erro
 
 struct SerialPortDevice::Private {
     LineBuffer line;
+    // Released once per write the port's thread has handed to the line.
+    std::shared_ptr<QSemaphore> handedOver = std::make_shared<QSemaphore>();
+    int writesPending = 0;
     QThread *thread = nullptr;
     PortWorker *worker = nullptr;
     int portNumber = 0;
@@ -175,9 +183,23 @@ struct SerialPortDevice::Private {
 SerialPortDevice::SerialPortDevice(QObject *parent) : LinkDevice(parent), d(std::make_unique<Private>())
 {
     d->line.writer = [this](const QByteArray &bytes) {
-        if (PortWorker *worker = d->worker)
-            QMetaObject::invokeMethod(worker, [worker, bytes] { worker->write(bytes); });
+        PortWorker *worker = d->worker;
+        if (!worker)
+            return;
+        ++d->writesPending;
+        QMetaObject::invokeMethod(worker, [worker, bytes, handedOver = d->handedOver] {
+            worker->write(bytes);
+            handedOver->release();
+        });
     };
+}
+
+// The link's pauses run from the moment the port has a character.
+void SerialPortDevice::flush()
+{
+    if (d->writesPending > 0 && !d->handedOver->tryAcquire(d->writesPending, HandOverWaitMs))
+        d->handedOver = std::make_shared<QSemaphore>();  // late releases go to the old one
+    d->writesPending = 0;
 }
 
 SerialPortDevice::~SerialPortDevice()
@@ -242,6 +264,8 @@ void SerialPortDevice::close()
     if (!d->thread)
         return;
     ++d->attempt;
+    d->handedOver = std::make_shared<QSemaphore>();
+    d->writesPending = 0;
     disconnect(d->worker, nullptr, this, nullptr);
     QThread *thread = std::exchange(d->thread, nullptr);
     d->worker = nullptr;

@@ -48,7 +48,8 @@ signals:
 // The program's line: a real serial port. Its every call that may block
 // (the open, the wait the system starts in it, writes, closing) runs on a
 // thread of the port's own, so that a port that hangs holds up nothing; the
-// thread of a port given up on is left to end whenever its call returns.
+// thread of a port given up on is left to end whenever its call returns. A
+// flush waits for a write to be handed over, a bounded moment.
 class SerialPortDevice : public LinkDevice {
     Q_OBJECT
 public:
@@ -58,8 +59,8 @@ public:
     QIODevice &io() override;
     void beginOpen(int portNumber) override;
     void close() override;
-    // Writes go to the port's thread at once; it hands them to the line there.
-    void flush() override {}
+    // Waits (briefly) for the port's thread to hand what was written to the line.
+    void flush() override;
     void discardInput() override;
     QString openProblem() const override { return m_openProblem; }
     bool openBlocked() const override { return m_openBlocked; }

@@ -44,10 +44,11 @@ mode_t modeArgument(int flags, va_list arguments)
     return (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(arguments, int)) : 0;
 }
 
-template <typename Function>
-Function next(const char *name)
+int openNext(const char *name, const char *path, int flags, mode_t mode)
 {
-    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+    hangIfBlocked(path);
+    const auto real = reinterpret_cast<int (*)(const char *, int, ...)>(::dlsym(RTLD_NEXT, name));
+    return real(path, flags, mode);
 }
 
 } // namespace
@@ -60,9 +61,7 @@ int open(const char *path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    hangIfBlocked(path);
-    static const auto real = next<int (*)(const char *, int, ...)>("open");
-    return real(path, flags, mode);
+    return openNext("open", path, flags, mode);
 }
 
 int open64(const char *path, int flags, ...)
@@ -71,9 +70,7 @@ int open64(const char *path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    hangIfBlocked(path);
-    static const auto real = next<int (*)(const char *, int, ...)>("open64");
-    return real(path, flags, mode);
+    return openNext("open64", path, flags, mode);
 }
 
 }

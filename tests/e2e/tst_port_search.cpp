@@ -100,6 +100,16 @@ bool haveSocat()
     return !QStandardPaths::findExecutable("socat").isEmpty();
 }
 
+// Searches the listed ports to the end: how long it took, -1 when it did not end.
+qint64 timedSearch(ModuleFinder &finder)
+{
+    QSignalSpy finished(&finder, &ModuleFinder::finished);
+    QElapsedTimer clock;
+    clock.start();
+    finder.start(listSerialPorts({}));
+    return finished.wait(5 * SearchBoundMs) ? clock.elapsed() : -1;
+}
+
 QList<QPair<int, Verdict>> verdictsOf(const QList<PortSearchResult> &results)
 {
     QList<QPair<int, Verdict>> verdicts;
@@ -214,13 +224,8 @@ void PortSearchTest::searchFindsExactlyTheModules()
     Bench bench;
     QVERIFY(bench.start());
     ModuleFinder finder;
-    QSignalSpy finished(&finder, &ModuleFinder::finished);
-    QElapsedTimer clock;
-
-    clock.start();
-    finder.start(listSerialPorts({}));
-    QVERIFY(finished.wait(5 * SearchBoundMs));
-    QVERIFY2(clock.elapsed() < SearchBoundMs, qPrintable(QString::number(clock.elapsed())));
+    const qint64 searchMs = timedSearch(finder);
+    QVERIFY2(searchMs >= 0 && searchMs < SearchBoundMs, qPrintable(QString::number(searchMs)));
 
     QCOMPARE(finder.modulePorts(), (QList<int>{3, 20}));
     const QList<QPair<int, Verdict>> expected{{3, Verdict::Module}, {4, Verdict::NoAnswer}, {5, Verdict::Unavailable},
@@ -302,14 +307,9 @@ void PortSearchTest::manyPortsTakeAboutOnePortsTime()
     CrowdedBench bench;
     QVERIFY(bench.start());
     ModuleFinder finder;
-    QSignalSpy finished(&finder, &ModuleFinder::finished);
+    const qint64 searchMs = timedSearch(finder);
     QElapsedTimer clock;
-
     clock.start();
-    finder.start(listSerialPorts({}));
-    QVERIFY(finished.wait(5 * SearchBoundMs));
-    const qint64 searchMs = clock.elapsed();
-    clock.restart();
     const ProgramRun run = runBuiltProgram("velmaro-cli", {"read-clock", "--port", "auto"}, bench.folder.path());
     const qint64 autoMs = clock.elapsed();
     qInfo("eight silent ports and a module: search %lld ms, read-clock --port auto %lld ms", searchMs, autoMs);
@@ -319,7 +319,7 @@ void PortSearchTest::manyPortsTakeAboutOnePortsTime()
         expected.append({number, Verdict::NoAnswer});
     expected.append({CrowdedBench::ModulePort, Verdict::Module});
     QCOMPARE(verdictsOf(finder.results()), expected);
-    QVERIFY2(searchMs < SearchBoundMs, qPrintable(QString::number(searchMs)));
+    QVERIFY2(searchMs >= 0 && searchMs < SearchBoundMs, qPrintable(QString::number(searchMs)));
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.errors.contains(QStringLiteral("Data: 20")), qPrintable(run.errors));
     QVERIFY2(autoMs < SearchBoundMs + SerialLink::DefaultAnswerMs, qPrintable(QString::number(autoMs)));
