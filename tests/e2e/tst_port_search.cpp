@@ -155,6 +155,19 @@ private:
     bool m_linked = false;
 };
 
+// A module on 20 and port 11 blocking.
+struct BlockedBench {
+    PortsFolder ports;
+    QTemporaryDir folder;
+    BlockingPort blocked{ports, 11};
+    Emulator module{20};
+
+    bool start(const QList<int> &alsoUsed = {})
+    {
+        return blocked.isReady() && linkUnusedToNothing(ports, folder, QList<int>{11} + alsoUsed) && module.start();
+    }
+};
+
 // Eight silent ports (3..10, as a laptop's Bluetooth and modem ports) and a
 // module on 20.
 struct CrowdedBench {
@@ -334,11 +347,8 @@ void PortSearchTest::manyPortsTakeAboutOnePortsTime()
 // the module on another port is found meanwhile.
 void PortSearchTest::blockedPortHoldsUpNothing()
 {
-    PortsFolder ports;
-    QTemporaryDir folder;
-    BlockingPort blocked(ports, 11);
-    Emulator module(20);
-    QVERIFY(blocked.isReady() && linkUnusedToNothing(ports, folder, {11}) && module.start());
+    BlockedBench bench;
+    QVERIFY(bench.start());
     ModuleFinder finder;
     QSignalSpy finished(&finder, &ModuleFinder::finished);
     QElapsedTimer clock;
@@ -364,23 +374,20 @@ void PortSearchTest::blockedPortHoldsUpNothing()
 // and an operation give it up at the deadline, and each program ends.
 void PortSearchTest::programsEndWithinTheDeadlineOfABlockedPort()
 {
-    PortsFolder ports;
-    QTemporaryDir folder;
-    BlockingPort blocked(ports, 11);
-    Emulator module(20);
-    QVERIFY(blocked.isReady() && linkUnusedToNothing(ports, folder, {11}) && module.start());
+    BlockedBench bench;
+    QVERIFY(bench.start());
     const QProcessEnvironment environment = BlockingPort::programEnvironment();
     constexpr int EndBoundMs = SerialLink::OpenDeadlineMs + 2 * SerialLink::DefaultAnswerMs;
     QElapsedTimer clock;
 
     clock.start();
-    const ProgramRun listed = runBuiltProgram("velmaro-cli", {"ports"}, folder.path(), environment, EndBoundMs);
+    const ProgramRun listed = runBuiltProgram("velmaro-cli", {"ports"}, bench.folder.path(), environment, EndBoundMs);
     QCOMPARE(listed.exitCode, 0);
     QVERIFY2(listed.output.startsWith(QStringLiteral("11\t%1\t\tdostępny\n").arg(portDevicePath(11))),
              qPrintable(listed.output));
 
     clock.restart();
-    const ProgramRun found = runBuiltProgram("velmaro-cli", {"find"}, folder.path(), environment, EndBoundMs);
+    const ProgramRun found = runBuiltProgram("velmaro-cli", {"find"}, bench.folder.path(), environment, EndBoundMs);
     const qint64 findMs = clock.elapsed();
     QCOMPARE(found.exitCode, 0);
     QCOMPARE(found.output.section(u'\t', 0, 0), QStringLiteral("20"));
@@ -389,7 +396,7 @@ void PortSearchTest::programsEndWithinTheDeadlineOfABlockedPort()
 
     clock.restart();
     const ProgramRun read =
-        runBuiltProgram("velmaro-cli", {"read-clock", "--port", "11"}, folder.path(), environment, EndBoundMs);
+        runBuiltProgram("velmaro-cli", {"read-clock", "--port", "11"}, bench.folder.path(), environment, EndBoundMs);
     const qint64 readMs = clock.elapsed();
     qInfo("with port 11 blocking: find %lld ms, read-clock --port 11 %lld ms", findMs, readMs);
     QCOMPARE(read.exitCode, 2);
@@ -403,12 +410,9 @@ void PortSearchTest::programsEndWithinTheDeadlineOfABlockedPort()
 // "Anuluj" ends the search at once.
 void PortSearchTest::windowStaysResponsiveWhileAPortBlocks()
 {
-    PortsFolder ports;
-    QTemporaryDir folder;
-    BlockingPort blocked(ports, 11);
-    Emulator module(20);
-    QVERIFY(blocked.isReady() && linkUnusedToNothing(ports, folder, {11, 12}) && module.start());
-    PortSettingsDialog dialog(SetupValues{7, 31, QString()}, folder.filePath("setup.txt"));
+    BlockedBench bench;
+    QVERIFY(bench.start({12}));
+    PortSettingsDialog dialog(SetupValues{7, 31, QString()}, bench.folder.filePath("setup.txt"));
     QSignalSpy scanned(&dialog, &PortSettingsDialog::scanFinished);
     dialog.open();
     QVERIFY(scanned.wait());
@@ -432,7 +436,7 @@ void PortSearchTest::windowStaysResponsiveWhileAPortBlocks()
 
     // "OK" on a blocked port tells why: on the one the search left hanging at
     // once, on one not tried before (plugged in now) once its deadline has passed.
-    BlockingPort pluggedIn(ports, 12);
+    BlockingPort pluggedIn(bench.ports, 12);
     QVERIFY(pluggedIn.isReady());
     dialog.open();
     QVERIFY(scanned.wait());
