@@ -10,7 +10,7 @@ namespace velmaro {
 // ports: every port the port window lists, one a line, tab-separated:
 // number, device, description, state.
 void listPorts(const QStringList &arguments, const Finish &finish);
-// find: the clock read on each port in turn; the ports a module answered
+// find: the clock read on every port at once; the ports a module answered
 // on go to standard output ("3<TAB>device<TAB>clock"), every port's result
 // and the summary to standard error. Exit 0 when a module answered, 1 when
 // none did.

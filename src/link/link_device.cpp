@@ -3,11 +3,139 @@
 #include "port_names.h"
 #include "port_probe.h"
 
+#include <QList>
+#include <QSemaphore>
+#include <QStringList>
+#include <QThread>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <utility>
+
 namespace velmaro {
 
 namespace {
 
 constexpr int ModuleBaudRate = 2400;
+// Ending the port's thread closes the port there; a close that takes longer
+// than this is left to finish on its own.
+constexpr int CloseWaitMs = 500;
+// How long a flush waits for the port's thread to hand what was written to
+// the line; normally microseconds. A port stuck longer is not waited for.
+constexpr int HandOverWaitMs = 500;
+
+// The port on its own thread: it opens, reads, writes and closes there and
+// tells the device what happened through queued signals.
+class PortWorker : public QObject {
+    Q_OBJECT
+public:
+    explicit PortWorker(int portNumber) : m_portNumber(portNumber) {}
+
+    void open()
+    {
+        m_port = new QSerialPort(this);
+        if (!openAtModuleLineSettings(*m_port, m_portNumber)) {
+            emit opened(false, m_port->error(), m_port->errorString());
+            return;
+        }
+        m_port->clear(QSerialPort::Input);
+        connect(m_port, &QSerialPort::readyRead, this, &PortWorker::readReceived);
+        connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+            if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError && m_port->isOpen())
+                emit failed();
+        });
+        emit opened(true, QSerialPort::NoError, {});
+    }
+
+    void write(const QByteArray &bytes)
+    {
+        if (!m_port || !m_port->isOpen())
+            return;
+        m_port->write(bytes);
+        m_port->flush();
+    }
+
+    // Input taken from here on belongs to the reads after discard number epoch.
+    void discardInput(quint64 epoch)
+    {
+        m_epoch = epoch;
+        if (!m_port || !m_port->isOpen())
+            return;
+        m_port->clear(QSerialPort::Input);
+        m_port->readAll();
+    }
+
+signals:
+    void opened(bool ok, QSerialPort::SerialPortError error, const QString &errorText);
+    void received(const QByteArray &bytes, quint64 epoch);
+    void failed();
+
+private:
+    void readReceived()
+    {
+        const QByteArray bytes = m_port->readAll();
+        if (!bytes.isEmpty())
+            emit received(bytes, m_epoch);
+    }
+
+    int m_portNumber;
+    QSerialPort *m_port = nullptr;
+    quint64 m_epoch = 0;
+};
+
+// The device's side of the line: what the port's thread received, waiting to
+// be read; what is written goes to that thread.
+class LineBuffer : public QIODevice {
+public:
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return incoming.size() + QIODevice::bytesAvailable(); }
+
+    QByteArray incoming;
+    std::function<void(const QByteArray &)> writer;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = std::min<qint64>(maxSize, incoming.size());
+        std::memcpy(data, incoming.constData(), size_t(count));
+        incoming.remove(0, count);
+        return count;
+    }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        writer(QByteArray(data, size));
+        return size;
+    }
+};
+
+// Threads still inside a call that does not return. A running thread's
+// object must outlive it, so these are never deleted while they run; each
+// goes once its call has returned and the thread has ended.
+QList<QThread *> &abandonedThreads()
+{
+    static auto *threads = new QList<QThread *>;
+    return *threads;
+}
+
+// Devices whose open has not returned: one more open would only join it.
+QStringList &stuckDevices()
+{
+    static auto *devices = new QStringList;
+    return *devices;
+}
+
+void abandon(QThread *thread, const QString &stuckDevice = {})
+{
+    abandonedThreads().append(thread);
+    if (!stuckDevice.isEmpty())
+        stuckDevices().append(stuckDevice);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QObject::connect(thread, &QObject::destroyed, [thread, stuckDevice] {
+        abandonedThreads().removeOne(thread);
+        stuckDevices().removeOne(stuckDevice);
+    });
+}
 
 } // namespace
 
@@ -22,40 +150,145 @@ bool openAtModuleLineSettings(QSerialPort &port, int portNumber)
         && port.open(QIODevice::ReadWrite);
 }
 
-SerialPortDevice::SerialPortDevice(QObject *parent) : LinkDevice(parent)
+PortState stateAfterFailedOpen(int portNumber, QSerialPort::SerialPortError error)
 {
-    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialPortDevice::onError);
+    const DeviceAccess access = checkDeviceAccess(portDevicePath(portNumber));
+    switch (error) {
+    case QSerialPort::PermissionError:
+        // Root passes the kernel's exclusive open, not the serial library's
+        // lock: a port another program holds is busy whatever this user may do.
+        return access.denied ? PortState::Denied : PortState::Busy;
+    case QSerialPort::OpenError:
+        return PortState::Busy;
+    case QSerialPort::DeviceNotFoundError:
+        return PortState::Missing;
+    default:
+        return access.present ? PortState::Present : PortState::Missing;
+    }
 }
 
-bool SerialPortDevice::open(int portNumber)
+struct SerialPortDevice::Private {
+    LineBuffer line;
+    // Released once per write the port's thread has handed to the line.
+    std::shared_ptr<QSemaphore> handedOver = std::make_shared<QSemaphore>();
+    int writesPending = 0;
+    QThread *thread = nullptr;
+    PortWorker *worker = nullptr;
+    int portNumber = 0;
+    bool opening = false;
+    quint64 attempt = 0;  // tells a late signal from a port since closed
+    quint64 epoch = 0;    // discards of input so far
+};
+
+SerialPortDevice::SerialPortDevice(QObject *parent) : LinkDevice(parent), d(std::make_unique<Private>())
 {
+    d->line.writer = [this](const QByteArray &bytes) {
+        PortWorker *worker = d->worker;
+        if (!worker)
+            return;
+        ++d->writesPending;
+        QMetaObject::invokeMethod(worker, [worker, bytes, handedOver = d->handedOver] {
+            worker->write(bytes);
+            handedOver->release();
+        });
+    };
+}
+
+// The link's pauses run from the moment the port has a character.
+void SerialPortDevice::flush()
+{
+    if (d->writesPending > 0 && !d->handedOver->tryAcquire(d->writesPending, HandOverWaitMs))
+        d->handedOver = std::make_shared<QSemaphore>();  // late releases go to the old one
+    d->writesPending = 0;
+}
+
+SerialPortDevice::~SerialPortDevice()
+{
+    close();
+}
+
+QIODevice &SerialPortDevice::io()
+{
+    return d->line;
+}
+
+void SerialPortDevice::beginOpen(int portNumber)
+{
+    close();
     m_openProblem.clear();
-    if (!openAtModuleLineSettings(m_port, portNumber)) {
-        m_openProblem = portProblem(portNumber, m_port.errorString());
-        return false;
+    m_openBlocked = stuckDevices().contains(portDevicePath(portNumber));
+    if (m_openBlocked) {
+        m_openProblem = portBlockedText(portNumber);
+        emit opened(false);
+        return;
     }
-    m_port.clear(QSerialPort::Input);
-    return true;
+    d->portNumber = portNumber;
+    d->opening = true;
+    const quint64 attempt = ++d->attempt;
+    d->thread = new QThread;
+    d->worker = new PortWorker(portNumber);
+    d->worker->moveToThread(d->thread);
+    connect(d->thread, &QThread::finished, d->worker, &QObject::deleteLater);
+    connect(d->worker, &PortWorker::opened, this,
+            [this, attempt](bool ok, QSerialPort::SerialPortError error, const QString &errorText) {
+                if (attempt != d->attempt)
+                    return;
+                d->opening = false;
+                if (!ok) {
+                    m_openProblem = portProblemText(d->portNumber, stateAfterFailedOpen(d->portNumber, error), errorText);
+                    close();
+                    emit opened(false);
+                    return;
+                }
+                d->line.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+                emit opened(true);
+            });
+    connect(d->worker, &PortWorker::received, this, [this, attempt](const QByteArray &bytes, quint64 epoch) {
+        if (attempt != d->attempt || epoch != d->epoch || !d->line.isOpen())
+            return;
+        d->line.incoming += bytes;
+        emit d->line.readyRead();
+    });
+    connect(d->worker, &PortWorker::failed, this, [this, attempt] {
+        if (attempt == d->attempt && d->line.isOpen())
+            emit failed();
+    });
+    d->thread->start();
+    QMetaObject::invokeMethod(d->worker, &PortWorker::open);
 }
 
 void SerialPortDevice::close()
 {
-    if (m_port.isOpen())
-        m_port.close();
+    d->line.close();
+    d->line.incoming.clear();
+    if (!d->thread)
+        return;
+    ++d->attempt;
+    d->handedOver = std::make_shared<QSemaphore>();
+    d->writesPending = 0;
+    disconnect(d->worker, nullptr, this, nullptr);
+    QThread *thread = std::exchange(d->thread, nullptr);
+    d->worker = nullptr;
+    thread->quit();
+    if (std::exchange(d->opening, false))
+        abandon(thread, portDevicePath(d->portNumber));
+    else if (!thread->wait(CloseWaitMs))
+        abandon(thread);
+    else
+        delete thread;
 }
 
 void SerialPortDevice::discardInput()
 {
-    if (!m_port.isOpen())
+    if (!d->line.isOpen())
         return;
-    m_port.clear(QSerialPort::Input);
-    m_port.readAll();
-}
-
-void SerialPortDevice::onError(QSerialPort::SerialPortError error)
-{
-    if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError && m_port.isOpen())
-        emit failed();
+    d->line.incoming.clear();
+    d->line.readAll();
+    const quint64 epoch = ++d->epoch;
+    PortWorker *worker = d->worker;
+    QMetaObject::invokeMethod(worker, [worker, epoch] { worker->discardInput(epoch); });
 }
 
 } // namespace velmaro
+
+#include "link_device.moc"

@@ -2,14 +2,20 @@
 
 #include <QObject>
 #include <QSerialPort>
+#include <memory>
 
 class QIODevice;
 
 namespace velmaro {
 
+enum class PortState;
+
 // Opens port number's device at the module's line settings, 2400 baud 8N1;
 // flow control and the modem lines are left as the port has them.
 bool openAtModuleLineSettings(QSerialPort &port, int portNumber);
+// What a failed open of port number says about the port, from the error
+// the serial port gave (the port is not opened again to find out).
+PortState stateAfterFailedOpen(int portNumber, QSerialPort::SerialPortError error);
 
 // The line to the module as the link sees it: a QIODevice that opens by
 // port number and tells when it fails while open.
@@ -19,8 +25,10 @@ public:
     using QObject::QObject;
 
     virtual QIODevice &io() = 0;
-    // Opens at the module's line settings with pending input discarded.
-    virtual bool open(int portNumber) = 0;
+    // Opens at the module's line settings with pending input discarded;
+    // opened() tells how it went, during this call or later. An open that
+    // has not ended yet is given up by close(): no opened() comes for it.
+    virtual void beginOpen(int portNumber) = 0;
     virtual void close() = 0;
     // Hands what was written to the line now.
     virtual void flush() = 0;
@@ -28,30 +36,40 @@ public:
     virtual void discardInput() = 0;
     // Why the last open failed, naming the port; empty when not known.
     virtual QString openProblem() const { return {}; }
+    // The last open failed because an earlier open of the port still hangs.
+    virtual bool openBlocked() const { return false; }
 
 signals:
+    void opened(bool ok);
     // The open device stopped working (adapter unplugged...).
     void failed();
 };
 
-// The program's line: a real serial port.
+// The program's line: a real serial port. Its every call that may block
+// (the open, the wait the system starts in it, writes, closing) runs on a
+// thread of the port's own, so that a port that hangs holds up nothing; the
+// thread of a port given up on is left to end whenever its call returns. A
+// flush waits for a write to be handed over, a bounded moment.
 class SerialPortDevice : public LinkDevice {
     Q_OBJECT
 public:
     explicit SerialPortDevice(QObject *parent = nullptr);
+    ~SerialPortDevice() override;
 
-    QIODevice &io() override { return m_port; }
-    bool open(int portNumber) override;
+    QIODevice &io() override;
+    void beginOpen(int portNumber) override;
     void close() override;
-    void flush() override { m_port.flush(); }
+    // Waits (briefly) for the port's thread to hand what was written to the line.
+    void flush() override;
     void discardInput() override;
     QString openProblem() const override { return m_openProblem; }
+    bool openBlocked() const override { return m_openBlocked; }
 
 private:
-    void onError(QSerialPort::SerialPortError error);
-
-    QSerialPort m_port;
+    struct Private;
+    std::unique_ptr<Private> d;
     QString m_openProblem;
+    bool m_openBlocked = false;
 };
 
 } // namespace velmaro

@@ -7,6 +7,9 @@
 #include "records.h"
 #include "serial_link.h"
 
+#include <algorithm>
+#include <list>
+#include <map>
 
 namespace velmaro {
 
@@ -24,148 +27,155 @@ QString portNames(const QList<int> &numbers)
 
 } // namespace
 
+// One port's clock read, over a link of its own.
+struct PortProbe {
+    int number = 0;
+    std::unique_ptr<SerialLink> link;
+    bool heardSomething = false;
+    bool done = false;
+};
+
 struct ModuleFinder::Private {
-    Private(ModuleFinder &finder, LinkDevice *device, LinkClock *clock)
-        : finder(finder), ownDevice(device ? nullptr : std::make_unique<SerialPortDevice>()),
-          ownClock(clock ? nullptr : std::make_unique<SteadyClock>()),
-          link(device ? *device : *ownDevice, clock ? *clock : *ownClock)
+    Private(ModuleFinder &finder, LineForPort lineForPort, LinkClock *clock)
+        : finder(finder), lineForPort(std::move(lineForPort)),
+          ownClock(clock ? nullptr : std::make_unique<SteadyClock>()), clock(clock ? *clock : *ownClock)
     {
     }
 
-    void tryNext();
-    void tryPort(const SerialPortEntry &port);
-    void onLine(const QByteArray &line);
-    void onDropped(const QByteArray &bytes);
-    void onAnswer(const QList<QByteArray> &lines);
-    void onTimedOut();
-    void onPortFailed();
-    void portDone(Verdict verdict, const QString &detail = {});
+    LinkDevice &serialPortFor(int number);
+    void startProbe(PortProbe &probe);
+    void onOpened(PortProbe &probe, bool ok);
+    void onLine(PortProbe &probe, const QByteArray &line);
+    void onDropped(PortProbe &probe, const QByteArray &bytes);
+    void onAnswer(PortProbe &probe, const QList<QByteArray> &lines);
+    void addResult(const PortSearchResult &result);
+    void portDone(PortProbe &probe, Verdict verdict, const QString &detail = {});
+    void finishWhenAllDone();
 
     ModuleFinder &finder;
-    std::unique_ptr<LinkDevice> ownDevice;
+    LineForPort lineForPort;
     std::unique_ptr<LinkClock> ownClock;
-    SerialLink link;
-    QList<SerialPortEntry> waiting;
+    LinkClock &clock;
+    std::map<int, std::unique_ptr<SerialPortDevice>> serialPorts;
+    std::list<PortProbe> probes;
     QList<PortSearchResult> results;
-    int current = 0;  // the port being tried, 0 none
-    bool heardSomething = false;
+    std::optional<int> answerTimeoutMs;
+    bool starting = false;
     bool running = false;
     bool cancelled = false;
 };
 
-void ModuleFinder::Private::tryNext()
+LinkDevice &ModuleFinder::Private::serialPortFor(int number)
 {
-    while (!waiting.isEmpty()) {
-        const SerialPortEntry port = waiting.takeFirst();
-        if (port.state == PortState::Present) {
-            tryPort(port);
-            return;
-        }
-        current = port.number;
-        portDone(Verdict::Unavailable, portProblemText(port.number, port.state, {}));
-    }
-    running = false;
-    emit finder.finished();
+    std::unique_ptr<SerialPortDevice> &port = serialPorts[number];
+    if (!port)
+        port = std::make_unique<SerialPortDevice>();
+    return *port;
 }
 
-void ModuleFinder::Private::tryPort(const SerialPortEntry &port)
+void ModuleFinder::Private::startProbe(PortProbe &probe)
 {
-    current = port.number;
-    heardSomething = false;
-    emit finder.probing(current);
-    if (!link.open(current)) {
-        portDone(Verdict::Unavailable, link.openProblem());
-        tryNext();
-        return;
-    }
-    link.send(probeCommand());
+    SerialLink &link = *probe.link;
+    connect(&link, &SerialLink::openFinished, &finder, [this, &probe](bool ok) { onOpened(probe, ok); });
+    connect(&link, &SerialLink::lineReceived, &finder, [this, &probe](const QByteArray &line) { onLine(probe, line); });
+    connect(&link, &SerialLink::inputDropped, &finder,
+            [this, &probe](const QByteArray &bytes) { onDropped(probe, bytes); });
+    connect(&link, &SerialLink::answerComplete, &finder,
+            [this, &probe](const QList<QByteArray> &lines) { onAnswer(probe, lines); });
+    connect(&link, &SerialLink::timedOut, &finder,
+            [this, &probe] { portDone(probe, probe.heardSomething ? Verdict::NotModule : Verdict::NoAnswer); });
+    connect(&link, &SerialLink::portFailed, &finder, [this, &probe] {
+        portDone(probe, Verdict::Unavailable,
+                 portProblemText(probe.number, PortState::Present, QStringLiteral("port przestał działać")));
+    });
+    emit finder.probing(probe.number);
+    link.open(probe.number);
 }
 
-void ModuleFinder::Private::onLine(const QByteArray &line)
+void ModuleFinder::Private::onOpened(PortProbe &probe, bool ok)
 {
-    if (!current)
+    if (probe.done)
         return;
-    heardSomething = true;
-    if (line == probeCommand()) {
-        portDone(Verdict::Echo);
-        tryNext();
+    if (!ok) {
+        if (probe.link->openBlocked())
+            portDone(probe, Verdict::Blocked);
+        else
+            portDone(probe, Verdict::Unavailable, probe.link->openProblem());
+        return;
     }
+    probe.link->send(probeCommand());
+}
+
+void ModuleFinder::Private::onLine(PortProbe &probe, const QByteArray &line)
+{
+    if (probe.done)
+        return;
+    probe.heardSomething = true;
+    if (line == probeCommand())
+        portDone(probe, Verdict::Echo);
 }
 
 // An echo comes back while the command is still going out, before its CR,
 // where the link takes it for no answer.
-void ModuleFinder::Private::onDropped(const QByteArray &bytes)
+void ModuleFinder::Private::onDropped(PortProbe &probe, const QByteArray &bytes)
 {
-    if (!current)
+    if (probe.done)
         return;
-    heardSomething = true;
-    if (bytes == probeCommand()) {
-        portDone(Verdict::Echo);
-        // The link is still inside the send that dropped the echo: the next port once it is out of it.
-        QMetaObject::invokeMethod(
-            &finder, [this] { if (running) tryNext(); }, Qt::QueuedConnection);
-    }
+    probe.heardSomething = true;
+    if (bytes == probeCommand())
+        portDone(probe, Verdict::Echo);
 }
 
-void ModuleFinder::Private::onAnswer(const QList<QByteArray> &lines)
+void ModuleFinder::Private::onAnswer(PortProbe &probe, const QList<QByteArray> &lines)
 {
-    if (!current)
+    if (probe.done)
         return;
     const AnswerJudgement judgement = judgeAnswer(Expectation::ClockLine, lines);
     if (judgement.verdict == AnswerJudgement::Verdict::ClockRead && isRealClockLine(judgement.text))
-        portDone(Verdict::Module, judgement.text);
+        portDone(probe, Verdict::Module, judgement.text);
     else
-        portDone(Verdict::NotModule);
-    tryNext();
+        portDone(probe, Verdict::NotModule);
 }
 
-void ModuleFinder::Private::onTimedOut()
+void ModuleFinder::Private::addResult(const PortSearchResult &result)
 {
-    if (!current)
-        return;
-    portDone(heardSomething ? Verdict::NotModule : Verdict::NoAnswer);
-    tryNext();
-}
-
-void ModuleFinder::Private::onPortFailed()
-{
-    if (!current)
-        return;
-    portDone(Verdict::Unavailable, portProblem(current, QStringLiteral("port przestał działać")));
-    tryNext();
-}
-
-void ModuleFinder::Private::portDone(Verdict verdict, const QString &detail)
-{
-    link.stopWatchdog();
-    link.close();
-    const PortSearchResult result{current, verdict, detail};
-    current = 0;
-    results.append(result);
+    const auto after = std::find_if(results.begin(), results.end(),
+                                    [&result](const PortSearchResult &other) { return other.number > result.number; });
+    results.insert(after, result);
     emit finder.portDone(result);
 }
 
+// The link may be inside its send (an echo heard before the CR): closing
+// there is allowed and leaves no half command.
+void ModuleFinder::Private::portDone(PortProbe &probe, Verdict verdict, const QString &detail)
+{
+    if (probe.done)
+        return;
+    probe.done = true;
+    probe.link->stopWatchdog();
+    probe.link->close();
+    addResult({probe.number, verdict, detail});
+    finishWhenAllDone();
+}
+
+void ModuleFinder::Private::finishWhenAllDone()
+{
+    if (starting || !running
+        || std::any_of(probes.begin(), probes.end(), [](const PortProbe &probe) { return !probe.done; }))
+        return;
+    running = false;
+    emit finder.finished();
+}
+
 ModuleFinder::ModuleFinder(QObject *parent)
-    : QObject(parent), d(std::make_unique<Private>(*this, nullptr, nullptr))
+    : QObject(parent), d(std::make_unique<Private>(*this, LineForPort(), nullptr))
 {
-    connectLink();
+    d->lineForPort = [this](int number) -> LinkDevice & { return d->serialPortFor(number); };
 }
 
-ModuleFinder::ModuleFinder(LinkDevice &device, LinkClock &clock, QObject *parent)
-    : QObject(parent), d(std::make_unique<Private>(*this, &device, &clock))
+ModuleFinder::ModuleFinder(LineForPort lineForPort, LinkClock &clock, QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>(*this, std::move(lineForPort), &clock))
 {
-    connectLink();
-}
-
-// One port at a time: every event of the link belongs to the port being tried.
-void ModuleFinder::connectLink()
-{
-    connect(&d->link, &SerialLink::lineReceived, this, [this](const QByteArray &line) { d->onLine(line); });
-    connect(&d->link, &SerialLink::inputDropped, this, [this](const QByteArray &bytes) { d->onDropped(bytes); });
-    connect(&d->link, &SerialLink::answerComplete, this,
-            [this](const QList<QByteArray> &lines) { d->onAnswer(lines); });
-    connect(&d->link, &SerialLink::timedOut, this, [this] { d->onTimedOut(); });
-    connect(&d->link, &SerialLink::portFailed, this, [this] { d->onPortFailed(); });
 }
 
 ModuleFinder::~ModuleFinder() = default;
@@ -174,27 +184,45 @@ void ModuleFinder::start(const QList<SerialPortEntry> &ports)
 {
     if (d->running)
         return;
-    d->waiting = ports;
+    d->probes.clear();
     d->results.clear();
     d->running = true;
     d->cancelled = false;
-    d->tryNext();
+    d->starting = true;
+    for (const SerialPortEntry &port : ports) {
+        if (port.state != PortState::Present) {
+            d->addResult({port.number, Verdict::Unavailable, portProblemText(port.number, port.state, {})});
+            continue;
+        }
+        PortProbe &probe = d->probes.emplace_back();
+        probe.number = port.number;
+        probe.link = std::make_unique<SerialLink>(d->lineForPort(port.number), d->clock);
+        if (d->answerTimeoutMs)
+            probe.link->setAnswerTimeout(*d->answerTimeoutMs);
+    }
+    for (PortProbe &probe : d->probes)
+        d->startProbe(probe);
+    d->starting = false;
+    d->finishWhenAllDone();
 }
 
 void ModuleFinder::setAnswerTimeout(int milliseconds)
 {
-    d->link.setAnswerTimeout(milliseconds);
+    d->answerTimeoutMs = milliseconds;
 }
 
 void ModuleFinder::cancel()
 {
     if (!d->running)
         return;
-    d->link.finishSendingAtOnce();
-    d->link.stopWatchdog();
-    d->link.close();
-    d->current = 0;
-    d->waiting.clear();
+    for (PortProbe &probe : d->probes) {
+        if (probe.done)
+            continue;
+        probe.done = true;
+        probe.link->finishSendingAtOnce();
+        probe.link->stopWatchdog();
+        probe.link->close();
+    }
     d->running = false;
     d->cancelled = true;
     emit finished();
@@ -243,6 +271,8 @@ QString describeSearchResult(const PortSearchResult &result)
         return QStringLiteral("%1: odsyła to, co otrzymał (echo) - to nie moduł").arg(title);
     case Verdict::NotModule:
         return QStringLiteral("%1: odpowiada, ale nie jak moduł").arg(title);
+    case Verdict::Blocked:
+        return portBlockedText(result.number);
     case Verdict::Unavailable:
         break;
     }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,7 @@ struct PortSearchResult {
         Echo,         // it sent the command back
         NotModule,    // it talked, but not as a module does
         Unavailable,  // busy, refusing, or failed while tried
+        Blocked,      // its open did not end in time
     };
 
     int number = 0;
@@ -28,29 +30,34 @@ struct PortSearchResult {
     QString detail;  // Module: the clock line; Unavailable: why, naming the port
 };
 
-// Finds the ports a module answers on: each port that opens gets the clock
-// read ("U": no password, changes nothing), one port after another, paced
-// and watched as every command is but sent once, so a port costs at most
-// the send and one watchdog interval. Ports that are busy or refuse are
-// reported with the reason and never opened.
+// Finds the ports a module answers on: every port that opens gets the clock
+// read ("U": no password, changes nothing), all ports at once, each paced
+// and watched as every command is but sent once, so the search costs about
+// what the slowest port does: the send and one watchdog interval, or the
+// open's deadline for a port that blocks. Ports the catalogue knows as
+// refusing are reported with the reason and never opened.
 class ModuleFinder : public QObject {
     Q_OBJECT
 public:
-    // Over the real serial port and the steady clock.
+    // The line to try a port on; it stays the caller's.
+    using LineForPort = std::function<LinkDevice &(int number)>;
+
+    // Over the real serial ports and the steady clock.
     explicit ModuleFinder(QObject *parent = nullptr);
-    // Over any device and clock.
-    ModuleFinder(LinkDevice &device, LinkClock &clock, QObject *parent = nullptr);
+    // Over any lines and clock.
+    ModuleFinder(LineForPort lineForPort, LinkClock &clock, QObject *parent = nullptr);
     ~ModuleFinder() override;
 
     void start(const QList<SerialPortEntry> &ports);
     // How long each port has to answer (by default the link's usual interval).
     void setAnswerTimeout(int milliseconds);
-    // Ends the search now: the command going out is finished, the port closed,
-    // the ports not yet tried are left out; finished() follows.
+    // Ends the search now: commands going out are finished, the ports closed
+    // and opens under way given up; finished() follows.
     void cancel();
     bool isRunning() const;
     bool wasCancelled() const;
 
+    // In port order, whatever order the ports answered in.
     const QList<PortSearchResult> &results() const;
     QList<int> modulePorts() const;
     // The port to take: the one a module answered on; none when no module
@@ -59,12 +66,11 @@ public:
 
 signals:
     void probing(int number);
+    // As each port is done; the ports end in any order.
     void portDone(const velmaro::PortSearchResult &result);
     void finished();
 
 private:
-    void connectLink();
-
     struct Private;
     std::unique_ptr<Private> d;
 };

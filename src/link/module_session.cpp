@@ -68,6 +68,7 @@ struct ModuleSession::Private {
     enum class State {
         Idle,
         AskingPassword,
+        Opening,        // the port is opening, within its deadline
         AwaitingQuiet,  // input is dropped until the line is silent; then the next command
         Awaiting,       // a command of the operation went out; its answer is awaited
         WaitingOut,     // answered, but other copies of the command may still be answered
@@ -89,6 +90,7 @@ struct ModuleSession::Private {
     void takePassword(const QString &password);
     void refuseInput(InputProblem problem, const QString &detail);
     void connectAndSend();
+    void onOpenFinished(bool ok);
     void startExchange(int index);
     void sendCurrent();
     void onLineReceived(const QByteArray &line);
@@ -255,8 +257,16 @@ void ModuleSession::Private::refuseInput(InputProblem problem, const QString &de
 
 void ModuleSession::Private::connectAndSend()
 {
+    state = State::Opening;
+    link.open(portNumber);
+}
+
+void ModuleSession::Private::onOpenFinished(bool ok)
+{
+    if (state != State::Opening)
+        return;
     state = State::Awaiting;
-    if (!link.open(portNumber)) {
+    if (!ok) {
         ui.setPortIndicator(false);
         link.stopWatchdog();
         report.detail = link.openProblem();
@@ -671,7 +681,7 @@ void ModuleSession::Private::end(Outcome outcome)
     interrupting = false;
     afterQuiet = nullptr;
     link.stopWatchdog();
-    if (outcome != Outcome::Confirmed && link.isOpen()) {
+    if (outcome != Outcome::Confirmed && (link.isOpen() || link.isOpening())) {
         link.close();
         ui.setPortIndicator(false);
     }
@@ -730,6 +740,7 @@ ModuleSession::ModuleSession(Configuration &configuration, UserInterface &ui, Li
 
 void ModuleSession::connectLink()
 {
+    connect(&d->link, &SerialLink::openFinished, this, [this](bool ok) { d->onOpenFinished(ok); });
     connect(&d->link, &SerialLink::commandStarted, this, [this] { d->log.noteSendingStarted(); });
     connect(&d->link, &SerialLink::commandSent, this, [this](const QByteArray &bytes) { d->onCommandSent(bytes); });
     connect(&d->link, &SerialLink::inputDropped, this, [this](const QByteArray &bytes) { d->onInputDropped(bytes); });

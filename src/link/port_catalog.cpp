@@ -13,13 +13,23 @@ namespace {
 
 using Entries = QMap<int, SerialPortEntry>;
 
+// What the system tells of a device without opening it: an open may hang
+// (a Bluetooth port, a port a virtual machine maps), so only the search opens.
+PortState catalogueState(const QString &device)
+{
+    const DeviceAccess access = checkDeviceAccess(device);
+    if (access.denied)
+        return PortState::Denied;
+    return access.serial ? PortState::Present : PortState::Missing;
+}
+
 void addPort(Entries &entries, int number, const QString &description)
 {
     SerialPortEntry entry;
     entry.number = number;
     entry.device = portDevicePath(number);
     entry.description = description;
-    entry.state = probePortState(number);
+    entry.state = entry.device.isEmpty() ? PortState::Missing : catalogueState(entry.device);
     if (entry.state != PortState::Missing)
         entries.insert(number, entry);
 }
@@ -40,10 +50,6 @@ Entries windowsPorts(const QList<SystemPort> &system)
     for (const SystemPort &port : system) {
         if (const int number = numberOf(port))
             addPort(entries, number, port.description);
-    }
-    for (int number = FirstPortNumber; number <= LastTablePortNumber; ++number) {
-        if (!entries.contains(number))
-            addPort(entries, number, {});
     }
     return entries;
 }
@@ -71,11 +77,14 @@ Entries unixPorts(const QList<SystemPort> &system)
     QStringList reached;
     for (int number = FirstPortNumber; number <= LastPortNumber; ++number) {
         const QFileInfo link(portLinkPath(number));
-        if (number > LastTablePortNumber && !link.isSymLink() && !link.exists())
+        const bool linked = link.isSymLink() || link.exists();
+        if (number > LastTablePortNumber && !linked)
             continue;
         const QString device = portDevicePath(number);
-        // A device reached through a link is not listed again under its table number.
-        if (reached.contains(device))
+        // A device reached through a link is not listed again under its table
+        // number; a table device counts when the system reports it (ttyS0..3
+        // are there on every machine, with a serial port or without).
+        if (reached.contains(device) || (!linked && !descriptions.contains(device)))
             continue;
         addPort(entries, number, descriptions.value(device));
         if (entries.contains(number))

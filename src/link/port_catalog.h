@@ -29,11 +29,11 @@ struct SystemPort {
 // The serial ports the system reports; none while !systemPortsUsed().
 QList<QSerialPortInfo> systemSerialPorts();
 
-// Every port the system reports, with the ports 1..16 that can be opened
-// although the system's list misses them, in ascending number. Elsewhere
-// than Windows the comN links of the ports folder count too, and an adapter
-// outside the fixed table gets its remembered number. Each port is opened
-// and let go to learn its state; missing ones are left out.
+// Every port the system reports, in ascending number. Elsewhere than Windows
+// the comN links of the ports folder count too, and an adapter outside the
+// fixed table gets its remembered number. Nothing is opened: the state is
+// what the system tells (a device there, this user's permission); missing
+// ones are left out.
 QList<SerialPortEntry> listSerialPorts();
 // The same over the system's list given.
 QList<SerialPortEntry> listSerialPorts(const QList<SystemPort> &system);

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSerialPort>
 #include <QSerialPortInfo>
 
 #ifdef Q_OS_UNIX
@@ -50,11 +49,13 @@ DeviceAccess checkDeviceAccess(const QString &path)
     access.present = !path.isEmpty() && ::stat(file.constData(), &status) == 0;
     if (!access.present)
         return access;
+    access.serial = S_ISCHR(status.st_mode);
     const group *owner = ::getgrgid(status.st_gid);
     access.ownerGroup = owner ? QString::fromLocal8Bit(owner->gr_name) : QString::number(status.st_gid);
     access.denied = ::access(file.constData(), R_OK | W_OK) != 0 && errno == EACCES;
 #else
     access.present = !QSerialPortInfo(path).isNull();
+    access.serial = access.present;
 #endif
     return access;
 }
@@ -70,34 +71,6 @@ QString adapterDescription(const QString &path)
             return adapterName(port);
     }
     return {};
-}
-
-PortState probePortState(int number)
-{
-    const QString device = portDevicePath(number);
-    if (device.isEmpty())
-        return PortState::Missing;
-    // Opened as the program opens it, so that a port another program holds
-    // counts as busy whatever this user may do (root passes the kernel's
-    // exclusive open, not the serial library's lock).
-    QSerialPort port(device);
-    if (port.open(QIODevice::ReadWrite)) {
-        port.close();
-        return PortState::Present;
-    }
-    switch (port.error()) {
-    case QSerialPort::PermissionError:
-        return checkDeviceAccess(device).denied ? PortState::Denied : PortState::Busy;
-    case QSerialPort::OpenError:
-        return PortState::Busy;
-    default:
-        return PortState::Missing;
-    }
-}
-
-bool portExists(int number)
-{
-    return probePortState(number) == PortState::Present;
 }
 
 QString portTitle(int number)
@@ -144,9 +117,9 @@ QString portProblemText(int number, PortState state, const QString &systemError)
     return QStringLiteral("%1: %2").arg(title, systemError);
 }
 
-QString portProblem(int number, const QString &systemError)
+QString portBlockedText(int number)
 {
-    return portProblemText(number, probePortState(number), systemError);
+    return QStringLiteral("%1: nie odpowiada w czasie (port zablokowany?)").arg(portTitle(number));
 }
 
 } // namespace velmaro

@@ -10,6 +10,7 @@ namespace velmaro {
 // the user learns why a port cannot be opened.
 struct DeviceAccess {
     bool present = false;       // the device file exists
+    bool serial = false;        // present and a device a terminal can be (not a plain file)
     bool denied = false;        // present, but this user may not read and write it
     QString ownerGroup;         // the group owning the device, when known
 };
@@ -23,18 +24,14 @@ QString adapterName(const QSerialPortInfo &port);
 // for a pseudo-terminal.
 QString adapterDescription(const QString &path);
 
-// What a program opening the port now would meet.
+// What a program opening the port meets, or, in the list of ports, what the
+// system's catalogue tells without opening anything.
 enum class PortState {
-    Present,  // opens as a terminal
+    Present,  // a serial device is there
     Busy,     // another program holds it
     Denied,   // this user may not open it
     Missing,  // no such device, or not a terminal
 };
-
-// Opens the port's device and lets it go at once; nothing is sent.
-PortState probePortState(int number);
-// Whether the port can be opened right now; nothing is shown.
-bool portExists(int number);
 
 // "COM3 (/dev/ttyUSB0)", or "COM3" where the number is the device's name.
 QString portTitle(int number);
@@ -45,7 +42,7 @@ QString accessAdvice(const QString &group);
 // Why the port cannot be opened, naming it: busy, missing, no permission
 // (with the advice), else the system's own words.
 QString portProblemText(int number, PortState state, const QString &systemError);
-// The same for the state the port is in now.
-QString portProblem(int number, const QString &systemError);
+// A port whose open did not end within its deadline, naming it.
+QString portBlockedText(int number);
 
 } // namespace velmaro

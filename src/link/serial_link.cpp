@@ -2,6 +2,7 @@
 
 #include "link_clock.h"
 #include "link_device.h"
+#include "port_probe.h"
 
 #include <QIODevice>
 #include <utility>
@@ -52,7 +53,8 @@ bool closesAnswer(const QByteArray &line)
 
 SerialLink::SerialLink(LinkDevice &device, LinkClock &clock, QObject *parent)
     : QObject(parent), m_device(device), m_clock(clock), m_pacer(clock.createTimer(this)),
-      m_watchdog(clock.createTimer(this)), m_silence(clock.createTimer(this)), m_quietBound(clock.createTimer(this))
+      m_watchdog(clock.createTimer(this)), m_silence(clock.createTimer(this)), m_quietBound(clock.createTimer(this)),
+      m_openDeadline(clock.createTimer(this))
 {
     connect(m_pacer, &LinkTimer::expired, this, &SerialLink::sendNextCharacter);
     connect(m_watchdog, &LinkTimer::expired, this, &SerialLink::timedOut);
@@ -66,22 +68,53 @@ SerialLink::SerialLink(LinkDevice &device, LinkClock &clock, QObject *parent)
     });
     connect(&m_device.io(), &QIODevice::readyRead, this, &SerialLink::readDevice);
     connect(&m_device, &LinkDevice::failed, this, &SerialLink::onDeviceFailed);
+    connect(&m_device, &LinkDevice::opened, this, &SerialLink::onDeviceOpened);
+    connect(m_openDeadline, &LinkTimer::expired, this, &SerialLink::onOpenDeadline);
 }
 
-bool SerialLink::open(int portNumber)
+void SerialLink::open(int portNumber)
 {
     close();
     m_afterCr = false;
-    return m_device.open(portNumber);
+    m_openBlocked = false;
+    m_openingPort = portNumber;
+    m_openDeadline->start(OpenDeadlineMs);
+    m_device.beginOpen(portNumber);
+}
+
+void SerialLink::onDeviceOpened(bool ok)
+{
+    if (!isOpening())
+        return;
+    const int port = std::exchange(m_openingPort, 0);
+    m_openDeadline->stop();
+    m_openBlocked = !ok && m_device.openBlocked();
+    if (m_openBlocked)
+        m_blockedProblem = portBlockedText(port);
+    emit openFinished(ok);
+}
+
+// The device's open may never return; the device gives it up when closed.
+void SerialLink::onOpenDeadline()
+{
+    if (!isOpening())
+        return;
+    const int port = std::exchange(m_openingPort, 0);
+    m_device.close();
+    m_openBlocked = true;
+    m_blockedProblem = portBlockedText(port);
+    emit openFinished(false);
 }
 
 QString SerialLink::openProblem() const
 {
-    return m_device.openProblem();
+    return m_openBlocked ? m_blockedProblem : m_device.openProblem();
 }
 
 void SerialLink::close()
 {
+    m_openingPort = 0;
+    m_openDeadline->stop();
     stopSending();
     stopQuietWait();
     m_device.close();

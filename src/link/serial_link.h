@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QString>
 
 namespace velmaro {
 
@@ -57,15 +58,25 @@ public:
     // quiet: longer than the whole answer to "GET" (about 20 s), so the tail
     // of an interrupted read is waited out.
     static constexpr int QuietBoundMs = 25000;
+    // How long opening a port may take: a port that has not opened by then
+    // blocks (a Bluetooth port without its device, a hung driver) and is
+    // given up on.
+    static constexpr int OpenDeadlineMs = 3000;
 
     SerialLink(LinkDevice &device, LinkClock &clock, QObject *parent = nullptr);
 
     LinkClock &clock() { return m_clock; }
 
-    // Opens afresh (closing first), pending input discarded.
-    bool open(int portNumber);
+    // Opens afresh (closing first), pending input discarded; openFinished()
+    // follows, during this call or later, within OpenDeadlineMs.
+    void open(int portNumber);
+    bool isOpening() const { return m_openingPort != 0; }
     // Why the last open failed, naming the port; empty when not known.
     QString openProblem() const;
+    // The last open did not end in time and was given up on (or an earlier
+    // one of the same port still hangs).
+    bool openBlocked() const { return m_openBlocked; }
+    // Also gives up an open under way; no openFinished() comes for it.
     void close();
     bool isOpen() const;
     // Discards the input the port holds and the answer assembled so far.
@@ -102,6 +113,7 @@ public:
     bool isWatchdogActive() const;
 
 signals:
+    void openFinished(bool ok);
     // The first character of a command is about to go out.
     void commandStarted();
     // The whole command with its CR, once its last character is handed over;
@@ -136,6 +148,8 @@ private:
     void flushDropped();
     void stopQuietWait();
     void onDeviceFailed();
+    void onDeviceOpened(bool ok);
+    void onOpenDeadline();
 
     LinkDevice &m_device;
     LinkClock &m_clock;
@@ -143,6 +157,10 @@ private:
     LinkTimer *m_watchdog;
     LinkTimer *m_silence;
     LinkTimer *m_quietBound;
+    LinkTimer *m_openDeadline;
+    int m_openingPort = 0;
+    bool m_openBlocked = false;
+    QString m_blockedProblem;
     int m_characterPauseMs = CharacterPauseMs;
     int m_answerMs = DefaultAnswerMs;
     AnswerLines m_answer;

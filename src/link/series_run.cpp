@@ -152,14 +152,11 @@ void SeriesRun::Private::awaitModule()
     look();
 }
 
-// A port that is gone (a USB adapter on the module's own cable) has no module.
+// A port that is gone (a USB adapter on the module's own cable) fails to
+// open, which the search reports as no module.
 void SeriesRun::Private::look()
 {
     lookTime.start();
-    if (!portExists(options.port)) {
-        seen(false);
-        return;
-    }
     SerialPortEntry entry;
     entry.number = options.port;
     entry.state = PortState::Present;

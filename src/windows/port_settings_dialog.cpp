@@ -3,10 +3,12 @@
 #include "config/setup_file.h"
 #include "config/text_files.h"
 #include "config/values.h"
+#include "link/link_clock.h"
 #include "link/link_device.h"
 #include "link/module_finder.h"
 #include "link/port_names.h"
 #include "link/port_probe.h"
+#include "link/serial_link.h"
 #include "message_box.h"
 
 #include <QComboBox>
@@ -17,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSerialPort>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
@@ -32,16 +33,6 @@ const QString Caption = QStringLiteral("Ustawienia portu");
 const QString ScanningCaption = QStringLiteral("Port-skanowanie...");
 const QString FindText = QStringLiteral("Znajdź moduł");
 const QString StopFindingText = QStringLiteral("Przerwij szukanie");
-
-// Opens and closes the port at the module's line settings; why not, when it fails.
-std::optional<QString> portOpenProblem(int number)
-{
-    QSerialPort port;
-    if (!openAtModuleLineSettings(port, number))
-        return portProblem(number, port.errorString());
-    port.close();
-    return std::nullopt;
-}
 
 // The number typed or picked ("3", "COM20", "COM5 — /dev/ttyUSB0..."),
 // when it can name a port at all.
@@ -66,7 +57,8 @@ QString listText(const SerialPortEntry &port)
 
 PortSettingsDialog::PortSettingsDialog(const SetupValues &current, const QString &setupPath, QWidget *parent)
     : QDialog(parent), m_setup(current), m_setupPath(setupPath), m_plugTimer(new QTimer(this)),
-      m_finder(new ModuleFinder(this))
+      m_finder(new ModuleFinder(this)), m_testedPort(std::make_unique<SerialPortDevice>()),
+      m_clock(std::make_unique<SteadyClock>()), m_test(std::make_unique<SerialLink>(*m_testedPort, *m_clock))
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(Caption);
@@ -76,6 +68,7 @@ PortSettingsDialog::PortSettingsDialog(const SetupValues &current, const QString
     connect(m_finder, &ModuleFinder::probing, this, &PortSettingsDialog::showSearchProgress);
     connect(m_finder, &ModuleFinder::portDone, this, &PortSettingsDialog::showSearchResult);
     connect(m_finder, &ModuleFinder::finished, this, &PortSettingsDialog::finishSearch);
+    connect(m_test.get(), &SerialLink::openFinished, this, &PortSettingsDialog::applyTestedPort);
 }
 
 PortSettingsDialog::~PortSettingsDialog() = default;
@@ -104,7 +97,7 @@ void PortSettingsDialog::buildLayout()
     // As wide as its longer caption, so that it keeps its place while searching.
     m_findButton->setMinimumWidth(m_findButton->fontMetrics().horizontalAdvance(StopFindingText)
                                   + 4 * style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, m_findButton));
-    m_findButton->setToolTip(QStringLiteral("Odczytuje zegar modułu na każdym porcie po kolei (bez hasła, "
+    m_findButton->setToolTip(QStringLiteral("Odczytuje zegar modułu na wszystkich portach naraz (bez hasła, "
                                             "niczego nie zmienia) i wybiera port, na którym moduł odpowiedział."));
     connect(m_findButton, &QPushButton::clicked, this, &PortSettingsDialog::startOrStopSearch);
     m_searchReport = new QLabel;
@@ -129,7 +122,7 @@ void PortSettingsDialog::buildLayout()
     m_okButton->setObjectName(QStringLiteral("Command1"));
     QPushButton *cancelButton = buttons->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
     cancelButton->setObjectName(QStringLiteral("Command2"));
-    connect(m_okButton, &QPushButton::clicked, this, &PortSettingsDialog::applyChosenPort);
+    connect(m_okButton, &QPushButton::clicked, this, &PortSettingsDialog::testChosenPort);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
@@ -150,19 +143,19 @@ void PortSettingsDialog::hideEvent(QHideEvent *event)
 {
     m_plugTimer->stop();
     m_finder->cancel();
+    // A port that blocks is given up on, not waited for.
+    m_test->close();
     QDialog::hideEvent(event);
 }
 
 void PortSettingsDialog::startScan()
 {
-    m_okButton->setEnabled(false);
-    m_portList->setEnabled(false);
-    m_findButton->setEnabled(false);
+    setControlsEnabled(false);
     m_portList->clear();
     m_accessNote->clear();
     m_searchReport->clear();
     setWindowTitle(ScanningCaption);
-    // Opening the devices takes a moment: the window shows first.
+    // Reading the system's catalogue takes a moment: the window shows first.
     QTimer::singleShot(0, this, &PortSettingsDialog::finishScan);
 }
 
@@ -171,9 +164,7 @@ void PortSettingsDialog::finishScan()
     m_plugged = pluggedDevices();
     fillList(listSerialPorts());
     setWindowTitle(Caption);
-    m_okButton->setEnabled(true);
-    m_portList->setEnabled(true);
-    m_findButton->setEnabled(true);
+    setControlsEnabled(true);
     choosePort(m_setup.portNumber);
     m_plugTimer->start();
     emit scanFinished();
@@ -200,7 +191,7 @@ void PortSettingsDialog::fillList(const QList<SerialPortEntry> &ports)
 }
 
 // Cheap enough to run every second: only an adapter coming or going
-// makes the list open the devices again.
+// makes the list read the catalogue again.
 void PortSettingsDialog::checkPlugged()
 {
     if (m_finder->isRunning())
@@ -246,6 +237,7 @@ void PortSettingsDialog::startOrStopSearch()
         return;
     }
     m_searchLines.clear();
+    m_probing.clear();
     m_findButton->setText(StopFindingText);
     m_okButton->setEnabled(false);
     m_portList->setEnabled(false);
@@ -254,21 +246,40 @@ void PortSettingsDialog::startOrStopSearch()
 
 void PortSettingsDialog::showSearchProgress(int number)
 {
-    m_searchReport->setText((m_searchLines + QStringList{QStringLiteral("Sprawdzanie portu COM%1...").arg(number)})
-                                .join(u'\n'));
+    m_probing.append(number);
+    showSearchReport();
 }
 
 void PortSettingsDialog::showSearchResult(const PortSearchResult &result)
 {
     m_searchLines.append(describeSearchResult(result));
-    m_searchReport->setText(m_searchLines.join(u'\n'));
+    m_probing.removeOne(result.number);
+    showSearchReport();
+}
+
+// The ports done, then those still under way.
+void PortSettingsDialog::showSearchReport()
+{
+    QStringList lines = m_searchLines;
+    if (!m_probing.isEmpty()) {
+        QStringList names;
+        for (int number : std::as_const(m_probing))
+            names.append(QStringLiteral("COM%1").arg(number));
+        lines.append(QStringLiteral("Sprawdzanie portów: %1...").arg(names.join(u", ")));
+    }
+    m_searchReport->setText(lines.join(u'\n'));
 }
 
 void PortSettingsDialog::finishSearch()
 {
-    const QString summary = m_finder->wasCancelled() ? QStringLiteral("Szukanie przerwane.")
-                                                     : searchSummary(m_finder->results());
-    m_searchReport->setText((m_searchLines + QStringList{summary}).join(u'\n'));
+    // In port order now that every port is done.
+    m_searchLines.clear();
+    for (const PortSearchResult &result : m_finder->results())
+        m_searchLines.append(describeSearchResult(result));
+    m_probing.clear();
+    m_searchLines.append(m_finder->wasCancelled() ? QStringLiteral("Szukanie przerwane.")
+                                                  : searchSummary(m_finder->results()));
+    showSearchReport();
     m_findButton->setText(FindText);
     m_okButton->setEnabled(true);
     m_portList->setEnabled(true);
@@ -277,24 +288,44 @@ void PortSettingsDialog::finishSearch()
     emit searchFinished();
 }
 
-void PortSettingsDialog::applyChosenPort()
+// The test opens the port on its own thread within the open's deadline, so
+// a port that blocks holds up neither the window nor "Anuluj".
+void PortSettingsDialog::testChosenPort()
 {
     const std::optional<int> chosen = portNumberIn(m_portList->currentText());
     if (!chosen) {
         reportFailure(QStringLiteral("Wybierz port od %1 do %2.").arg(FirstPortNumber).arg(LastPortNumber));
+        emit testFinished();
         return;
     }
-    if (const std::optional<QString> problem = portOpenProblem(*chosen)) {
-        reportFailure(*problem);
-        return;
+    m_testedNumber = *chosen;
+    setControlsEnabled(false);
+    m_test->open(m_testedNumber);
+}
+
+void PortSettingsDialog::applyTestedPort(bool opened)
+{
+    const QString problem = m_test->openProblem();
+    m_test->close();
+    setControlsEnabled(true);
+    if (!opened) {
+        reportFailure(problem);
+    } else {
+        m_setup.portNumber = static_cast<quint8>(m_testedNumber);
+        emit portChosen(m_setup);
+        if (const FileWrite written = writeSetupFile(m_setupPath, m_setup))
+            accept();
+        else
+            reportFailure(writeFailure(m_setupPath, written.failure));
     }
-    m_setup.portNumber = static_cast<quint8>(*chosen);
-    emit portChosen(m_setup);
-    if (const FileWrite written = writeSetupFile(m_setupPath, m_setup); !written) {
-        reportFailure(writeFailure(m_setupPath, written.failure));
-        return;
-    }
-    accept();
+    emit testFinished();
+}
+
+void PortSettingsDialog::setControlsEnabled(bool enabled)
+{
+    m_okButton->setEnabled(enabled);
+    m_portList->setEnabled(enabled);
+    m_findButton->setEnabled(enabled);
 }
 
 void PortSettingsDialog::reportFailure(const QString &why)

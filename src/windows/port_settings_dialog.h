@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QList>
 #include <QStringList>
+#include <memory>
 
 #include "config/setup_file.h"
 #include "link/port_catalog.h"
@@ -14,7 +15,10 @@ class QTimer;
 
 namespace velmaro {
 
+class LinkClock;
 class ModuleFinder;
+class SerialLink;
+class SerialPortDevice;
 struct PortSearchResult;
 
 // Form2: lists the serial ports with their devices and adapters, finds the
@@ -38,6 +42,8 @@ signals:
     void scanFinished();
     // The search for a module has ended (or was stopped).
     void searchFinished();
+    // "OK" has tested the chosen port: the dialog has closed, or tells why not.
+    void testFinished();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -54,8 +60,11 @@ private:
     void startOrStopSearch();
     void showSearchProgress(int number);
     void showSearchResult(const PortSearchResult &result);
+    void showSearchReport();
     void finishSearch();
-    void applyChosenPort();
+    void testChosenPort();
+    void applyTestedPort(bool opened);
+    void setControlsEnabled(bool enabled);
     void reportFailure(const QString &why);
 
     SetupValues m_setup;
@@ -68,9 +77,14 @@ private:
     QPushButton *m_okButton = nullptr;
     QTimer *m_plugTimer = nullptr;
     ModuleFinder *m_finder = nullptr;
+    std::unique_ptr<SerialPortDevice> m_testedPort;
+    std::unique_ptr<LinkClock> m_clock;
+    std::unique_ptr<SerialLink> m_test;
+    int m_testedNumber = 0;
     QList<SerialPortEntry> m_ports;
     QStringList m_plugged;
     QStringList m_searchLines;
+    QList<int> m_probing;  // ports the search is still trying
 };
 
 } // namespace velmaro

@@ -21,7 +21,7 @@ private slots:
     void defaultTable();
     void linkLeadsToItsRealDevice();
     void danglingLinkDoesNotFallBackToTheTable();
-    void portExistsOnlyForOpenableTerminals();
+    void listHoldsTerminalsNotPlainFiles();
     void portsFolderFollowsTheEnvironment();
     void adapterKeepsTheNumberItWasGiven();
     void listShowsEachReachableDeviceOnce();
@@ -83,10 +83,11 @@ void PortNamesTest::danglingLinkDoesNotFallBackToTheTable()
     QVERIFY(QFile::link(QStringLiteral("/nonexistent/ttyGONE"), ports.linkPath(2)));
 
     QCOMPARE(portDevicePath(2), ports.linkPath(2));
-    QVERIFY(!portExists(2));
+    QVERIFY(listSerialPorts({}).isEmpty());
 }
 
-void PortNamesTest::portExistsOnlyForOpenableTerminals()
+// Told from the device's kind, without opening it.
+void PortNamesTest::listHoldsTerminalsNotPlainFiles()
 {
     PortsFolder ports;
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -97,13 +98,16 @@ void PortNamesTest::portExistsOnlyForOpenableTerminals()
     QVERIFY(plain.open(QIODevice::WriteOnly));
     QVERIFY(QFile::link(plain.fileName(), ports.linkPath(4)));
 
-    QVERIFY(portExists(3));
-    QVERIFY(!portExists(4));
-    QVERIFY(!portExists(0));
-    QVERIFY(!portExists(17));
-    QVERIFY(QFile::link(QString::fromLocal8Bit(::ptsname(master)), ports.linkPath(200)));
-    QVERIFY(portExists(200));
+    const int second = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(second >= 0 && ::grantpt(second) == 0 && ::unlockpt(second) == 0);
+    QVERIFY(QFile::link(QString::fromLocal8Bit(::ptsname(second)), ports.linkPath(200)));
+
+    QList<int> listed;
+    for (const SerialPortEntry &port : listSerialPorts({}))
+        listed.append(port.number);
+    QCOMPARE(listed, (QList<int>{3, 200}));
     ::close(master);
+    ::close(second);
 }
 
 void PortNamesTest::portsFolderFollowsTheEnvironment()

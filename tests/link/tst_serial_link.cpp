@@ -143,7 +143,7 @@ void SerialLinkTest::commandGoesOutPacedAndEndedByCr()
 {
     PortFixture f;
     QVERIFY(f.farEnd.isReady());
-    QVERIFY(f.link.open(Port));
+    QVERIFY(openLink(f.link, Port));
     QSignalSpy sent(&f.link, &SerialLink::commandSent);
 
     f.link.send("GET");
@@ -164,7 +164,7 @@ void SerialLinkTest::commandGoesOutPacedAndEndedByCr()
 void SerialLinkTest::pacingRunsFromTheHandOver()
 {
     Fixture f;
-    QVERIFY(f.link.open(1));
+    QVERIFY(openLink(f.link, 1));
     f.link.send("pass 1234");
     f.clock.advance(1000);
 
@@ -201,7 +201,7 @@ void SerialLinkTest::commandHoldingALineEndIsRefused()
 {
     QFETCH(QByteArray, command);
     Fixture f;
-    QVERIFY(f.link.open(1));
+    QVERIFY(openLink(f.link, 1));
     QSignalSpy started(&f.link, &SerialLink::commandStarted);
     QSignalSpy timedOut(&f.link, &SerialLink::timedOut);
 
@@ -222,7 +222,7 @@ void SerialLinkTest::answerDuringSendingWaitsForTheLastPause()
     // The module answers the moment the CR reaches it.
     Fixture f;
     f.device.setScript([](const QByteArray &, int) { return std::optional(ScriptedDevice::Answer{"OK\r"}); });
-    QVERIFY(f.link.open(1));
+    QVERIFY(openLink(f.link, 1));
     QList<bool> sendingWhenComplete;
     connect(&f.link, &SerialLink::answerComplete, &f.link, [&] { sendingWhenComplete << f.link.isSending(); });
 
@@ -240,7 +240,7 @@ void SerialLinkTest::bytesBeforeTheCrAreNoAnswer()
     // answered a command it has not had whole. The real answer follows the CR.
     Fixture f;
     f.device.setScript([](const QByteArray &, int) { return std::optional(ScriptedDevice::Answer{"NOK\r"}); });
-    QVERIFY(f.link.open(1));
+    QVERIFY(openLink(f.link, 1));
     f.link.send("pass 1234");
     f.clock.advance(35);
     f.device.deliver("OK\r\nA01\tstale");
@@ -271,7 +271,7 @@ void SerialLinkTest::quietLine()
     QFETCH(int, endsAtMs);
 
     Fixture f;
-    QVERIFY(f.link.open(1));
+    QVERIFY(openLink(f.link, 1));
     QSignalSpy quietSpy(&f.link, &SerialLink::lineQuiet);
     QSignalSpy talking(&f.link, &SerialLink::lineKeptTalking);
     f.link.awaitQuiet();
@@ -299,7 +299,7 @@ void SerialLinkTest::quietLine()
 void SerialLinkTest::closingMidCommandLeavesNoHalfCommand()
 {
     Fixture f;
-    QVERIFY(f.link.open(1));
+    QVERIFY(openLink(f.link, 1));
     QSignalSpy sent(&f.link, &SerialLink::commandSent);
     f.link.send("pass 1234");
     f.clock.advance(25);
@@ -316,7 +316,7 @@ void SerialLinkTest::closingMidCommandLeavesNoHalfCommand()
 void SerialLinkTest::commandCutShortReportsWhatWentOut()
 {
     Fixture f;
-    QVERIFY(f.link.open(1));
+    QVERIFY(openLink(f.link, 1));
     QSignalSpy sent(&f.link, &SerialLink::commandSent);
     f.link.send("pass 1234");
     f.clock.advance(25);
@@ -358,7 +358,7 @@ void SerialLinkTest::lineAssembly()
     QFETCH(QList<Lines>, answers);
 
     Fixture f;
-    QVERIFY(f.link.open(1));
+    QVERIFY(openLink(f.link, 1));
     f.device.deliver(bytes);
 
     QCOMPARE(f.lines, lines);
@@ -368,7 +368,7 @@ void SerialLinkTest::lineAssembly()
 void SerialLinkTest::boundedAgainstFloodsAndLongLines()
 {
     Fixture f;
-    QVERIFY(f.link.open(1));
+    QVERIFY(openLink(f.link, 1));
     QSignalSpy overflowed(&f.link, &SerialLink::answerOverflowed);
     f.device.deliver(QByteArray(100000, 'x') + '\r');
     QCOMPARE(f.lines.first().size(), AnswerLines::MaximumLineBytes);
@@ -389,7 +389,7 @@ void SerialLinkTest::sendStartsAFreshAnswer()
 {
     // A silent module's cut answer does not prefix the answer to the resend.
     Fixture f;
-    QVERIFY(f.link.open(1));
+    QVERIFY(openLink(f.link, 1));
     f.device.deliver("A01\tpartial\rA02\tcut sho");
     f.link.send("GET");
     f.clock.advance(100);
@@ -434,14 +434,14 @@ void SerialLinkTest::watchdogNeverExpiresEarly()
 void SerialLinkTest::openFailureOpensNothing()
 {
     PortFixture f;
-    QVERIFY(!f.link.open(0));
+    QVERIFY(!openLink(f.link, 0));
     QVERIFY(!f.link.isOpen());
 }
 
 void SerialLinkTest::hangUpIsReported()
 {
     PortFixture f;
-    QVERIFY(f.link.open(Port));
+    QVERIFY(openLink(f.link, Port));
     QSignalSpy failed(&f.link, &SerialLink::portFailed);
     f.link.send("GET");
     QTRY_VERIFY(f.link.isWatchdogActive());

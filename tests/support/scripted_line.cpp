@@ -1,9 +1,22 @@
 #include "support/scripted_line.h"
 
+#include "link/serial_link.h"
+
+#include <QSignalSpy>
+
 #include <algorithm>
 #include <cstring>
 
 namespace velmaro {
+
+bool openLink(SerialLink &link, int portNumber)
+{
+    QSignalSpy finished(&link, &SerialLink::openFinished);
+    link.open(portNumber);
+    if (finished.isEmpty() && !finished.wait(2 * SerialLink::OpenDeadlineMs))
+        return false;
+    return finished.first().first().toBool();
+}
 
 class ManualTimer : public LinkTimer {
 public:
@@ -85,15 +98,20 @@ ScriptedDevice::ScriptedDevice(ManualClock &clock, Script script)
 {
 }
 
-bool ScriptedDevice::open(int portNumber)
+void ScriptedDevice::beginOpen(int portNumber)
 {
-    if (m_missing)
-        return false;
+    ++m_openAttempts;
+    if (m_hanging)
+        return;
+    if (m_missing) {
+        emit opened(false);
+        return;
+    }
     ++m_opens;
     m_openedPort = portNumber;
     m_port.incoming.clear();
     m_command.clear();
-    return m_port.open(QIODevice::ReadWrite);
+    emit opened(m_port.open(QIODevice::ReadWrite));
 }
 
 void ScriptedDevice::close()

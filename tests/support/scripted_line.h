@@ -12,6 +12,11 @@
 namespace velmaro {
 
 class ManualTimer;
+class SerialLink;
+
+// Opens the link and waits for how it went: at once on an in-memory line,
+// within the open's deadline on a serial port.
+bool openLink(SerialLink &link, int portNumber);
 
 // A clock the test moves by hand: timers expire only when it is advanced to
 // them, in the order they are due, so an exchange of seconds runs at once.
@@ -62,9 +67,12 @@ public:
     void setScript(Script script) { m_script = std::move(script); }
     // Port numbers whose device cannot be opened.
     void setMissing(bool missing) { m_missing = missing; }
+    // An open that never ends, as on a port that blocks.
+    void setHanging(bool hanging) { m_hanging = hanging; }
 
     QIODevice &io() override { return m_port; }
-    bool open(int portNumber) override;
+    // Tells opened() before it returns, unless the device hangs.
+    void beginOpen(int portNumber) override;
     void close() override;
     void flush() override {}
     void discardInput() override { m_port.incoming.clear(); }
@@ -79,6 +87,8 @@ public:
     QList<QByteArray> commands() const;
     const QList<SentByte> &sent() const { return m_sent; }
     int opens() const { return m_opens; }
+    // Opens begun, hanging ones included.
+    int openAttempts() const { return m_openAttempts; }
     // The port number of the last open.
     int openedPort() const { return m_openedPort; }
 
@@ -109,6 +119,8 @@ private:
     int m_opens = 0;
     int m_openedPort = 0;
     bool m_missing = false;
+    bool m_hanging = false;
+    int m_openAttempts = 0;
 };
 
 } // namespace velmaro

@@ -87,8 +87,8 @@ private slots:
     void init();
     void cleanup();
 
-    void scanListsPortsThatOpen_data();
-    void scanListsPortsThatOpen();
+    void scanListsPortsTheSystemHas_data();
+    void scanListsPortsTheSystemHas();
     void okTestsPortAndWritesSetupFile();
     void failedTestChangesNothing_data();
     void failedTestChangesNothing();
@@ -139,10 +139,13 @@ void PortSettingsDialogTest::openDialog(const QString &setupPath)
 void PortSettingsDialogTest::choose(const QString &text)
 {
     portList()->setEditText(text);
+    QSignalSpy tested(m_dialog.get(), &PortSettingsDialog::testFinished);
     m_dialog->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    // The port is tried on a thread of its own; the answer comes as an event.
+    QVERIFY(!tested.isEmpty() || tested.wait());
 }
 
-void PortSettingsDialogTest::scanListsPortsThatOpen_data()
+void PortSettingsDialogTest::scanListsPortsTheSystemHas_data()
 {
     QTest::addColumn<QList<int>>("present");
     QTest::addColumn<QStringList>("listed");
@@ -151,7 +154,7 @@ void PortSettingsDialogTest::scanListsPortsThatOpen_data()
     QTest::newRow("none") << QList<int>{} << QStringList{};
 }
 
-void PortSettingsDialogTest::scanListsPortsThatOpen()
+void PortSettingsDialogTest::scanListsPortsTheSystemHas()
 {
     QFETCH(QList<int>, present);
     QFETCH(QStringList, listed);
@@ -261,7 +264,9 @@ void PortSettingsDialogTest::mainWindowUsesTheChosenPort()
 
     QVERIFY(pickListItem(dialog->findChild<QComboBox *>(QStringLiteral("Combo1")), listLabel(3)));
     QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("Combo1"))->currentText(), listLabel(3));
+    QSignalSpy tested(dialog, &PortSettingsDialog::testFinished);
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    QVERIFY(tested.wait());
     QCOMPARE(main.findChild<QStatusBar *>(QStringLiteral("Status1"))->currentMessage(), QStringLiteral("Port COM: 3"));
     QCOMPARE(main.session().portNumber(), 3);
     QCOMPARE(main.setup().portNumber, quint8(3));
@@ -330,7 +335,9 @@ void PortSettingsDialogTest::findModuleChoosesItsPortAndOkKeepsIt()
     QVERIFY2(report.contains(QStringLiteral("COM1 (%1): brak odpowiedzi").arg(portDevicePath(1))), qPrintable(report));
     QVERIFY2(report.endsWith(QStringLiteral("Moduł znaleziony na porcie COM20.")), qPrintable(report));
 
+    QSignalSpy tested(dialog, &PortSettingsDialog::testFinished);
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    QVERIFY(tested.wait());
     QCOMPARE(main.findChild<QStatusBar *>(QStringLiteral("Status1"))->currentMessage(), QStringLiteral("Port COM: 20"));
     QCOMPARE(readFileBytes(m_setupPath), QByteArray("20\r\n31\r\n\"http://127.0.0.1:8080\"\r\n"));
     module.stop();
