@@ -184,7 +184,15 @@ QWidget *MainWindow::scrolledAboveStrip(QWidget *editors, QWidget *bottomStrip)
 
 QSize MainWindow::wholeLayoutSize() const
 {
-    return {pixels(ClientWidth), pixels(ClientHeight) + menuBar()->sizeHint().height()};
+    return {pixels(ClientWidth), pixels(ClientHeight) + menuBarHeight()};
+}
+
+// As the window's layout places the menu bar: by its height for the width,
+// which some styles make taller than its size hint (a line below it).
+int MainWindow::menuBarHeight() const
+{
+    const int forWidth = menuBar()->heightForWidth(pixels(ClientWidth));
+    return forWidth >= 0 ? forWidth : menuBar()->sizeHint().height();
 }
 
 QSize MainWindow::scrollingSize() const

@@ -123,6 +123,7 @@ private:
     void createStatusArea(QWidget *client);
     QWidget *scrolledAboveStrip(QWidget *editors, QWidget *bottomStrip);
     QSize wholeLayoutSize() const;
+    int menuBarHeight() const;
     QSize scrollingSize() const;
     QSize sizeOnScreen() const;
     void createMenus();
