@@ -14,6 +14,8 @@
 #  - velmaro-cli.exe new and resave write the same bytes as the Linux build;
 #  - velmaro-cli.exe program and read against velmaro-emu through a COM port
 #    that Wine maps to the emulator's pseudo-terminal;
+#  - velmaro-cli.exe ports and find end within their deadlines while Wine's
+#    COM1 (the machine's /dev/ttyS0, if any) blocks, and find names the module;
 #  - the uninstaller refuses while the program runs and leaves it whole;
 #  - the silent uninstaller removes the programs and the registration of
 #    ".ust", and leaves the user's files.
@@ -247,6 +249,29 @@ kill "$emu"; wait "$emu" 2>/dev/null || true
 check "the module received the same bytes from both builds" \
   test "$(received "$scratch/windows.log")" = "$(received "$scratch/linux.log")"
 check "odczyt.ust identical" same_bytes "$scratch/files/windows/odczyt.ust" "$scratch/files/linux/odczyt.ust"
+
+echo "-- the search with a port that blocks"
+# Wine maps COM1 to the machine's /dev/ttyS0; where that is an idle on-board
+# port, its open hangs inside the wait the serial port starts on opening.
+emulator "$scratch/search.log"
+timed_cli() {
+  local started=$SECONDS status=0
+  (cd "$scratch/files/windows" && timeout 60 "$wine" "C:\\Program Files\\Velmaro\\velmaro-cli.exe" "$@" \
+    >"$scratch/cli.out" 2>&1) || status=$?
+  elapsed=$((SECONDS - started))
+  return "$status"
+}
+check "velmaro-cli.exe ports ends" timed_cli ports
+check "ports took ${elapsed} s (at most 10: it opens nothing)" test "$elapsed" -le 10
+check "velmaro-cli.exe find ends with a module found" timed_cli find
+check "find took ${elapsed} s (at most 15, whatever blocks)" test "$elapsed" -le 15
+check "find names the module on COM$port" grep -qa "COM$port.*moduł" "$scratch/cli.out"
+if [ -e /dev/ttyS0 ]; then
+  grep -a "COM1\b" "$scratch/cli.out" | sed 's/^/      /'
+else
+  echo "      (no /dev/ttyS0 on this machine: no port blocks here)"
+fi
+kill "$emu"; wait "$emu" 2>/dev/null || true
 
 echo "-- uninstall while the program runs"
 start_window "C:\\Program Files\\Velmaro\\velmaro.exe"
