@@ -11,7 +11,8 @@ root=$PWD
 stage() { printf '\n== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
 
 stage "Packages"
-scripts/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-tools qt6-base-dev-tools nsis wine64 zip unzip imagemagick icoutils
+scripts/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-tools qt6-base-dev-tools nsis wine64 zip unzip imagemagick icoutils \
+  xdotool
 
 stage "Qt for Windows"
 qt=$(scripts/windows/qt.sh)
@@ -54,13 +55,19 @@ ls -l "$dist"
 
 if [ "${1:-}" != "--no-test" ]; then
   stage "Tests under Wine"
-  # An earlier version to upgrade from: the same files, velmaro.exe with a
-  # byte more at its end (which Windows ignores), so its replacement shows.
-  older=build-windows/older
-  rm -rf "$older" && cp -r "$files" "$older"
-  printf 'x' >> "$older/velmaro.exe"
-  installer_for 0.9 "$older" "build-windows/velmaro-0.9-instalator.exe"
+  # An earlier version to upgrade from and a later one not to replace: the
+  # same files, velmaro.exe with a byte more at its end (which Windows
+  # ignores), so which one is installed shows.
+  other_installer() { # VERSION BYTE
+    local other=build-windows/velmaro-$1
+    rm -rf "$other" && cp -r "$files" "$other"
+    printf '%s' "$2" >> "$other/velmaro.exe"
+    installer_for "$1" "$other" "build-windows/velmaro-$1-instalator.exe"
+  }
+  newer=$((${version%%.*} + 1)).0
+  other_installer 0.9 x
+  other_installer "$newer" y
   scripts/windows/smoke.sh "$installer" "$dist/velmaro-$version-win64.zip" build/bin docs/screenshots/windows-wine.png \
-    build-windows/velmaro-0.9-instalator.exe
+    build-windows/velmaro-0.9-instalator.exe "build-windows/velmaro-$newer-instalator.exe"
 fi
 stage "Done"

@@ -1,7 +1,8 @@
 ; Velmaro mini for 64-bit Windows: the programs and their read-only files in
 ; Program Files, a Start-menu entry and an uninstaller. Silent with /S.
 ; makensis -DVERSION=1.0 -DVERSION4=1.0.0.0 -DICON=<velmaro.ico> -DSTAGE=<folder with the files> -DOUTFILE=<setup.exe>
-; Exit codes besides NSIS's own: 3 the program is running, 4 Windows older than 10.
+; Exit codes besides NSIS's own (1 cancelled, also a declined reinstallation):
+; 3 the program is running, 4 Windows older than 10, 5 a newer version is installed.
 
 ; A 64-bit installer: the programs are 64-bit, and Wine without its 32-bit
 ; part runs it too.
@@ -12,12 +13,15 @@ SetCompressor /SOLID lzma
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
 !include "WinVer.nsh"
+!include "WordFunc.nsh"
 
 !define PRODUCT "Velmaro mini"
 !define PUBLISHER "Velmaro Elektronika Sp. z o.o."
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmaro"
+!define EXIT_CANCELLED 1
 !define EXIT_RUNNING 3
 !define EXIT_OLD_WINDOWS 4
+!define EXIT_NEWER_INSTALLED 5
 ; ".ust" files open in the program: a double-click, "Otwórz za pomocą".
 !define FILE_TYPE "Velmaro.Ustawienia"
 !define CLASSES "Software\Classes"
@@ -25,6 +29,8 @@ SetCompressor /SOLID lzma
 !define ASSOCIATIONS_CHANGED "shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)"
 
 Name "${PRODUCT}"
+; The line under every page names the product, not the installer system.
+BrandingText "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\Velmaro"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
@@ -66,7 +72,7 @@ VIAddVersionKey /LANG=${LANG_POLISH} "LegalCopyright" "© ${PUBLISHER}"
   ${EndIf}
 !macroend
 
-; Asks to close a running program (Ponów / Anuluj); silent, or cancelled,
+; Asks to close a running program (Ponów próbę / Anuluj); silent, or cancelled,
 ; ends the run with EXIT_RUNNING before anything is changed.
 !macro StopWhileRunning un
   Function ${un}StopWhileRunning
@@ -78,7 +84,7 @@ VIAddVersionKey /LANG=${LANG_POLISH} "LegalCopyright" "© ${PUBLISHER}"
         Return
       ${EndIf}
       MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-        "Program ${PRODUCT} ($R0) jest uruchomiony.$\r$\nZamknij go i naciśnij Ponów." /SD IDCANCEL IDRETRY checkAgain
+        "Program ${PRODUCT} ($R0) jest uruchomiony.$\r$\nZamknij go i naciśnij „Ponów próbę”." /SD IDCANCEL IDRETRY checkAgain
       ${Break}
       checkAgain:
     ${Loop}
@@ -96,7 +102,30 @@ Function .onInit
     Quit
   ${EndIf}
   ReadRegStr $previousVersion HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+  Call CheckInstalledVersion
   Call StopWhileRunning
+FunctionEnd
+
+; A newer installed version is never replaced by an older one. The same
+; version is installed again only when the user agrees; silent, it is, so
+; that /S repairs an installation and a repeated deployment succeeds.
+Function CheckInstalledVersion
+  ${If} $previousVersion == ""
+    Return
+  ${EndIf}
+  ${VersionCompare} "$previousVersion" "${VERSION}" $R0
+  ${If} $R0 == 1
+    MessageBox MB_OK|MB_ICONSTOP "Zainstalowana jest nowsza wersja programu ${PRODUCT} ($previousVersion).$\r$\n\
+Aby zainstalować wersję ${VERSION}, najpierw odinstaluj wersję $previousVersion." /SD IDOK
+    SetErrorLevel ${EXIT_NEWER_INSTALLED}
+    Quit
+  ${ElseIf} $R0 == 0
+    MessageBox MB_YESNO|MB_ICONQUESTION "Program ${PRODUCT} ${VERSION} jest już zainstalowany.$\r$\n\
+Czy zainstalować go ponownie?" /SD IDYES IDYES reinstall
+    SetErrorLevel ${EXIT_CANCELLED}
+    Quit
+    reinstall:
+  ${EndIf}
 FunctionEnd
 
 Function SkipFolderOnUpgrade

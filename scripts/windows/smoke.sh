@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Smoke tests of the Windows build under Wine, headless, in a fresh Wine prefix:
 #  - the zip, unpacked anywhere, runs as a portable copy that keeps its
-#    settings beside the program;
+#    settings beside the program, the file dialog's own included: nothing
+#    under HKCU\Software\QtProject;
 #  - velmaro.exe carries its icon, version information and manifest; the
 #    installer its version information;
 #  - the installer refuses Windows 7, and a running program (exit 3, nothing
 #    changed); it upgrades an older installation in place;
-#  - the installer installs silently (/S): programs, Start-menu entry, uninstaller;
+#  - the installer installs silently (/S): programs, Start-menu entry,
+#    uninstaller; the same version again repairs the installation (exit 0),
+#    and asked, it asks first;
 #  - the installed velmaro.exe started from another folder shows its main
 #    window (screenshot) and gives the user a setup.txt of their own;
 #  - ".ust" files are registered to it, and one opened as Explorer opens it
@@ -18,15 +21,17 @@
 #    COM1 (the machine's /dev/ttyS0, if any) blocks, and find names the module;
 #  - the uninstaller refuses while the program runs and leaves it whole;
 #  - the silent uninstaller removes the programs and the registration of
-#    ".ust", and leaves the user's files.
-# scripts/windows/smoke.sh INSTALLER ZIP LINUX_BIN_FOLDER SCREENSHOT.png OLDER_INSTALLER
-# OLDER_INSTALLER: the same files as an earlier version, to upgrade from.
+#    ".ust", and leaves the user's files;
+#  - the installer leaves a newer installed version as it is (exit 5; asked, it says so).
+# scripts/windows/smoke.sh INSTALLER ZIP LINUX_BIN_FOLDER SCREENSHOT.png OLDER_INSTALLER NEWER_INSTALLER
+# OLDER_INSTALLER, NEWER_INSTALLER: the same files as an earlier and a later version.
 set -euo pipefail
 installer=$(realpath "$1")
 zip=$(realpath "$2")
 linux_bin=$(realpath "$3")
 screenshot=$(realpath -m "$4")
 older_installer=$(realpath "$5")
+newer_installer=$(realpath "$6")
 version=$(basename "$installer" | sed -n 's/^velmaro-\(.*\)-instalator\.exe$/\1/p')
 fixtures=$(cd "$(dirname "$0")/../../tests/cli/fixtures" && pwd)
 
@@ -85,22 +90,80 @@ start_window_titled() {
   gui=$!
   pids+=($gui)
   for _ in $(seq 120); do
-    window=$(xwininfo -root -tree 2>/dev/null | awk -v title="\"$title\"" 'index($0, title) {print $1; exit}')
+    window=$(window_titled "$title")
     [ -n "$window" ] && return 0
     sleep 0.5
   done
   window=""
 }
 stop_window() { kill "$gui" 2>/dev/null || true; wait "$gui" 2>/dev/null || true; }
+# The X window id of a window of that title, or nothing.
+window_titled() { xwininfo -root -tree 2>/dev/null | awk -v title="\"$1\"" 'index($0, title) {print $1; exit}'; }
+# Waits up to 30 s for a window of that title: its X window id, or nothing.
+find_window() {
+  local found=""
+  for _ in $(seq 60); do
+    found=$(window_titled "$1")
+    [ -n "$found" ] && break
+    sleep 0.5
+  done
+  echo "$found"
+}
+no_key() { ! "$wine" reg query "$1" >/dev/null 2>&1; }
+# Types keys into a window, as a user at the keyboard would.
+type_keys() {
+  local window=$1
+  shift
+  xdotool windowfocus "$window" >/dev/null 2>&1
+  sleep 0.5
+  xdotool key --clearmodifiers "$@" >/dev/null 2>&1
+}
+
+# Types KEY into WINDOW until CONDITION holds, 10 s each time, at most three
+# times: a window just mapped, or just given back the focus, may miss a key.
+type_until() { # WINDOW KEY CONDITION...
+  local window=$1 key=$2
+  shift 2
+  for _ in 1 2 3; do
+    type_keys "$window" "$key"
+    for _ in $(seq 20); do "$@" && return 0; sleep 0.5; done
+  done
+  return 1
+}
+hidden() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+has_file_dialog() { dialog=$(window_titled "Odczytaj ustawienia") && [ -n "$dialog" ]; }
+has_ended() { ! kill -0 "$1" 2>/dev/null; }
+# Opens the file dialog with Ctrl+O, closes it with Esc and ends the program
+# with Ctrl+Q, as a user does: Qt writes the dialog's state as it closes.
+use_file_dialog() { # PROGRAM
+  start_window "$1"
+  [ -n "$window" ] || return 1
+  if type_until "$window" ctrl+o has_file_dialog && type_until "$dialog" Escape hidden "$dialog" \
+    && type_until "$window" ctrl+q has_ended "$gui"; then
+    wait "$gui" 2>/dev/null || true
+    return 0
+  fi
+  stop_window
+  return 1
+}
 
 echo "-- portable zip"
 portable="$scratch/Pendrive Jana"
 mkdir -p "$portable"
 unzip -q "$zip" -d "$portable"
-start_window "$portable/Velmaro/velmaro.exe"
-check "the unpacked velmaro.exe shows \"Velmaro  mini\"" test -n "$window"
-stop_window
+check "the unpacked velmaro.exe opens and closes its file dialog, and ends with Ctrl+Q" \
+  use_file_dialog "$portable/Velmaro/velmaro.exe"
 check "its settings stay beside it" test ! -e "$user_config/setup.txt"
+check "the file dialog's state stays beside it (QtProject.ini)" grep -q lastVisited "$portable/Velmaro/QtProject.ini"
+check "no key HKCU\\Software\\QtProject is left" no_key 'HKCU\Software\QtProject'
+# Every Qt program of the user shares that key: another one's state stays as it was.
+host_qt_key='HKCU\Software\QtProject\OrganizationDefaults\FileDialog'
+"$wine" reg add "$host_qt_key" /v lastVisited /d 'file:///C:/inny program' /f >/dev/null 2>&1
+qt_key_values() { "$wine" reg query "$host_qt_key" 2>/dev/null | tr -d '\r'; }
+qt_key_values > "$scratch/host-qt-key"
+check "run again with another program's key there" use_file_dialog "$portable/Velmaro/velmaro.exe"
+check "that key stays as it was" cmp -s "$scratch/host-qt-key" <(qt_key_values)
+"$wine" reg delete 'HKCU\Software\QtProject' /f >/dev/null 2>&1
 
 echo "-- resources"
 # Strings of a resource as text, one a line (they are UTF-16 inside).
@@ -129,6 +192,24 @@ run_batch() {
   printf '@%s\r\n@exit /b %%ERRORLEVEL%%\r\n' "$1" > "$WINEPREFIX/drive_c/run.bat"
   local status=0
   "$wine" cmd /c 'C:\run.bat' >/dev/null 2>&1 || status=$?
+  echo "$status"
+}
+# Runs the installer as a user does (no /S), pictures its first message in
+# PICTURE and answers it with KEY: the exit code, "no message" or "hangs".
+answer_installer() { # KEY PICTURE
+  "$wine" "$installer" >/dev/null 2>&1 &
+  local asking=$! message status=0
+  message=$(find_window "Instalator Velmaro mini")
+  if [ -z "$message" ]; then
+    kill "$asking"; wait "$asking" 2>/dev/null || true; echo "no message"; return
+  fi
+  import -display "$DISPLAY" -window "$message" "$2"
+  type_keys "$message" "$1"
+  for _ in $(seq 60); do kill -0 "$asking" 2>/dev/null || break; sleep 0.5; done
+  if kill -0 "$asking" 2>/dev/null; then
+    kill "$asking"; wait "$asking" 2>/dev/null || true; echo "hangs"; return
+  fi
+  wait "$asking" || status=$?
   echo "$status"
 }
 installed_version() {
@@ -163,6 +244,19 @@ done
 check "Start-menu entry" test -f "$start_menu/Velmaro mini.lnk"
 check "shipped setup.txt is read-only" test "$(stat -c %a "$program_files/setup.txt")" = 444
 
+echo "-- the same version again"
+# What the installer owns, with sizes and times: whether a run changed anything.
+installed_files() { (cd "$program_files" && find . -type f -printf '%p %s %T@\n' | sort); }
+installed_files > "$scratch/before"
+status=$(answer_installer n "$scratch/reinstall-question.png")
+check "asked, the installer asks before installing $version again; \"Nie\" ends it with exit 1 ($status)" \
+  test "$status" = 1
+check "and changes nothing" cmp -s "$scratch/before" <(installed_files)
+rm "$program_files/pomoc_mini.txt"
+check "installer /S over the same version exits 0" "$wine" "$installer" /S
+check "and puts back a missing file" test -f "$program_files/pomoc_mini.txt"
+check "the installation is still version $version" test "$(installed_version)" = "$version"
+
 echo "-- installed program"
 start_window "C:\\Program Files\\Velmaro\\velmaro.exe"
 if [ -n "$window" ]; then
@@ -182,7 +276,6 @@ classes='HKLM\Software\Classes'
 default_value() {
   "$wine" reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'
 }
-no_key() { ! "$wine" reg query "$1" >/dev/null 2>&1; }
 check ".ust files are Velmaro.Ustawienia" test "$(default_value "$classes\\.ust")" = Velmaro.Ustawienia
 check "which opens with velmaro.exe" \
   test "$(default_value "$classes\\Velmaro.Ustawienia\\shell\\open\\command")" = '"C:\Program Files\Velmaro\velmaro.exe" "%1"'
@@ -295,6 +388,19 @@ check "Start-menu entry removed" test ! -e "$start_menu"
 check "the user's setup.txt stays" test -f "$user_config/setup.txt"
 check ".ust no longer registered" no_key "$classes\\.ust"
 check "its file type removed" no_key "$classes\\Velmaro.Ustawienia"
+
+echo "-- a newer version stays"
+check "newer installer /S exits 0" "$wine" "$newer_installer" /S
+newer_version=$(installed_version)
+check "newer version $newer_version installed" test -n "$newer_version" -a "$newer_version" != "$version"
+installed_files > "$scratch/before"
+status=0; "$wine" "$installer" /S || status=$?
+check "installer /S over version $newer_version exits 5 (exit $status)" test "$status" -eq 5
+check "the newer installation stays as it was" cmp -s "$scratch/before" <(installed_files)
+check "and stays listed as $newer_version" test "$(installed_version)" = "$newer_version"
+status=$(answer_installer Return "$scratch/newer-refused.png")
+check "asked, the installer says why it stops, and ends with exit 5 ($status)" test "$status" = 5
+check "the newer installation still stays as it was" cmp -s "$scratch/before" <(installed_files)
 
 echo
 [ "$failures" -eq 0 ] && echo "Wine smoke tests passed" || echo "Wine smoke tests: $failures failed"

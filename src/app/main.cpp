@@ -8,6 +8,7 @@
 #include "app/qt_texts.h"
 #include "config/file_locations.h"
 #include "config/information_options.h"
+#include "windows/logo.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     velmaro::FileLocations::ofThisProgram().keepQtSettingsBesideAPortableCopy();
     velmaro::installQtPolishTexts(application);
+    application.setWindowIcon(velmaro::velmaroWindowIcon());
     application.setStyle(new velmaro::DeferredIconStyle);
     velmaro::MainWindow window;
     window.show();

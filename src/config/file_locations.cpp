@@ -159,14 +159,73 @@ void FileLocations::rememberFolder(const QString &folder) const
     preferences.setValue(LastFolderKey, QDir(folder).absolutePath());
 }
 
+#ifdef Q_OS_WIN
+namespace {
+
+const QString UserSoftwareKey = QStringLiteral("HKEY_CURRENT_USER\\Software");
+const QString QtOrganization = QStringLiteral("QtProject");
+// Where QSettings(UserScope, "QtProject") writes.
+const QString QtUserValuesKey = UserSoftwareKey + QStringLiteral("\\QtProject\\OrganizationDefaults");
+
+QVariantMap allValues(const QSettings &settings)
+{
+    QVariantMap values;
+    for (const QString &key : settings.allKeys())
+        values.insert(key, settings.value(key));
+    return values;
+}
+
+void replaceAllValues(QSettings &&settings, const QVariantMap &values)
+{
+    settings.clear();
+    for (auto value = values.cbegin(); value != values.cend(); ++value)
+        settings.setValue(value.key(), value.value());
+}
+
+bool hasQtKey()
+{
+    return QSettings(UserSoftwareKey, QSettings::NativeFormat).childGroups().contains(QtOrganization);
+}
+
+// The key is shared by every Qt program of the user: what was there before
+// comes back as it was, and a key that was not there goes.
+void putBackHostQtSettings(bool hadKey, const QVariantMap &values)
+{
+    if (!hadKey)
+        QSettings(UserSoftwareKey, QSettings::NativeFormat).remove(QtOrganization);
+    else
+        replaceAllValues(QSettings(QtUserValuesKey, QSettings::NativeFormat), values);
+}
+
+} // namespace
+#endif
+
 void FileLocations::keepQtSettingsBesideAPortableCopy() const
 {
     if (!isPortable())
         return;
-    // The file dialog writes through QSettings(UserScope, "QtProject") in the
-    // native format: an ini file elsewhere than Windows, whose folder this
-    // moves. The Windows registry cannot be moved so.
+#ifdef Q_OS_WIN
+    // The file dialog writes through QSettings(UserScope, "QtProject"), which
+    // on Windows is the registry whatever path or default format is set.
+    // While the program runs the key holds the portable copy's state; as it
+    // ends, that state goes back beside the program and the host's comes back.
+    const QString ownFile = QDir(m_programFolder).filePath(QStringLiteral("QtProject.ini"));
+    const bool hostHadKey = hasQtKey();
+    const QVariantMap hostValues = allValues(QSettings(QtUserValuesKey, QSettings::NativeFormat));
+    const QVariantMap ownValues = allValues(QSettings(ownFile, QSettings::IniFormat));
+    if (!ownValues.isEmpty())
+        replaceAllValues(QSettings(QtUserValuesKey, QSettings::NativeFormat), ownValues);
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [=] {
+        const QVariantMap used = allValues(QSettings(QtUserValuesKey, QSettings::NativeFormat));
+        if (used == hostValues && hasQtKey() == hostHadKey)
+            return;
+        replaceAllValues(QSettings(ownFile, QSettings::IniFormat), used);
+        putBackHostQtSettings(hostHadKey, hostValues);
+    });
+#else
+    // There the native format is an ini file, whose folder this moves.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_programFolder);
+#endif
 }
 
 } // namespace velmaro

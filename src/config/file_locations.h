@@ -58,8 +58,10 @@ public:
 
     // A portable copy promises to leave nothing on the host: what Qt keeps
     // for the user by itself (the file dialogs' state, under "QtProject")
-    // goes into a file beside it, not the user's configuration folder.
-    // Called once, before any such settings are written.
+    // is kept in a file beside it, not the user's configuration folder; on
+    // Windows the registry holds it only while the program runs and is left
+    // as it was found when the program ends. Called once, after the
+    // application object is made and before any such settings are written.
     void keepQtSettingsBesideAPortableCopy() const;
 
 private:

@@ -38,12 +38,13 @@ QLabel *addLabel(QVBoxLayout *layout, const char *name, const QString &text)
 } // namespace
 
 AboutWindow::AboutWindow(const QString &manualBaseAddress, const FileLocations &files, QWidget *parent)
-    // No title bar: an empty caption would show the program's file name.
+    // No title bar; the title still names the window where the system lists
+    // windows, which would otherwise show the program's file name.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint), m_manualBaseAddress(manualBaseAddress), m_files(files),
       m_openDocument(openWithDesktop)
 {
     setObjectName(QStringLiteral("frmSplash"));
-    setWindowTitle(QString());
+    setWindowTitle(QStringLiteral("O programie"));
     buildLayout();
 }
 

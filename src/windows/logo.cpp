@@ -109,4 +109,12 @@ QImage velmaroIcon(int size)
     return icon;
 }
 
+QIcon velmaroWindowIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64})
+        icon.addPixmap(QPixmap::fromImage(velmaroIcon(size)));
+    return icon;
+}
+
 } // namespace velmaro

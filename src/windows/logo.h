@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
 
@@ -9,5 +10,7 @@ namespace velmaro {
 QPixmap velmaroLogo();
 // The logo's emblem on its background, square, for the desktop's icons.
 QImage velmaroIcon(int size);
+// The same emblem for every window's title bar, task bar button and Alt+Tab.
+QIcon velmaroWindowIcon();
 
 } // namespace velmaro

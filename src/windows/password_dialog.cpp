@@ -6,6 +6,7 @@
 
 #include "config/secrets.h"
 #include "message_box.h"
+#include "window_title.h"
 
 namespace velmaro {
 
@@ -37,6 +38,7 @@ PasswordDialog::PasswordDialog(QWidget *parent, Answer answer) : QDialog(parent)
     layout->addWidget(m_password, 0, 0, 1, 2);
     layout->addWidget(ok, 1, 0);
     layout->addWidget(cancel, 1, 1);
+    keepTitleWhole(this);
 
     connect(ok, &QPushButton::clicked, this, &PasswordDialog::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -3,6 +3,7 @@
 #include "editors/layout_units.h"
 #include "link/module_session.h"
 #include "link/signal_value.h"
+#include "window_title.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -43,7 +44,9 @@ SignalWindow::SignalWindow(ModuleSession &session, int signalScale, QWidget *par
 
 void SignalWindow::buildLayout()
 {
-    setFixedSize(ClientSize);
+    // Wider than designed where the title bar needs it; the button keeps its margin on the right.
+    const int width = std::max(ClientSize.width(), widthForTitle(windowTitle()));
+    setFixedSize(width, ClientSize.height());
 
     m_bar = new QFrame(this);
     m_bar->setObjectName(QStringLiteral("Shape2"));
@@ -57,12 +60,15 @@ void SignalWindow::buildLayout()
     m_value = new QLabel(this);
     m_value->setObjectName(QStringLiteral("Label3"));
     // Wide enough for 15 significant digits, which the original field was not.
-    m_value->setGeometry(ValueRect.left(), ValueRect.top(), ClientSize.width() - ValueRect.left(), ValueRect.height());
+    m_value->setGeometry(ValueRect.left(), ValueRect.top(), width - ValueRect.left(), ValueRect.height());
     m_value->setIndent(3);
 
     auto *closeButton = new QPushButton(QStringLiteral("Zamknij"), this);
     closeButton->setObjectName(QStringLiteral("Command1"));
-    closeButton->setGeometry(CloseButtonRect);
+    // As wide as its caption needs in the system's font, and no narrower than designed.
+    QRect buttonRect = CloseButtonRect;
+    buttonRect.setLeft(buttonRect.right() - std::max(buttonRect.width(), closeButton->sizeHint().width()) + 1);
+    closeButton->setGeometry(buttonRect.translated(width - ClientSize.width(), 0));
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 
     m_bar->setGeometry(OutlineRect.left(), OutlineRect.bottom() + 1, OutlineRect.width(), 0);

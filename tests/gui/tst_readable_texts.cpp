@@ -24,8 +24,12 @@
 #include "link/module_session.h"
 #include "windows/about_window.h"
 #include "windows/log_window.h"
+#include "windows/new_password_dialog.h"
 #include "windows/password_dialog.h"
 #include "windows/port_settings_dialog.h"
+#include "windows/sheet_options_dialog.h"
+#include "windows/signal_window.h"
+#include "windows/window_title.h"
 
 using namespace velmaro;
 
@@ -34,8 +38,13 @@ namespace {
 // The longest number a subscriber field takes in practice: 15 digits.
 const QString LongestPhoneNumber = QStringLiteral("+486012345678901");
 
+bool hasTitleBar(const QWidget *window)
+{
+    return !window->windowFlags().testFlag(Qt::CustomizeWindowHint) || window->windowFlags().testFlag(Qt::WindowTitleHint);
+}
+
 // Every text a visible control of the window shows that it cannot show
-// whole, as "control: text".
+// whole, as "control: text"; the window's title bar included.
 QStringList clippedTexts(const QWidget *window)
 {
     QStringList clipped;
@@ -43,6 +52,8 @@ QStringList clippedTexts(const QWidget *window)
         if (needed > room)
             clipped << QStringLiteral("%1 \"%2\": %3 > %4 px").arg(control->objectName(), text).arg(needed).arg(room);
     };
+    if (hasTitleBar(window))
+        check(window, window->windowTitle(), widthForTitle(window->windowTitle()), window->width());
     for (const QWidget *control : window->findChildren<QWidget *>()) {
         if (!control->isVisibleTo(window) || control->window() != window)
             continue;
@@ -165,6 +176,9 @@ void ReadableTextsTest::smallWindowsShowEveryTextWhole_data()
     QTest::newRow("port settings") << QStringLiteral("port");
     QTest::newRow("access password") << QStringLiteral("password");
     QTest::newRow("communication log") << QStringLiteral("log");
+    QTest::newRow("GSM signal") << QStringLiteral("signal");
+    QTest::newRow("handover sheet options") << QStringLiteral("sheet");
+    QTest::newRow("new module password") << QStringLiteral("new password");
 }
 
 void ReadableTextsTest::smallWindowsShowEveryTextWhole()
@@ -178,10 +192,18 @@ void ReadableTextsTest::smallWindowsShowEveryTextWhole()
         shown = new PortSettingsDialog(SetupValues{3, 31, QString()}, QStringLiteral("setup.txt"), &main);
     else if (window == u"log")
         shown = new LogWindow(main.session().log(), &main);
+    else if (window == u"signal")
+        shown = new SignalWindow(main.session(), 31, &main);
+    else if (window == u"sheet")
+        shown = SheetOptionsDialog::ask(&main, [](std::optional<bool>) {});
+    else if (window == u"new password")
+        shown = NewPasswordDialog::ask(&main, QStringLiteral("1234"), [](bool) {});
     else
         shown = PasswordDialog::ask(&main, [](std::optional<QString>) {});
     shown->show();
     QVERIFY(QTest::qWaitForWindowExposed(shown));
+    // Also where there is no title bar the system names the window by it (task bar, Alt+Tab).
+    QVERIFY(!shown->windowTitle().isEmpty());
     const QStringList clipped = clippedTexts(shown);
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
 }

@@ -336,7 +336,8 @@ void AboutWindowTest::hasNoTitleBar()
 {
     auto window = makeWindow(QString());
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QCOMPARE(window->windowTitle(), QString());
+    // Named all the same where the system lists windows, instead of by the program's file.
+    QCOMPARE(window->windowTitle(), QStringLiteral("O programie"));
     QVERIFY(!(window->windowFlags() & Qt::WindowTitleHint));
     QVERIFY(!(window->windowFlags() & Qt::FramelessWindowHint));
 }
