@@ -36,6 +36,7 @@
 #include "window_files.h"
 #include "window_shortcuts.h"
 #include "link/communication_log.h"
+#include "link/link_clock.h"
 #include "link/module_session.h"
 #include "link/module_workflow.h"
 #include "link/operation_texts.h"
@@ -144,8 +145,9 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
     connect(&m_editHistory->stack(), &QUndoStack::canRedoChanged, m_redoCommand, &QAction::setEnabled);
     connect(&m_configuration, &Configuration::modifiedChanged, this, &MainWindow::showTitle);
     connect(m_document.get(), &SettingsDocument::pathChanged, this, &MainWindow::showTitle);
+    m_recoveryClock = std::make_unique<SteadyClock>();
     m_recoveryKeeper = std::make_unique<RecoveryKeeper>(m_configuration, [this] { return m_document->path(); },
-                                                        m_recoveryStore);
+                                                        m_recoveryStore, *m_recoveryClock);
 
     // Smaller when the user wants, never larger than the whole layout with its scroll bars.
     setMaximumSize(scrollingSize());

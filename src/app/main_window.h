@@ -29,6 +29,7 @@ class PortWatcher;
 class BasicSettingsEditor;
 class HistoryWindow;
 class EditHistory;
+class LinkClock;
 class LogWindow;
 class ModuleSession;
 class ModuleWorkflow;
@@ -154,6 +155,7 @@ private:
     bool m_endConfirmed = false;
     std::unique_ptr<EditHistory> m_editHistory;
     RecoveryStore m_recoveryStore;
+    std::unique_ptr<LinkClock> m_recoveryClock;
     std::unique_ptr<RecoveryKeeper> m_recoveryKeeper;
 
     BasicSettingsEditor *m_basicSettings = nullptr;
