@@ -394,7 +394,7 @@ void MainWindow::programAndVerify()
             // The sheet speaks of the settings sent, which are still on screen unless edited since.
             if (report.verification && report.verification->outcome == Outcome::Confirmed
                 && report.sent == m_configuration.values())
-                noteVerification(int(report.verification->differences.size()));
+                m_document->noteVerification(int(report.verification->differences.size()));
         });
     });
 }
@@ -441,14 +441,6 @@ void MainWindow::readModule()
         read();
     else
         m_fileCommands->askToSaveChanges(read);
-}
-
-
-void MainWindow::noteVerification(int differencesFound)
-{
-    m_verifiedValues = m_configuration.values();
-    m_verifiedAt = QDateTime::currentDateTime();
-    m_differencesFound = differencesFound;
 }
 
 void MainWindow::endProgram() { close(); }
@@ -550,9 +542,9 @@ SheetFacts MainWindow::sheetFacts(bool showSecrets) const
     facts.printedAt = QDateTime::currentDateTime();
     facts.portNumber = m_setup.portNumber;
     facts.fileTitle = m_document->fileName();
-    if (m_verifiedValues && *m_verifiedValues == m_configuration.values()) {
-        facts.verifiedAt = m_verifiedAt;
-        facts.differencesFound = m_differencesFound;
+    if (const std::optional<SettingsDocument::Verification> verified = m_document->verification()) {
+        facts.verifiedAt = verified->at;
+        facts.differencesFound = verified->differencesFound;
     }
     facts.showSecrets = showSecrets;
     return facts;

@@ -364,7 +364,7 @@ void HandoverSheetTest::verifiedOnlyWhileTheSettingsStayTheSame()
 {
     SheetWindowFixture fixture;
     fixture.typeInto(QStringLiteral("Text6"), QStringLiteral("1"));
-    fixture.window->noteVerification();
+    fixture.window->document().noteVerification(0);
     const QString first = fixture.folder.filePath(QStringLiteral("sprawdzona.pdf"));
     fixture.exportThroughMenu(first, false);
     QTRY_VERIFY(QFile::exists(first));
