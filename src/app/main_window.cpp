@@ -102,9 +102,9 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_files(files),
-      m_session(std::make_unique<ModuleSession>(m_configuration, *this)),
+      m_session(std::make_unique<ModuleSession>(*this)),
       m_portWatcher(new PortWatcher(this)),
-      m_workflow(std::make_unique<ModuleWorkflow>(*m_session, m_history, *this)),
+      m_workflow(std::make_unique<ModuleWorkflow>(*m_session, m_configuration, m_history, *this)),
       m_document(std::make_unique<SettingsDocument>(m_configuration, m_history)),
       m_recoveryStore(files.recoveryFolder())
 {
