@@ -36,6 +36,7 @@
 #include "window_files.h"
 #include "window_shortcuts.h"
 #include "link/communication_log.h"
+#include "link/link_clock.h"
 #include "link/module_session.h"
 #include "link/module_workflow.h"
 #include "link/operation_texts.h"
@@ -101,9 +102,9 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_files(files),
-      m_session(std::make_unique<ModuleSession>(m_configuration, *this)),
+      m_session(std::make_unique<ModuleSession>(*this)),
       m_portWatcher(new PortWatcher(this)),
-      m_workflow(std::make_unique<ModuleWorkflow>(*m_session, m_history, *this)),
+      m_workflow(std::make_unique<ModuleWorkflow>(*m_session, m_configuration, m_history, *this)),
       m_document(std::make_unique<SettingsDocument>(m_configuration, m_history)),
       m_recoveryStore(files.recoveryFolder())
 {
@@ -144,8 +145,9 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
     connect(&m_editHistory->stack(), &QUndoStack::canRedoChanged, m_redoCommand, &QAction::setEnabled);
     connect(&m_configuration, &Configuration::modifiedChanged, this, &MainWindow::showTitle);
     connect(m_document.get(), &SettingsDocument::pathChanged, this, &MainWindow::showTitle);
+    m_recoveryClock = std::make_unique<SteadyClock>();
     m_recoveryKeeper = std::make_unique<RecoveryKeeper>(m_configuration, [this] { return m_document->path(); },
-                                                        m_recoveryStore);
+                                                        m_recoveryStore, *m_recoveryClock);
 
     // Smaller when the user wants, never larger than the whole layout with its scroll bars.
     setMaximumSize(scrollingSize());
@@ -400,7 +402,7 @@ void MainWindow::programAndVerify()
             // The sheet speaks of the settings sent, which are still on screen unless edited since.
             if (report.verification && report.verification->outcome == Outcome::Confirmed
                 && report.sent == m_configuration.values())
-                noteVerification(int(report.verification->differences.size()));
+                m_document->noteVerification(int(report.verification->differences.size()));
         });
     });
 }
@@ -447,14 +449,6 @@ void MainWindow::readModule()
         read();
     else
         m_fileCommands->askToSaveChanges(read);
-}
-
-
-void MainWindow::noteVerification(int differencesFound)
-{
-    m_verifiedValues = m_configuration.values();
-    m_verifiedAt = QDateTime::currentDateTime();
-    m_differencesFound = differencesFound;
 }
 
 void MainWindow::endProgram() { close(); }
@@ -556,9 +550,9 @@ SheetFacts MainWindow::sheetFacts(bool showSecrets) const
     facts.printedAt = QDateTime::currentDateTime();
     facts.portNumber = m_setup.portNumber;
     facts.fileTitle = m_document->fileName();
-    if (m_verifiedValues && *m_verifiedValues == m_configuration.values()) {
-        facts.verifiedAt = m_verifiedAt;
-        facts.differencesFound = m_differencesFound;
+    if (const std::optional<SettingsDocument::Verification> verified = m_document->verification()) {
+        facts.verifiedAt = verified->at;
+        facts.differencesFound = verified->differencesFound;
     }
     facts.showSecrets = showSecrets;
     return facts;

@@ -29,6 +29,7 @@ class PortWatcher;
 class BasicSettingsEditor;
 class HistoryWindow;
 class EditHistory;
+class LinkClock;
 class LogWindow;
 class ModuleSession;
 class ModuleWorkflow;
@@ -105,10 +106,6 @@ public slots:
     void openSeries();
     // "Porównaj...": screen, a file, a history entry or the module, any two.
     void openCompare();
-    // The module was read back after the settings on screen went out and
-    // held them, or differed in so many fields: the handover sheet says so
-    // for as long as the settings stay the same.
-    void noteVerification(int differencesFound = 0);
     // Closes the port and ends, once unsaved changes are saved or given up.
     void endProgram();
     void undo();
@@ -149,12 +146,10 @@ private:
     SheetOutput *m_sheetOutput = nullptr;
     // Removed first when the window goes: no key reaches a half-destroyed window.
     std::unique_ptr<WindowShortcuts> m_shortcuts;
-    std::optional<ModuleConfig> m_verifiedValues;
-    QDateTime m_verifiedAt;
-    int m_differencesFound = 0;
     bool m_endConfirmed = false;
     std::unique_ptr<EditHistory> m_editHistory;
     RecoveryStore m_recoveryStore;
+    std::unique_ptr<LinkClock> m_recoveryClock;
     std::unique_ptr<RecoveryKeeper> m_recoveryKeeper;
 
     BasicSettingsEditor *m_basicSettings = nullptr;

@@ -152,7 +152,7 @@ std::optional<ModuleCommandLine> parseModuleCommandLine(const QStringList &argum
 struct ModuleCommandRun : public QObject {
     explicit ModuleCommandRun(ModuleCommandLine commandLine)
         : QObject(QCoreApplication::instance()), line(std::move(commandLine)), ui(line.password),
-          session(configuration, ui), workflow(session, history, ui)
+          session(ui), workflow(session, configuration, history, ui)
     {
         session.setPortNumber(line.portNumber);
         ui.setPortNumber(line.portNumber);
@@ -308,7 +308,7 @@ void runModuleCommand(const QStringList &arguments, const Words &words, const Fi
 void programModuleFromFile(const QStringList &arguments, const Finish &finish)
 {
     const auto program = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) {
-        run.session.setNewPasswordFile(QFileInfo(run.line.positional.at(0)).fileName());
+        run.workflow.setNewPasswordFile(QFileInfo(run.line.positional.at(0)).fileName());
         if (run.line.flags.contains(QStringLiteral("verify")))
             run.workflow.programAndVerify(done);
         else

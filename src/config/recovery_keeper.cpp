@@ -4,25 +4,27 @@
 #include "recovery_store.h"
 #include "settings_file.h"
 
+#include "link/link_clock.h"
+
 #include <QDateTime>
 #include <algorithm>
 
 namespace velmaro {
 
 RecoveryKeeper::RecoveryKeeper(Configuration &configuration, std::function<QString()> filePath, RecoveryStore &store,
-                               QObject *parent)
-    : QObject(parent), m_configuration(configuration), m_filePath(std::move(filePath)), m_store(store)
+                               LinkClock &clock, QObject *parent)
+    : QObject(parent), m_configuration(configuration), m_filePath(std::move(filePath)), m_store(store),
+      m_clock(clock), m_quiet(clock.createTimer(this))
 {
-    m_quiet.setSingleShot(true);
-    connect(&m_quiet, &QTimer::timeout, this, &RecoveryKeeper::keepNow);
+    connect(m_quiet, &LinkTimer::expired, this, &RecoveryKeeper::keepNow);
     connect(&configuration, &Configuration::changed, this, &RecoveryKeeper::changeSeen);
     connect(&configuration, &Configuration::modifiedChanged, this, &RecoveryKeeper::modifiedChanged);
 }
 
 bool RecoveryKeeper::keepNow()
 {
-    m_quiet.stop();
-    m_pending.invalidate();
+    m_quiet->stop();
+    m_pendingSinceNs.reset();
     if (!m_configuration.isModified())
         return false;
     RecoveryCopy copy{encodeSettings(m_configuration.values()), m_filePath(), QDateTime::currentDateTime(), QString()};
@@ -40,10 +42,12 @@ void RecoveryKeeper::changeSeen()
 {
     if (!m_configuration.isModified())
         return;
-    if (!m_pending.isValid())
-        m_pending.start();
-    const auto left = LongestWait - std::chrono::milliseconds(m_pending.elapsed());
-    m_quiet.start(std::clamp(left, std::chrono::milliseconds(0), QuietTime));
+    const qint64 nowNs = m_clock.nowNs();
+    if (!m_pendingSinceNs)
+        m_pendingSinceNs = nowNs;
+    const auto left = LongestWait - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::nanoseconds(nowNs - *m_pendingSinceNs));
+    m_quiet->start(int(std::clamp(left, std::chrono::milliseconds(0), QuietTime).count()));
 }
 
 void RecoveryKeeper::modifiedChanged(bool modified)
@@ -52,8 +56,8 @@ void RecoveryKeeper::modifiedChanged(bool modified)
         changeSeen();
         return;
     }
-    m_quiet.stop();
-    m_pending.invalidate();
+    m_quiet->stop();
+    m_pendingSinceNs.reset();
     m_store.clear();
     m_kept.reset();
 }

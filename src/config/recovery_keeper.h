@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -12,6 +10,8 @@
 namespace velmaro {
 
 class Configuration;
+class LinkClock;
+class LinkTimer;
 
 // Keeps a recovery copy of the settings for as long as they differ from what
 // was last loaded, saved, read or programmed, and no longer. Typing does not
@@ -24,8 +24,9 @@ public:
     static constexpr std::chrono::milliseconds LongestWait{2000};
 
     // filePath: the settings file the values belong to, empty for none.
+    // clock: the steady clock in the program, one moved by hand in tests.
     RecoveryKeeper(Configuration &configuration, std::function<QString()> filePath, RecoveryStore &store,
-                   QObject *parent = nullptr);
+                   LinkClock &clock, QObject *parent = nullptr);
 
     // Writes the copy at once (settings just restored from one); false when
     // there was nothing to keep or it could not be written.
@@ -41,9 +42,10 @@ private:
     Configuration &m_configuration;
     std::function<QString()> m_filePath;
     RecoveryStore &m_store;
-    QTimer m_quiet;
-    // Runs from the first change not yet in the copy.
-    QElapsedTimer m_pending;
+    LinkClock &m_clock;
+    LinkTimer *m_quiet;
+    // When the first change not yet in the copy came.
+    std::optional<qint64> m_pendingSinceNs;
     std::optional<RecoveryCopy> m_kept;
 };
 

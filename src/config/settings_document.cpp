@@ -122,4 +122,17 @@ void SettingsDocument::restore(const State &state)
     setPath(state.path);
 }
 
+void SettingsDocument::noteVerification(int differencesFound, const QDateTime &at)
+{
+    m_verifiedValues = m_configuration.values();
+    m_verification = {at, differencesFound};
+}
+
+std::optional<SettingsDocument::Verification> SettingsDocument::verification() const
+{
+    if (m_verifiedValues && *m_verifiedValues == m_configuration.values())
+        return m_verification;
+    return std::nullopt;
+}
+
 } // namespace velmaro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -72,6 +73,17 @@ public:
     State state() const;
     void restore(const State &state);
 
+    // A programming's check: when the module was read back and in how many
+    // fields it differed from what was sent.
+    struct Verification {
+        QDateTime at;
+        int differencesFound = 0;
+    };
+    // The settings as they stand now were programmed and read back.
+    void noteVerification(int differencesFound, const QDateTime &at = QDateTime::currentDateTime());
+    // The last check, for as long as the settings stay those it checked.
+    std::optional<Verification> verification() const;
+
 signals:
     void pathChanged();
 
@@ -80,6 +92,8 @@ private:
     ModuleHistory &m_history;
     QString m_path;
     QList<Finding> m_doubts;
+    std::optional<ModuleConfig> m_verifiedValues;
+    Verification m_verification;
 };
 
 } // namespace velmaro

@@ -11,7 +11,6 @@
 #include "serial_link.h"
 #include "user_interface.h"
 
-#include "config/configuration.h"
 #include "config/secrets.h"
 
 #include <QList>
@@ -36,18 +35,11 @@ constexpr qint64 NsPerMs = 1000000;
 
 using Exchange = ScriptStep;
 
-// A script as it runs: who takes its report and what it fills.
+// A script as it runs: who takes its report.
 struct Operation {
-    Operation() = default;
-    explicit Operation(OperationScript script) : script(std::move(script)) {}
-
     OperationScript script;
-    std::optional<QString> knownPassword;  // given by the caller: nobody is asked
-    // Runs once the module has confirmed the whole operation.
-    std::function<void()> whenConfirmed;
     ModuleSession::ReportTaker takeReport;  // empty: the interface shows the report
-    Configuration *readTarget = nullptr;    // a settings read fills this one
-    std::optional<ModuleConfig> sent;       // a programming's settings
+    std::optional<QString> knownPassword;   // given by the caller: nobody is asked
 };
 
 // During a read the lines are counted as they come, and the watchdog
@@ -76,9 +68,8 @@ struct ModuleSession::Private {
     };
 
     // Without a device and clock of its own, the session has the serial port and the steady clock.
-    Private(ModuleSession &session, Configuration &configuration, UserInterface &ui, LinkDevice *device,
-            LinkClock *clock)
-        : session(session), configuration(configuration), ui(ui),
+    Private(ModuleSession &session, UserInterface &ui, LinkDevice *device, LinkClock *clock)
+        : session(session), ui(ui),
           ownDevice(device ? nullptr : std::make_unique<SerialPortDevice>()),
           ownClock(clock ? nullptr : std::make_unique<SteadyClock>()),
           link(device ? *device : *ownDevice, clock ? *clock : *ownClock)
@@ -123,11 +114,7 @@ struct ModuleSession::Private {
     bool isBusy() const { return state != State::Idle; }
     const Exchange &currentExchange() const { return operation.script.steps.at(current); }
 
-    Operation programming(ModuleSession::ReportTaker taker);
-    Operation settingsRead(Configuration &target, ModuleSession::ReportTaker taker);
-
     ModuleSession &session;
-    Configuration &configuration;
     UserInterface &ui;
     std::unique_ptr<LinkDevice> ownDevice;
     std::unique_ptr<LinkClock> ownClock;
@@ -155,7 +142,6 @@ struct ModuleSession::Private {
     // taken as the answer once the copy going out is out.
     QList<QByteArray> earlyAnswer;
     bool earlyAnswerWhole = false;
-    QString newPasswordFile;
     int linesCounted = 0;              // lines of a read's answer so far
     OperationReport report;            // of the running operation
     std::function<void()> afterQuiet;  // what goes out once the line is quiet
@@ -186,8 +172,6 @@ void ModuleSession::Private::start(Operation next)
     report = OperationReport();
     report.kind = operation.script.kind;
     report.operation = operation.script.name;
-    report.sent = operation.sent;
-    report.newPasswordFile = newPasswordFile;
     log.setOperation(operation.script.name, operation.script.kind == OperationKind::SignalPoll);
     current = -1;
     expiries = 0;
@@ -499,21 +483,16 @@ QString ModuleSession::Private::commandName() const
     return commandWord(sentCommand.value_or(QString()));
 }
 
-// The settings take the read's records; a read that lost some says how many.
+// The report takes the read's records; a read that lost some says how many.
 void ModuleSession::Private::endSettingsRead(const AnswerJudgement &judgement)
 {
-    Configuration *target = operation.readTarget;
-    if (target && currentExchange().expected == Expectation::Settings) {
-        target->resetToDefaults();
+    if (currentExchange().expected == Expectation::Settings) {
         if (hasFirstTestTime(judgement.records))
             ui.setProgressValue(RecordsBeforeTestTimes);
-        applySettingsRecords(*target, judgement.records);
-        report.settings = target->values();
+        report.settingsRecords = judgement.records;
         report.pinReceived = hasPinRecord(judgement.records);
     }
     link.stopWatchdog();
-    if (!target || target == &configuration)
-        ui.showFirstSubscriber();
     report.recordsMissing = judgement.recordsMissing;
     exchangeDone(judgement.recordsMissing == 0 ? Outcome::Confirmed : Outcome::Incomplete);
 }
@@ -685,7 +664,6 @@ void ModuleSession::Private::end(Outcome outcome)
         link.close();
         ui.setPortIndicator(false);
     }
-    const std::function<void()> whenConfirmed = operation.whenConfirmed;
     const ModuleSession::ReportTaker takeReport = operation.takeReport;
     OperationReport ended = std::exchange(report, OperationReport());
     ended.outcome = outcome;
@@ -694,8 +672,6 @@ void ModuleSession::Private::end(Outcome outcome)
     current = -1;
     operation = {};
     log.setOperation(QString());
-    if (outcome == Outcome::Confirmed && whenConfirmed)
-        whenConfirmed();
     if (takeReport)
         takeReport(ended);
     else
@@ -703,37 +679,14 @@ void ModuleSession::Private::end(Outcome outcome)
     emit session.finished(ended);
 }
 
-Operation ModuleSession::Private::programming(ModuleSession::ReportTaker taker)
-{
-    // What was checked before programming is what goes out, whatever is typed meanwhile.
-    const ModuleConfig sent = configuration.values();
-    Operation program{programmingScript(sent)};
-    program.takeReport = std::move(taker);
-    program.sent = sent;
-    // What was programmed is not saved: edits stay unsaved until written to a file.
-    return program;
-}
-
-// The target is reset and filled only once the answer is there and neither
-// refuses nor reports an error, so a failed read leaves it alone.
-Operation ModuleSession::Private::settingsRead(Configuration &target, ModuleSession::ReportTaker taker)
-{
-    Operation read{settingsReadScript()};
-    read.takeReport = std::move(taker);
-    read.readTarget = &target;
-    read.whenConfirmed = [&target] { target.markUnmodified(); };
-    return read;
-}
-
-ModuleSession::ModuleSession(Configuration &configuration, UserInterface &ui, QObject *parent)
-    : QObject(parent), d(std::make_unique<Private>(*this, configuration, ui, nullptr, nullptr))
+ModuleSession::ModuleSession(UserInterface &ui, QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>(*this, ui, nullptr, nullptr))
 {
     connectLink();
 }
 
-ModuleSession::ModuleSession(Configuration &configuration, UserInterface &ui, LinkDevice &device, LinkClock &clock,
-                             QObject *parent)
-    : QObject(parent), d(std::make_unique<Private>(*this, configuration, ui, &device, &clock))
+ModuleSession::ModuleSession(UserInterface &ui, LinkDevice &device, LinkClock &clock, QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>(*this, ui, &device, &clock))
 {
     connectLink();
 }
@@ -794,73 +747,14 @@ SerialLink &ModuleSession::link()
     return d->link;
 }
 
-void ModuleSession::setNewPasswordFile(const QString &fileName)
-{
-    d->newPasswordFile = fileName;
-}
-
 QString ModuleSession::lastAccessPassword() const
 {
     return d->accessPassword;
 }
 
-void ModuleSession::readSettings()
+void ModuleSession::run(const OperationScript &script, ReportTaker taker, std::optional<QString> password)
 {
-    readSettings({});
-}
-
-void ModuleSession::readSettings(ReportTaker taker)
-{
-    d->start(d->settingsRead(d->configuration, std::move(taker)));
-}
-
-void ModuleSession::readSettingsInto(Configuration &target, std::optional<QString> password, ReportTaker taker)
-{
-    Operation read = d->settingsRead(target, std::move(taker));
-    read.knownPassword = std::move(password);
-    d->start(std::move(read));
-}
-
-void ModuleSession::programModule()
-{
-    programModule({});
-}
-
-void ModuleSession::programModule(ReportTaker taker)
-{
-    d->start(d->programming(std::move(taker)));
-}
-
-void ModuleSession::setModuleClock()
-{
-    setModuleClock(QDateTime::currentDateTime());
-}
-
-void ModuleSession::run(const OperationScript &script, ReportTaker taker)
-{
-    Operation operation{script};
-    operation.takeReport = std::move(taker);
-    d->start(std::move(operation));
-}
-
-void ModuleSession::setModuleClock(const QDateTime &pcTime)
-{
-    run(clockSettingScript(pcTime));
-}
-
-void ModuleSession::readModuleClock()
-{
-    run(clockReadScript());
-}
-
-void ModuleSession::sendPin(const QString &pin)
-{
-    run(pinScript(pin));
-}
-
-void ModuleSession::pollSignal()
-{
-    run(signalPollScript());
+    d->start({script, std::move(taker), std::move(password)});
 }
 
 void ModuleSession::interrupt()

@@ -11,7 +11,6 @@
 
 namespace velmaro {
 
-class Configuration;
 class CommunicationLog;
 class LinkClock;
 class LinkDevice;
@@ -23,9 +22,10 @@ struct OperationScript;
 // one serial link. Each operation is a script of steps (operation_scripts.h)
 // that the session runs through the exchange rules: a call starts it and
 // returns at once; what the user must see along the way goes to the
-// UserInterface. Only the session ends an operation: it closes the port and
-// hands its OperationReport to whoever started it (by default the interface
-// shows it), then emits finished() with it. An operation refused because
+// UserInterface. It touches no settings: what a read brought goes out in the
+// report, for the workflow to apply. Only the session ends an operation: it
+// closes the port and hands its OperationReport to whoever started it (by
+// default the interface shows it), then emits finished() with it. An operation refused because
 // another runs gets its report (Busy) but never started, so no finished().
 class ModuleSession : public QObject {
     Q_OBJECT
@@ -33,10 +33,9 @@ public:
     using Outcome = velmaro::Outcome;
 
     // Over the real serial port and the steady clock.
-    ModuleSession(Configuration &configuration, UserInterface &ui, QObject *parent = nullptr);
+    explicit ModuleSession(UserInterface &ui, QObject *parent = nullptr);
     // Over any device and clock (tests run whole operations without waiting).
-    ModuleSession(Configuration &configuration, UserInterface &ui, LinkDevice &device, LinkClock &clock,
-                  QObject *parent = nullptr);
+    ModuleSession(UserInterface &ui, LinkDevice &device, LinkClock &clock, QObject *parent = nullptr);
     ~ModuleSession() override;
 
     int portNumber() const;
@@ -51,30 +50,11 @@ public:
     // Takes the report of the operation it is given to instead of the interface.
     using ReportTaker = std::function<void(const OperationReport &)>;
 
-    // Runs an operation that neither reads settings nor programs them (the
-    // clock, the PIN, a signal poll).
-    void run(const OperationScript &script, ReportTaker taker = {});
-    void readSettings();
-    void readSettings(ReportTaker taker);
-    // Reads the module's settings into target, leaving the configuration
-    // alone; with a password given, nobody is asked for it.
-    void readSettingsInto(Configuration &target, std::optional<QString> password, ReportTaker taker);
-    // Sends the configuration as it is when called; edits made while it goes
-    // out wait for the next programming.
-    void programModule();
-    void programModule(ReportTaker taker);
-    // A programming from a file: its name, which the messages give as where
-    // a new module password comes from; by default the window's field.
-    void setNewPasswordFile(const QString &fileName);
+    // Runs the operation the script describes; with a password given,
+    // nobody is asked for it.
+    void run(const OperationScript &script, ReportTaker taker = {}, std::optional<QString> password = {});
     // The access password given last, in memory only: a read-back needs it again.
     QString lastAccessPassword() const;
-    void setModuleClock();
-    // Sets the module's clock to the PC time given, taken before the password.
-    void setModuleClock(const QDateTime &pcTime);
-    void readModuleClock();
-    void sendPin(const QString &pin);
-    // One signal poll ("g"); its report holds the reading.
-    void pollSignal();
     // Ends a running operation at once: watchdog stopped, port closed, red
     // indicator; no message. Used when the signal window closes.
     void abandon();

@@ -1,5 +1,6 @@
 #include "module_workflow.h"
 
+#include "answer.h"
 #include "module_session.h"
 #include "operation_scripts.h"
 #include "operation_texts.h"
@@ -26,16 +27,24 @@ QString verificationNote(const OperationReport::Verification &verification)
 } // namespace
 
 struct ModuleWorkflow::Private {
-    Private(ModuleSession &session, ModuleHistory &history, UserInterface &ui)
-        : session(session), history(history), ui(ui)
+    Private(ModuleSession &session, Configuration &configuration, ModuleHistory &history, UserInterface &ui)
+        : session(session), configuration(configuration), history(history), ui(ui)
     {
     }
 
     ModuleSession &session;
+    Configuration &configuration;
     ModuleHistory &history;
     UserInterface &ui;
     // Where read-backs and comparisons read to, away from the settings on screen.
     Configuration aside;
+    QString newPasswordFile;
+
+    void applyRead(Configuration &target, OperationReport &report);
+    // What a programming of sent ended with, as the front ends word it.
+    OperationReport programmed(const OperationReport &ended, const ModuleConfig &sent) const;
+    // Sends the configuration as it is now; then reports.
+    void startProgramming(const std::function<void(const OperationReport &)> &then);
 
     void keep(OperationReport &report, HistoryKind kind, const QString &note = {},
               const QDateTime &time = QDateTime::currentDateTime());
@@ -52,6 +61,36 @@ struct ModuleWorkflow::Private {
         return [this, done = std::move(done)](const OperationReport &report) { finish(report, done); };
     }
 };
+
+// The target takes the read's records only once the answer is there, so a
+// failed read leaves it alone; it counts as unmodified once confirmed.
+void ModuleWorkflow::Private::applyRead(Configuration &target, OperationReport &report)
+{
+    if (!report.settingsRecords)
+        return;
+    target.resetToDefaults();
+    applySettingsRecords(target, *report.settingsRecords);
+    report.settings = target.values();
+    if (report.confirmed())
+        target.markUnmodified();
+}
+
+OperationReport ModuleWorkflow::Private::programmed(const OperationReport &ended, const ModuleConfig &sent) const
+{
+    OperationReport report = ended;
+    report.sent = sent;
+    report.newPasswordFile = newPasswordFile;
+    return report;
+}
+
+// What was checked before programming is what goes out, whatever is typed
+// meanwhile; what was programmed is not saved, so edits stay unsaved.
+void ModuleWorkflow::Private::startProgramming(const std::function<void(const OperationReport &)> &then)
+{
+    const ModuleConfig sent = configuration.values();
+    session.run(programmingScript(sent),
+                [this, sent, then](const OperationReport &ended) { then(programmed(ended, sent)); });
+}
 
 // A confirmed operation's settings go into the history; a full disk costs the entry only.
 void ModuleWorkflow::Private::keep(OperationReport &report, HistoryKind kind, const QString &note,
@@ -87,8 +126,10 @@ void ModuleWorkflow::Private::verify(const OperationReport &programmed, bool aft
     const ModuleConfig &sent = *programmed.sent;
     const QString password = sent.modulePassword.isEmpty() ? session.lastAccessPassword() : sent.modulePassword;
     ui.setStatus(QStringLiteral("Sprawdzanie: odczyt ustawień z modułu..."));
-    session.readSettingsInto(aside, password, [this, programmed, afterResend, programmedAt,
-                                               done](const OperationReport &readBack) {
+    session.run(settingsReadScript(), [this, programmed, afterResend, programmedAt,
+                                       done](const OperationReport &ended) {
+        OperationReport readBack = ended;
+        applyRead(aside, readBack);
         OperationReport read = readBack;
         keep(read, HistoryKind::Read);
         const ClosingMessage readBackMessage = closingMessage(readBack);
@@ -104,11 +145,12 @@ void ModuleWorkflow::Private::verify(const OperationReport &programmed, bool aft
         keep(report, doubtful ? HistoryKind::Doubtful : HistoryKind::Programmed, verificationNote(verification),
              programmedAt);
         finish(report, done);
-    });
+    }, password);
 }
 
-ModuleWorkflow::ModuleWorkflow(ModuleSession &session, ModuleHistory &history, UserInterface &ui, QObject *parent)
-    : QObject(parent), d(std::make_unique<Private>(session, history, ui))
+ModuleWorkflow::ModuleWorkflow(ModuleSession &session, Configuration &configuration, ModuleHistory &history,
+                               UserInterface &ui, QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>(session, configuration, history, ui))
 {
 }
 
@@ -119,10 +161,18 @@ bool ModuleWorkflow::isBusy() const
     return d->session.isBusy();
 }
 
+void ModuleWorkflow::setNewPasswordFile(const QString &fileName)
+{
+    d->newPasswordFile = fileName;
+}
+
 void ModuleWorkflow::read(Done done)
 {
-    d->session.readSettings([this, done](const OperationReport &ended) {
+    d->session.run(settingsReadScript(), [this, done](const OperationReport &ended) {
         OperationReport report = ended;
+        d->applyRead(d->configuration, report);
+        if (report.settingsRecords)
+            d->ui.showFirstSubscriber();
         d->keep(report, HistoryKind::Read);
         d->finish(report, done);
     });
@@ -130,7 +180,7 @@ void ModuleWorkflow::read(Done done)
 
 void ModuleWorkflow::program(Done done)
 {
-    d->session.programModule([this, done](const OperationReport &ended) {
+    d->startProgramming([this, done](const OperationReport &ended) {
         if (ended.confirmed() && ended.resent) {
             d->verify(ended, true, done);
             return;
@@ -143,7 +193,7 @@ void ModuleWorkflow::program(Done done)
 
 void ModuleWorkflow::programAndVerify(Done done)
 {
-    d->session.programModule([this, done](const OperationReport &ended) {
+    d->startProgramming([this, done](const OperationReport &ended) {
         if (ended.confirmed()) {
             d->verify(ended, false, done);
             return;
@@ -156,14 +206,15 @@ void ModuleWorkflow::programAndVerify(Done done)
 
 void ModuleWorkflow::readAside(std::optional<QString> password, Done done)
 {
-    d->session.readSettingsInto(d->aside, std::move(password), [this, done](const OperationReport &ended) {
+    d->session.run(settingsReadScript(), [this, done](const OperationReport &ended) {
         OperationReport report = ended;
+        d->applyRead(d->aside, report);
         d->keep(report, HistoryKind::Read);
         if (!report.confirmed())
             d->ui.showReport(report);
         if (done)
             done(report);
-    });
+    }, std::move(password));
 }
 
 void ModuleWorkflow::setClock(const QDateTime &pcTime, Done done)

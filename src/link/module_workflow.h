@@ -25,14 +25,19 @@ class ModuleWorkflow : public QObject {
 public:
     using Done = std::function<void(const OperationReport &)>;
 
-    ModuleWorkflow(ModuleSession &session, ModuleHistory &history, UserInterface &ui, QObject *parent = nullptr);
+    // configuration: what a read fills and a programming sends.
+    ModuleWorkflow(ModuleSession &session, Configuration &configuration, ModuleHistory &history, UserInterface &ui,
+                   QObject *parent = nullptr);
     ~ModuleWorkflow() override;
 
     bool isBusy() const;
-    // The module's settings into the session's configuration.
+    // The module's settings into the configuration, which then counts as unmodified.
     void read(Done done = {});
-    // The session's configuration, as it is now, into the module.
+    // The configuration, as it is now, into the module.
     void program(Done done = {});
+    // Programmings from a file: its name, which the messages give as where
+    // a new module password comes from; by default the window's field.
+    void setNewPasswordFile(const QString &fileName);
     // Programs, then reads the module back and compares what it holds with
     // what was sent: one report, its verification attached.
     void programAndVerify(Done done = {});

@@ -5,6 +5,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "config/module_config.h"
@@ -104,9 +105,12 @@ struct OperationReport {
     // InputRefused: what may not go out. Secret: detail says which secret and
     // why; LineEnd: command is the word of the command holding it.
     InputProblem inputProblem = InputProblem::Secret;
-    // A read: the settings received, also when records were missing.
+    // A read: the record lines received, also when some were missing.
+    std::optional<QStringList> settingsRecords;
+    // A read: the settings received, as the workflow applied the records.
     std::optional<ModuleConfig> settings;
-    // A programming: the settings it sends, as they were when it started.
+    // A programming: the settings it sends, as they were when it started
+    // (filled by the workflow).
     std::optional<ModuleConfig> sent;
     // A clock read: what the module answered.
     std::optional<ModuleClock> clock;

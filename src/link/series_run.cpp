@@ -102,7 +102,7 @@ QByteArray csvField(const QString &text)
 struct SeriesRun::Private {
     Private(SeriesRun &run, Configuration &settings, ModuleHistory &history, UserInterface &ui, SeriesOptions options)
         : run(run), history(history), ui(ui), seriesUi(ui), options(std::move(options)),
-          session(settings, seriesUi), workflow(session, history, seriesUi)
+          session(seriesUi), workflow(session, settings, history, seriesUi)
     {
         session.setPortNumber(this->options.port);
         poll.setSingleShot(true);

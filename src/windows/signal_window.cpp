@@ -2,6 +2,7 @@
 
 #include "editors/layout_units.h"
 #include "link/module_session.h"
+#include "link/operation_scripts.h"
 #include "link/signal_value.h"
 #include "window_title.h"
 
@@ -91,7 +92,7 @@ void SignalWindow::poll()
         return;
     }
     m_polling = true;
-    m_session.pollSignal();
+    m_session.run(signalPollScript());
 }
 
 QMessageBox *SignalWindow::openMessage() const

@@ -2,7 +2,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -12,6 +11,7 @@
 #include "config/configuration.h"
 #include "config/recovery_keeper.h"
 #include "config/recovery_store.h"
+#include "support/scripted_line.h"
 
 using namespace velmaro;
 
@@ -74,6 +74,26 @@ void typeKey(Configuration &config, QChar key)
 
 // Longer than any wait of the keeper.
 constexpr int IdleMilliseconds = 3 * RecoveryKeeper::LongestWait.count();
+constexpr int QuietMilliseconds = RecoveryKeeper::QuietTime.count();
+
+// A keeper of fresh, unmodified settings on a clock the test moves, noting
+// when each copy was written.
+struct KeeperFixture {
+    QTemporaryDir folder;
+    RecoveryStore store{folder.path()};
+    Configuration config;
+    ManualClock clock;
+    std::unique_ptr<RecoveryKeeper> keeper;
+    QList<qint64> writtenAtMs;
+
+    explicit KeeperFixture(const QString &filePath = {})
+    {
+        config.resetToDefaults();
+        config.markUnmodified();
+        keeper = std::make_unique<RecoveryKeeper>(config, [filePath] { return filePath; }, store, clock);
+        QObject::connect(keeper.get(), &RecoveryKeeper::copyWritten, [this] { writtenAtMs << clock.nowMs(); });
+    }
+};
 
 } // namespace
 
@@ -198,56 +218,46 @@ void RecoveryStoreTest::copiesAreTheOwnersAlone()
 
 void RecoveryStoreTest::copyFollowsTypingButNotEachKey()
 {
-    QTemporaryDir folder;
-    RecoveryStore store(folder.path());
-    Configuration config;
-    config.resetToDefaults();
-    config.markUnmodified();
-    RecoveryKeeper keeper(config, [] { return QStringLiteral("klient.ust"); }, store);
-    QSignalSpy writes(&keeper, &RecoveryKeeper::copyWritten);
+    KeeperFixture f(QStringLiteral("klient.ust"));
 
-    // A short burst: one copy, after the typing stops.
-    for (QChar key : QStringLiteral("4321"))
-        typeKey(config, key);
-    QVERIFY(QTest::qWaitFor([&] { return writes.count() == 1; }, IdleMilliseconds));
-    QCOMPARE(copiesIn(folder), 1);
-
-    // Typing that never pauses for a second is still kept every few seconds.
-    writes.clear();
-    constexpr int Keys = 25;
-    constexpr int KeyGap = 200;
-    for (int key = 0; key < Keys; ++key) {
-        typeKey(config, u'x');
-        QTest::qWait(KeyGap);
+    // A short burst: one copy, a second after the typing stops.
+    for (QChar key : QStringLiteral("4321")) {
+        typeKey(f.config, key);
+        f.clock.advance(100);
     }
-    QVERIFY2(writes.count() >= 2, qPrintable(QString::number(writes.count())));
-    QVERIFY2(writes.count() <= Keys / 3, qPrintable(QString::number(writes.count())));
+    f.clock.advance(IdleMilliseconds);
+    QCOMPARE(f.writtenAtMs, QList<qint64>{300 + QuietMilliseconds});
+    QCOMPARE(copiesIn(f.folder), 1);
+
+    // Typing that never pauses for a second is still kept every two seconds.
+    f.writtenAtMs.clear();
+    const qint64 firstKeyMs = f.clock.nowMs();
+    for (int key = 0; key < 25; ++key) {
+        typeKey(f.config, u'x');
+        f.clock.advance(200);
+    }
+    const qint64 longest = RecoveryKeeper::LongestWait.count();
+    QCOMPARE(f.writtenAtMs, (QList<qint64>{firstKeyMs + longest, firstKeyMs + 2 * longest}));
 }
 
 void RecoveryStoreTest::nothingIsWrittenWhileNothingIsUnsaved()
 {
-    QTemporaryDir folder;
-    RecoveryStore store(folder.path());
-    Configuration config;
-    config.resetToDefaults();
-    config.markUnmodified();
-    RecoveryKeeper keeper(config, [] { return QString(); }, store);
-    QSignalSpy writes(&keeper, &RecoveryKeeper::copyWritten);
+    KeeperFixture f;
 
     // Saved before the copy was due: nothing written at all.
-    typeKey(config, u'1');
-    config.markUnmodified();
-    QTest::qWait(IdleMilliseconds);
-    QCOMPARE(writes.count(), 0);
+    typeKey(f.config, u'1');
+    f.config.markUnmodified();
+    f.clock.advance(IdleMilliseconds);
+    QCOMPARE(f.writtenAtMs.size(), 0);
 
     // Typed back to what was saved: the copy goes, and no more follow.
-    typeKey(config, u'2');
-    QVERIFY(QTest::qWaitFor([&] { return writes.count() == 1; }, IdleMilliseconds));
-    config.edit([](ModuleConfig &values) { values.modulePassword.chop(1); });
-    QCOMPARE(copiesIn(folder), 0);
-    QTest::qWait(IdleMilliseconds);
-    QCOMPARE(writes.count(), 1);
-    QCOMPARE(copiesIn(folder), 0);
+    typeKey(f.config, u'2');
+    QVERIFY(f.clock.runUntil([&] { return f.writtenAtMs.size() == 1; }, IdleMilliseconds));
+    f.config.edit([](ModuleConfig &values) { values.modulePassword.chop(1); });
+    QCOMPARE(copiesIn(f.folder), 0);
+    f.clock.advance(IdleMilliseconds);
+    QCOMPARE(f.writtenAtMs.size(), 1);
+    QCOMPARE(copiesIn(f.folder), 0);
 }
 
 int main(int argc, char *argv[])

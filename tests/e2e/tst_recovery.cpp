@@ -66,12 +66,8 @@ QWidget *control(const QWidget &window, const char *name)
 // A click into the field, everything in it selected, the new text typed.
 void typeEdits(QWidget &window, const Edits &edits)
 {
-    for (const Edit &edit : edits) {
-        QWidget *field = control(window, edit.field);
-        QTest::mouseClick(field, Qt::LeftButton);
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, edit.text);
-    }
+    for (const Edit &edit : edits)
+        typeIntoField(control(window, edit.field), edit.text, Typing::Replacing);
 }
 
 QString shownText(const QWidget &window, const char *field)
@@ -196,6 +192,7 @@ class RecoveryTest : public QObject {
 
 private slots:
     void init();
+    void cleanup();
     void killedWindowsEditsComeBack();
     void discardedEditsStayInTheHistory();
     void anotherRunningWindowKeepsItsOwn();
@@ -205,6 +202,8 @@ private slots:
     void fileNamedAtStartOpensAsFromTheMenu();
 
 private:
+    // The suite's own data folder, back after each case.
+    const QByteArray m_suiteDataHome = qgetenv("XDG_DATA_HOME");
     std::unique_ptr<QTemporaryDir> m_home;
 };
 
@@ -213,6 +212,12 @@ void RecoveryTest::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
     qputenv("XDG_DATA_HOME", m_home->filePath(QStringLiteral("data")).toUtf8());
+}
+
+void RecoveryTest::cleanup()
+{
+    qputenv("XDG_DATA_HOME", m_suiteDataHome);
+    m_home.reset();
 }
 
 void RecoveryTest::killedWindowsEditsComeBack()

@@ -5,6 +5,7 @@
 #include "config/settings_file.h"
 #include "config/setup_file.h"
 #include "link/module_session.h"
+#include "link/operation_scripts.h"
 #include "link/user_interface.h"
 #include "support/scripted_line.h"
 
@@ -37,16 +38,16 @@ void ensureApplication()
         new QCoreApplication(argc, argv);
 }
 
-using Operation = void (*)(ModuleSession &);
+using Operation = OperationScript (*)();
 
 // The session's operations, in the order the first byte of an input picks them.
 const QList<Operation> Operations = {
-    [](ModuleSession &session) { session.programModule(); },
-    [](ModuleSession &session) { session.setModuleClock(); },
-    [](ModuleSession &session) { session.sendPin(QStringLiteral("1234")); },
-    [](ModuleSession &session) { session.readSettings(); },
-    [](ModuleSession &session) { session.pollSignal(); },
-    [](ModuleSession &session) { session.readModuleClock(); },
+    [] { return programmingScript(Configuration().values()); },
+    [] { return clockSettingScript(QDateTime::currentDateTime()); },
+    [] { return pinScript(QStringLiteral("1234")); },
+    settingsReadScript,
+    signalPollScript,
+    clockReadScript,
 };
 
 } // namespace
@@ -89,16 +90,14 @@ bool receivedBytes(const QByteArray &bytes)
         return std::optional(ScriptedDevice::Answer{answer});
     });
     SilentUi ui;
-    Configuration configuration;
-    const QByteArray before = encodeSettings(configuration.values());
-    ModuleSession session(configuration, ui, device, clock);
-    std::optional<ModuleSession::Outcome> outcome;
-    QObject::connect(&session, &ModuleSession::finished, [&](const OperationReport &ended) { outcome = ended.outcome; });
-    Operations.at(static_cast<unsigned char>(bytes.at(0)) % Operations.size())(session);
-    clock.runUntil([&] { return outcome.has_value(); });
-    // Only a read that ended with an answer changes the settings.
-    const bool answered = outcome == ModuleSession::Outcome::Confirmed || outcome == ModuleSession::Outcome::Incomplete;
-    return answered || encodeSettings(configuration.values()) == before;
+    ModuleSession session(ui, device, clock);
+    std::optional<OperationReport> report;
+    QObject::connect(&session, &ModuleSession::finished, [&](const OperationReport &ended) { report = ended; });
+    session.run(Operations.at(static_cast<unsigned char>(bytes.at(0)) % Operations.size())());
+    clock.runUntil([&] { return report.has_value(); });
+    // Only a read that ended with an answer brings settings.
+    const bool answered = report && (report->outcome == Outcome::Confirmed || report->outcome == Outcome::Incomplete);
+    return answered || !report || !report->settingsRecords;
 }
 
 } // namespace velmaro::fuzz

@@ -35,15 +35,6 @@ struct Fixture : MainWindowFixture {
         show();
     }
 
-    void typeInto(const QString &name, const QString &text)
-    {
-        auto *field = control<QLineEdit>(name);
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Delete);
-        QTest::keyClicks(field, text);
-    }
-
     void pressCtrlW() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier); }
 
     // Programming has begun: it asks for the access password first.
@@ -161,7 +152,7 @@ void BeforeProgrammingTest::findingsDecide()
     auto *tabs = f.control<QTabBar>(QStringLiteral("Tab1"));
     if (!phoneNumber.isEmpty()) {
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-        f.typeInto(QStringLiteral("Text1"), phoneNumber);
+        f.typeInto(QStringLiteral("Text1"), phoneNumber, Typing::Replacing);
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     }
     f.control(QStringLiteral("Text5"))->setFocus();
@@ -198,7 +189,7 @@ void BeforeProgrammingTest::findingsDecide()
 void BeforeProgrammingTest::newPasswordMustBeTypedAgain()
 {
     Fixture f;
-    f.typeInto(QStringLiteral("Text5"), QStringLiteral("Kw7tz2"));
+    f.typeInto(QStringLiteral("Text5"), QStringLiteral("Kw7tz2"), Typing::Replacing);
     QCOMPARE(f.window->configuration().values().modulePassword, QStringLiteral("Kw7tz2"));
 
     // Cancelled: nothing is asked or sent.

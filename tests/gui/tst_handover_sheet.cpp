@@ -91,20 +91,11 @@ SheetFacts someFacts()
 }
 
 // The main window of a program in a folder of its own, with "setup.txt" naming port 5.
-struct WindowFixture : MainWindowFixture {
-    WindowFixture()
+struct SheetWindowFixture : MainWindowFixture {
+    SheetWindowFixture()
         : MainWindowFixture({{QStringLiteral("setup.txt"), QByteArray("5\r\n31\r\n\"http://127.0.0.1:8080\"\r\n")}})
     {
         show();
-    }
-
-    // Types at the end of a field, as after a click into it.
-    void typeInto(const char *name, const QString &text) const
-    {
-        auto *field = control<QLineEdit>(QLatin1String(name));
-        field->setFocus();
-        QTest::keyClick(field, Qt::Key_End);
-        QTest::keyClicks(field, text);
     }
 
     // The options dialog: the box ticked or not, then OK, with the mouse.
@@ -351,9 +342,9 @@ void HandoverSheetTest::exportFromTheMenuWritesTheTypedFile_data()
 void HandoverSheetTest::exportFromTheMenuWritesTheTypedFile()
 {
     QFETCH(bool, showSecrets);
-    WindowFixture fixture;
-    fixture.typeInto("Text5", Password);
-    fixture.typeInto("Text1", QStringLiteral("601222333"));  // Abonent 8 shows at start
+    SheetWindowFixture fixture;
+    fixture.typeInto(QStringLiteral("Text5"), Password);
+    fixture.typeInto(QStringLiteral("Text1"), QStringLiteral("601222333"));  // Abonent 8 shows at start
 
     // Typed without extension: the dialog adds ".pdf".
     fixture.exportThroughMenu(fixture.folder.filePath(QStringLiteral("klient")), showSecrets);
@@ -371,15 +362,15 @@ void HandoverSheetTest::exportFromTheMenuWritesTheTypedFile()
 
 void HandoverSheetTest::verifiedOnlyWhileTheSettingsStayTheSame()
 {
-    WindowFixture fixture;
-    fixture.typeInto("Text6", QStringLiteral("1"));
-    fixture.window->noteVerification();
+    SheetWindowFixture fixture;
+    fixture.typeInto(QStringLiteral("Text6"), QStringLiteral("1"));
+    fixture.window->document().noteVerification(0);
     const QString first = fixture.folder.filePath(QStringLiteral("sprawdzona.pdf"));
     fixture.exportThroughMenu(first, false);
     QTRY_VERIFY(QFile::exists(first));
     QVERIFY(pdfText(first).text.contains(QStringLiteral("Sprawdzenie modułu: sprawdzono ")));
 
-    fixture.typeInto("Text6", QStringLiteral("2"));
+    fixture.typeInto(QStringLiteral("Text6"), QStringLiteral("2"));
     const QString second = fixture.folder.filePath(QStringLiteral("zmieniona.pdf"));
     fixture.exportThroughMenu(second, false);
     QTRY_VERIFY(QFile::exists(second));
@@ -395,7 +386,7 @@ void HandoverSheetTest::verifiedOnlyWhileTheSettingsStayTheSame()
 
 void HandoverSheetTest::cancellingEitherDialogWritesNothing()
 {
-    WindowFixture fixture;
+    SheetWindowFixture fixture;
     fixture.chooseFromMenu("plik", "eksportpdf");
     SheetOptionsDialog *options = nullptr;
     QTRY_VERIFY((options = fixture.shown<SheetOptionsDialog>()));
@@ -418,8 +409,8 @@ void HandoverSheetTest::cancellingEitherDialogWritesNothing()
 
 void HandoverSheetTest::printPutsTheSameSheetOnPaper()
 {
-    WindowFixture fixture;
-    fixture.typeInto("Text5", Password);
+    SheetWindowFixture fixture;
+    fixture.typeInto(QStringLiteral("Text5"), Password);
     fixture.chooseFromMenu("plik", "drukuj");
     fixture.answerOptions(false);
     QPrintDialog *dialog = nullptr;

@@ -125,14 +125,6 @@ struct Fixture : MainWindowFixture {
         return true;
     }
 
-    // A click into the field, then the keys, as a person types.
-    void type(const QString &name, const QString &keys) const
-    {
-        QWidget *field = control(name);
-        QTest::mouseClick(field, Qt::LeftButton);
-        QTest::keyClicks(field, keys);
-    }
-
     void clickGridRow(int row) const
     {
         auto *grid = control<QTableView>(QStringLiteral("Grid1"));
@@ -678,13 +670,13 @@ void MainWindowTest::titleMarksUnsavedChanges()
     Fixture fixture;
     fixture.prepareFile(QStringLiteral("other.ust"), [](Configuration &config) { config.editSmsText(1, QStringLiteral("x")); });
 
-    fixture.type(QStringLiteral("Text6"), QStringLiteral("1"));
+    fixture.typeInto(QStringLiteral("Text6"), QStringLiteral("1"));
     QCOMPARE(fixture.window->windowTitle(), QStringLiteral("*Velmaro  mini"));
     // Typed back to what it was: nothing differs, whatever was typed between.
     QTest::keyClick(fixture.control(QStringLiteral("Text6")), Qt::Key_Backspace);
     QCOMPARE(fixture.window->windowTitle(), InitialTitle);
 
-    fixture.type(QStringLiteral("Text10"), QStringLiteral("0"));
+    fixture.typeInto(QStringLiteral("Text10"), QStringLiteral("0"));
     fixture.saveAnswer = fixture.folder.filePath(QStringLiteral("alarm.ust"));
     fixture.press(Qt::Key_S);
     QCOMPARE(fixture.window->windowTitle(), FileTitle + QStringLiteral("alarm.ust"));
@@ -789,7 +781,7 @@ void MainWindowTest::guardedCommandAsksFirst()
     fixture.press(Qt::Key_S);
     const QByteArray saved = fixture.fileContent(QStringLiteral("alarm.ust"));
     if (!answer.isEmpty())
-        fixture.type(QStringLiteral("Text6"), QStringLiteral("1"));
+        fixture.typeInto(QStringLiteral("Text6"), QStringLiteral("1"));
     const QByteArray typed = encodeSettings(fixture.values());
 
     startGuarded(fixture, command);
@@ -823,8 +815,8 @@ void MainWindowTest::savingForTheQuestionMustSucceed()
     QFETCH(QString, chosenName);
     QFETCH(bool, ends);
     Fixture fixture;
-    fixture.type(QStringLiteral("Text7"), QStringLiteral("x"));  // no row selected: nothing changes
-    fixture.type(QStringLiteral("Text5"), QStringLiteral("haslo"));
+    fixture.typeInto(QStringLiteral("Text7"), QStringLiteral("x"));  // no row selected: nothing changes
+    fixture.typeInto(QStringLiteral("Text5"), QStringLiteral("haslo"));
     if (!chosenName.isEmpty())
         fixture.saveAnswer = fixture.folder.filePath(chosenName);
 
@@ -849,7 +841,7 @@ void MainWindowTest::readTakesTheModuleSettingsAfterTheQuestion()
     QVERIFY(emulator.start());
     Fixture fixture;
     fixture.window->setSetup({Port, 0, QString()});
-    fixture.type(QStringLiteral("Text1"), QStringLiteral("600100200"));
+    fixture.typeInto(QStringLiteral("Text1"), QStringLiteral("600100200"));
     const QStringList typed = fieldsOf(fixture.window->configuration());
 
     fixture.press(Qt::Key_R);
@@ -893,19 +885,19 @@ void MainWindowTest::undoAndRedoTakeWholeSteps_data()
     QTest::addColumn<Edit>("edit");
 
     QTest::newRow("phone number typed, column 3 follows") << Edit([](Fixture &f) {
-        f.type(QStringLiteral("Text1"), QStringLiteral("77"));
+        f.typeInto(QStringLiteral("Text1"), QStringLiteral("77"));
     });
     QTest::newRow("CLIP time typed past 60") << Edit([](Fixture &f) {
-        f.type(QStringLiteral("Text2"), QStringLiteral("75"));
+        f.typeInto(QStringLiteral("Text2"), QStringLiteral("75"));
     });
     QTest::newRow("events per hour typed past 255") << Edit([](Fixture &f) {
-        f.type(QStringLiteral("Text10"), QStringLiteral("9"));
+        f.typeInto(QStringLiteral("Text10"), QStringLiteral("9"));
     });
     QTest::newRow("spinner stepped") << Edit([](Fixture &f) {
         QWidget *spinner = f.control(QStringLiteral("UpDown3"));
         QTest::mouseClick(spinner, Qt::LeftButton, {}, QPoint(spinner->width() / 2, spinner->height() / 4));
     });
-    QTest::newRow("PIN typed") << Edit([](Fixture &f) { f.type(QStringLiteral("Text6"), QStringLiteral("1")); });
+    QTest::newRow("PIN typed") << Edit([](Fixture &f) { f.typeInto(QStringLiteral("Text6"), QStringLiteral("1")); });
     QTest::newRow("IN8 mode picked") << Edit([](Fixture &f) { QVERIFY(pickListItem(f.control<QComboBox>(QStringLiteral("Combo4")), QStringLiteral("Brak masy"))); });
     QTest::newRow("event picked") << Edit([](Fixture &f) {
         f.clickGridRow(3);
@@ -917,7 +909,7 @@ void MainWindowTest::undoAndRedoTakeWholeSteps_data()
     });
     QTest::newRow("SMS typed") << Edit([](Fixture &f) {
         f.clickGridRow(1);
-        f.type(QStringLiteral("Text7"), QStringLiteral("!!"));
+        f.typeInto(QStringLiteral("Text7"), QStringLiteral("!!"));
     });
     QTest::newRow("IN 7 box") << Edit([](Fixture &f) { QTest::mouseClick(f.control(QStringLiteral("Check1")), Qt::LeftButton); });
     QTest::newRow("test time C box") << Edit([](Fixture &f) {
@@ -968,9 +960,9 @@ void MainWindowTest::typingIsOneStepUntilTheFocusMoves()
     loadShopSettings(fixture);
     auto *sms = fixture.control<QLineEdit>(QStringLiteral("Text7"));
     fixture.clickGridRow(1);
-    fixture.type(QStringLiteral("Text7"), QStringLiteral(" w"));
-    fixture.type(QStringLiteral("Text5"), QStringLiteral("9"));
-    fixture.type(QStringLiteral("Text7"), QStringLiteral("ej"));
+    fixture.typeInto(QStringLiteral("Text7"), QStringLiteral(" w"));
+    fixture.typeInto(QStringLiteral("Text5"), QStringLiteral("9"));
+    fixture.typeInto(QStringLiteral("Text7"), QStringLiteral("ej"));
 
     fixture.press(Qt::Key_Z);
     QCOMPARE(fixture.values().reaction(1).smsText, QStringLiteral("alarm w"));

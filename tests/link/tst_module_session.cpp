@@ -2,9 +2,12 @@
 #include "sample_configuration.h"
 
 #include "config/configuration.h"
+#include "config/module_history.h"
 #include "config/settings_file.h"
 #include "link/communication_log.h"
 #include "link/module_session.h"
+#include "link/module_workflow.h"
+#include "link/operation_scripts.h"
 #include "link/records.h"
 #include "link/serial_link.h"
 #include "link/signal_value.h"
@@ -15,7 +18,10 @@
 using namespace velmaro;
 using Outcome = ModuleSession::Outcome;
 using Commands = QList<QByteArray>;
-using Operation = void (*)(ModuleSession &);
+namespace {
+struct Fixture;
+}
+using Operation = void (*)(Fixture &);
 using Answer = ScriptedDevice::Answer;
 
 using Change = std::function<void(ModuleConfig &)>;
@@ -73,7 +79,11 @@ struct Fixture {
     ScriptedDevice device{clock};
     RecordingUserInterface ui;
     Configuration configuration;
-    ModuleSession session{configuration, ui, device, clock};
+    ModuleSession session{ui, device, clock};
+    // Reads go through the workflow, which fills the configuration.
+    QTemporaryDir historyFolder;
+    ModuleHistory history{historyFolder.path()};
+    ModuleWorkflow workflow{session, configuration, history, ui};
     ModuleConfig held;  // what the module holds and hands back to "GET"
     QList<Outcome> outcomes;
     QList<OperationReport> reports;  // as finished() carried them
@@ -110,17 +120,17 @@ struct Fixture {
     bool run(Operation operation)
     {
         const qsizetype before = outcomes.size();
-        operation(session);
+        operation(*this);
         return clock.runUntil([&] { return outcomes.size() > before; });
     }
 };
 
-void program(ModuleSession &session) { session.programModule(); }
-void read(ModuleSession &session) { session.readSettings(); }
-void setClock(ModuleSession &session) { session.setModuleClock(QDateTime(QDate(2009, 3, 5), QTime(8, 4, 9))); }
-void readClock(ModuleSession &session) { session.readModuleClock(); }
-void sendPin(ModuleSession &session) { session.sendPin(QStringLiteral("1357")); }
-void pollSignal(ModuleSession &session) { session.pollSignal(); }
+void program(Fixture &f) { f.session.run(programmingScript(f.configuration.values())); }
+void read(Fixture &f) { f.workflow.read(); }
+void setClock(Fixture &f) { f.session.run(clockSettingScript(QDateTime(QDate(2009, 3, 5), QTime(8, 4, 9)))); }
+void readClock(Fixture &f) { f.session.run(clockReadScript()); }
+void sendPin(Fixture &f) { f.session.run(pinScript(QStringLiteral("1357"))); }
+void pollSignal(Fixture &f) { f.session.run(signalPollScript()); }
 
 // How long a command takes to go out: 10 ms after each character, CR included.
 int sendingMs(const QByteArray &command)
@@ -325,12 +335,12 @@ void ModuleSessionTest::refusedInputSendsNothing_data()
             .arg(field)
             .arg(code);
     };
-    QTest::newRow("default PIN") << Operation([](ModuleSession &session) { session.sendPin(QStringLiteral("????")); })
+    QTest::newRow("default PIN") << Operation([](Fixture &f) { f.session.run(pinScript(QStringLiteral("????"))); })
                                  << none << "1234" << 0 << pinRule;
-    QTest::newRow("PIN with a letter") << Operation([](ModuleSession &session) { session.sendPin(QStringLiteral("12a4")); })
+    QTest::newRow("PIN with a letter") << Operation([](Fixture &f) { f.session.run(pinScript(QStringLiteral("12a4"))); })
                                        << none << "1234" << 0 << pinRule;
     QTest::newRow("PIN with a command after a CR")
-        << Operation([](ModuleSession &session) { session.sendPin(QStringLiteral("4321\rCLEAR")); }) << none << "1234"
+        << Operation([](Fixture &f) { f.session.run(pinScript(QStringLiteral("4321\rCLEAR"))); }) << none << "1234"
         << 0 << control("PIN", 13);
     QTest::newRow("access password with a command after a CR")
         << &setClock << none << "1234\rCLEAR" << 1 << control("Hasło dostępu", 13);
@@ -477,7 +487,7 @@ void ModuleSessionTest::readCountsLinesAndMeasuresTheSilenceBetweenThem()
     f.device.setScript([](const QByteArray &command, int) {
         return command == "GET" ? std::nullopt : std::optional(Answer{"OK\r"});
     });
-    f.session.readSettings();
+    read(f);
     f.clock.advance(QuietMs + sendingMs("pass 1234") + sendingMs("GET"));
     for (const QByteArray &line : lines.mid(0, 10)) {
         f.clock.advance(1500);
@@ -581,14 +591,14 @@ void ModuleSessionTest::secondOperationWhileBusyTouchesNothing()
 {
     Fixture f;
     f.ui.passwordAnswer = RecordingUserInterface::PasswordAnswer::Hold;
-    f.session.readSettings();
+    read(f);
     QVERIFY(f.session.isBusy());
 
     // Refused: its report says so, but no run ends, since none started.
     QList<OperationReport> refused;
-    f.session.readModuleClock();
-    f.session.readSettingsInto(f.configuration, QStringLiteral("1234"),
-                               [&](const OperationReport &report) { refused << report; });
+    readClock(f);
+    f.session.run(settingsReadScript(), [&](const OperationReport &report) { refused << report; },
+                  QStringLiteral("1234"));
     QVERIFY(f.outcomes.isEmpty());
     QCOMPARE(refused.size(), 1);
     QCOMPARE(refused.first().outcome, Outcome::Busy);
@@ -606,7 +616,7 @@ void ModuleSessionTest::editDuringProgrammingStaysUnsaved()
 {
     Fixture f;
     f.ui.passwordAnswer = RecordingUserInterface::PasswordAnswer::Hold;
-    f.session.programModule();
+    program(f);
     f.configuration.editSmsText(1, QStringLiteral("typed while it went out"));
 
     f.ui.heldPassword(QStringLiteral("1234"));
@@ -619,7 +629,7 @@ void ModuleSessionTest::clockIsSetToTheTimeTakenBeforeThePassword()
 {
     Fixture f;
     f.ui.passwordAnswer = RecordingUserInterface::PasswordAnswer::Hold;
-    f.session.setModuleClock(QDateTime(QDate(2009, 3, 5), QTime(8, 4, 9)));
+    setClock(f);
     f.clock.advance(1100);
     f.ui.heldPassword(QStringLiteral("1234"));
     QVERIFY(f.clock.runUntil([&] { return !f.outcomes.isEmpty(); }));
@@ -640,7 +650,7 @@ void ModuleSessionTest::cancelledPasswordLengthensTheNextWatchdog()
 
     // The next password exchange waits 3000 ms for its answer.
     f.ui.passwordAnswer = RecordingUserInterface::PasswordAnswer::Give;
-    f.session.setModuleClock();
+    f.session.run(clockSettingScript(QDateTime::currentDateTime()));
     f.clock.advance(QuietMs + sendingMs("pass 1234") + 2999 + QuietMs);
     QCOMPARE(f.device.sent().size(), 10);
     f.clock.advance(1);
@@ -670,7 +680,7 @@ void ModuleSessionTest::abandonEndsAPollAtOnce()
 {
     // Abandoned while "g" goes out: its CR still goes, at once.
     Fixture f({{1, ""}});
-    f.session.pollSignal();
+    pollSignal(f);
     f.clock.advance(QuietMs);
     QCOMPARE(f.device.sent().size(), 1);
 
@@ -689,7 +699,7 @@ void ModuleSessionTest::unplugEndsCleanlyAndTheSessionStaysUsable()
 {
     // The cable is pulled while the fifth command waits for its answer.
     Fixture f({{5, ""}});
-    f.session.programModule();
+    program(f);
     QVERIFY(f.clock.runUntil([&] { return f.device.commands().size() == 5; }));
     f.device.pull();
     QCOMPARE(f.outcomes, QList<Outcome>{Outcome::Unplugged});
@@ -789,7 +799,7 @@ void ModuleSessionTest::staleBytesNeverAnswer()
     Fixture f(faults);
     fillSample(f.configuration);
     const QByteArray before = encodeSettings(f.configuration.values());
-    operation(f.session);
+    operation(f);
     for (auto line = unprompted.cbegin(); line != unprompted.cend(); ++line)
         f.device.deliverAfter(line.value(), line.key());
     QVERIFY(f.clock.runUntil([&] { return !f.outcomes.isEmpty(); }));
@@ -991,7 +1001,7 @@ void ModuleSessionTest::clearedModuleIsSaidOnEveryOtherEnd()
     QFETCH(QString, notice);
 
     Fixture f(faults);
-    f.session.programModule();
+    program(f);
     if (pullAtFifth) {
         QVERIFY(f.clock.runUntil([&] { return f.device.commands().size() == 5; }));
         f.device.pull();
@@ -1044,7 +1054,7 @@ void ModuleSessionTest::interruptionLeavesNoHalfCommand()
     Fixture f(faults);
     if (atMs == -1)
         f.ui.passwordAnswer = RecordingUserInterface::PasswordAnswer::Hold;
-    operation(f.session);
+    operation(f);
     if (atMs < -1) {
         // 30 ms into the command with this number.
         QVERIFY(f.clock.runUntil([&] { return f.device.commands().size() == -atMs - 1; }));
@@ -1074,7 +1084,7 @@ void ModuleSessionTest::interruptionLeavesNoHalfCommand()
 void ModuleSessionTest::secondInterruptionEndsAtOnce()
 {
     Fixture f;
-    f.session.programModule();
+    program(f);
     f.clock.advance(QuietMs + 25);
     f.session.interrupt();
     QVERIFY(f.session.isInterrupting());

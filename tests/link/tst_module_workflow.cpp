@@ -33,9 +33,9 @@ struct Fixture {
     ScriptedDevice device{clock};
     RecordingUserInterface ui;
     Configuration configuration;
-    ModuleSession session{configuration, ui, device, clock};
+    ModuleSession session{ui, device, clock};
     ModuleHistory history{historyFolder.path()};
-    ModuleWorkflow workflow{session, history, ui};
+    ModuleWorkflow workflow{session, configuration, history, ui};
     ModuleConfig held;  // what the module hands back to "GET"
     bool silentToGet = false;
     int loseAnswerTo = 0;         // the command number whose answer is lost, once

@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "config/file_locations.h"
+#include "support/user_input.h"
 
 #include <QApplication>
 #include <QFile>
@@ -100,6 +101,12 @@ struct MainWindowFixture {
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) const
     {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+
+    // A click into the field named, then the keys.
+    void typeInto(const QString &name, const QString &keys, Typing typing = Typing::Appending) const
+    {
+        typeIntoField(control(name), keys, typing);
     }
 
     // Opens the menu on the menu bar and clicks the command, with the mouse.

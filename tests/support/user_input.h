@@ -50,6 +50,20 @@ inline bool pickListItem(QComboBox *list, const QString &text)
     return true;
 }
 
+enum class Typing { Appending, Replacing };
+
+// A click into the field, then the keys, as a person types: after the text
+// it holds, or over all of it (selected with Ctrl+A first).
+inline void typeIntoField(QWidget *field, const QString &keys, Typing typing = Typing::Appending)
+{
+    QTest::mouseClick(field, Qt::LeftButton);
+    if (typing == Typing::Replacing)
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    else
+        QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClicks(field, keys);
+}
+
 // Clicks the button of that caption in the message box open now; false
 // when none is open or it has no such button.
 inline bool answerOpenQuestion(const QString &caption)
