@@ -36,7 +36,7 @@
 #include "window_files.h"
 #include "window_shortcuts.h"
 #include "link/communication_log.h"
-#include "link/link_clock.h"
+#include "clock/steady_clock.h"
 #include "link/module_session.h"
 #include "link/module_workflow.h"
 #include "link/operation_texts.h"

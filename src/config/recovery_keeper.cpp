@@ -4,7 +4,7 @@
 #include "recovery_store.h"
 #include "settings_file.h"
 
-#include "link/link_clock.h"
+#include "clock/link_clock.h"
 
 #include <QDateTime>
 #include <algorithm>

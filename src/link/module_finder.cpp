@@ -1,7 +1,7 @@
 #include "module_finder.h"
 
 #include "answer.h"
-#include "link_clock.h"
+#include "clock/steady_clock.h"
 #include "link_device.h"
 #include "operation_scripts.h"
 #include "records.h"

@@ -2,7 +2,7 @@
 
 #include "answer.h"
 #include "communication_log.h"
-#include "link_clock.h"
+#include "clock/steady_clock.h"
 #include "link_device.h"
 #include "operation_report.h"
 #include "operation_scripts.h"

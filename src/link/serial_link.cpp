@@ -1,6 +1,6 @@
 #include "serial_link.h"
 
-#include "link_clock.h"
+#include "clock/link_clock.h"
 #include "link_device.h"
 #include "port_probe.h"
 

@@ -3,7 +3,7 @@
 #include "config/setup_file.h"
 #include "config/text_files.h"
 #include "config/values.h"
-#include "link/link_clock.h"
+#include "clock/steady_clock.h"
 #include "link/link_device.h"
 #include "link/module_finder.h"
 #include "link/port_names.h"

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "link/minimum_timer.h"
+#include "clock/minimum_timer.h"
 
 class QFrame;
 class QLabel;

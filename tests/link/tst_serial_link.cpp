@@ -1,4 +1,4 @@
-#include "link/link_clock.h"
+#include "clock/steady_clock.h"
 #include "link/link_device.h"
 #include "link/serial_link.h"
 #include "support/scripted_line.h"

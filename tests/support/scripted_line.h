@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/link_clock.h"
+#include "clock/link_clock.h"
 #include "link/link_device.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "link_clock.h"
+#include "steady_clock.h"
 
 #include "minimum_timer.h"
 

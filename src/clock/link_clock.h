@@ -30,13 +30,4 @@ public:
     virtual LinkTimer *createTimer(QObject *parent) = 0;
 };
 
-// The steady clock and precise timers.
-class SteadyClock : public LinkClock {
-public:
-    SteadyClock();
-
-    qint64 nowNs() const override;
-    LinkTimer *createTimer(QObject *parent) override;
-};
-
 } // namespace velmaro
