@@ -434,8 +434,9 @@ QString seriesSummary(const SeriesRun &run)
 
 QByteArray seriesReportCsv(const QList<SeriesModule> &modules, bool withSheets)
 {
-    QByteArray csv = "numer,etykieta,początek,czas [s],wynik,sprawdzenie,komunikat";
-    csv += withSheets ? ",karta\r\n" : "\r\n";
+    // The message, the longest text, stays last.
+    QByteArray csv = withSheets ? "numer,etykieta,początek,czas [s],wynik,sprawdzenie,karta,komunikat\r\n"
+                                : "numer,etykieta,początek,czas [s],wynik,sprawdzenie,komunikat\r\n";
     for (const SeriesModule &module : modules) {
         QStringList fields{
             QString::number(module.number),
@@ -447,7 +448,7 @@ QByteArray seriesReportCsv(const QList<SeriesModule> &modules, bool withSheets)
             module.message,
         };
         if (withSheets)
-            fields << module.sheet;
+            fields.insert(fields.size() - 1, module.sheet);
         QByteArrayList row;
         for (const QString &field : fields)
             row << csvField(field);

@@ -34,8 +34,9 @@ QStringList columnCaptions(bool withSheets)
     QStringList captions{QStringLiteral("Nr"),    QStringLiteral("Etykieta"),    QStringLiteral("Początek"),
                          QStringLiteral("Czas [s]"), QStringLiteral("Wynik"), QStringLiteral("Sprawdzenie"),
                          QStringLiteral("Komunikat")};
+    // The message, the longest text, stays last.
     if (withSheets)
-        captions << QStringLiteral("Karta");
+        captions.insert(captions.size() - 1, QStringLiteral("Karta"));
     return captions;
 }
 
@@ -50,7 +51,7 @@ QStringList rowTexts(const SeriesModule &module, bool withSheets)
             module.verification,
             module.message};
     if (withSheets)
-        texts << module.sheet;
+        texts.insert(texts.size() - 1, module.sheet);
     return texts;
 }
 

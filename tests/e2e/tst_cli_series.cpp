@@ -23,6 +23,8 @@ QProcessEnvironment environmentIn(const QString &folder)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/.config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/.data"));
+    // As a login session has it (the test's folder is the user's alone), so Qt does not warn.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
     for (const char *display : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         environment.remove(QLatin1String(display));
     return environment;
@@ -134,15 +136,14 @@ void CliSeriesTest::refusingModuleDoesNotEndTheSeries()
 
     const QStringList report = f.reportLines();
     QCOMPARE(report.size(), 4);
-    QCOMPARE(report.at(0), QStringLiteral("numer,etykieta,początek,czas [s],wynik,sprawdzenie,komunikat,karta"));
-    QVERIFY2(report.at(1).startsWith(QStringLiteral("1,,")) && report.at(1).contains(QStringLiteral(",zaprogramowany,zgodne,"))
-                 && report.at(1).endsWith(QStringLiteral(",Osiedle Zielone-001.pdf")),
+    QCOMPARE(report.at(0), QStringLiteral("numer,etykieta,początek,czas [s],wynik,sprawdzenie,karta,komunikat"));
+    QVERIFY2(report.at(1).startsWith(QStringLiteral("1,,"))
+                 && report.at(1).contains(QStringLiteral(",zaprogramowany,zgodne,Osiedle Zielone-001.pdf,")),
              qPrintable(report.at(1)));
-    QVERIFY2(report.at(2).startsWith(QStringLiteral("2,,")) && report.at(2).contains(QStringLiteral("odmowa"))
-                 && report.at(2).endsWith(u','),
+    QVERIFY2(report.at(2).startsWith(QStringLiteral("2,,")) && report.at(2).contains(QStringLiteral("odmowa - błędne hasło dostępu,,,")),
              qPrintable(report.at(2)));
-    QVERIFY(report.at(3).startsWith(QStringLiteral("3,,")) && report.at(3).contains(QStringLiteral(",zaprogramowany,zgodne,"))
-            && report.at(3).endsWith(QStringLiteral(",Osiedle Zielone-003.pdf")));
+    QVERIFY(report.at(3).startsWith(QStringLiteral("3,,"))
+            && report.at(3).contains(QStringLiteral(",zaprogramowany,zgodne,Osiedle Zielone-003.pdf,")));
 
     // Both programmings and both read-backs, with the series and the module's number.
     QMap<HistoryKind, QList<int>> kept;

@@ -20,6 +20,7 @@ namespace {
 constexpr int SeriesPort = 9;
 constexpr int SeriesMs = 90000;
 constexpr int StartColumn = 2;
+constexpr int SheetColumn = 6;
 
 // Modules that leave soon after the tool is done with them and come quickly.
 QStringList seriesOfModules(int count, const QStringList &more = {})
@@ -170,12 +171,14 @@ void WindowSeriesTest::seriesRunsWithRealKeys()
 
     SeriesWindow *series = openSeriesWindow(f);
     QVERIFY(series);
-    // Two modules, the first one labelled, the sheets into a folder chosen; the name proposed is kept.
+    // Two modules, the first one labelled, a folder for the sheets; the name proposed is kept.
     auto *name = series->findChild<QLineEdit *>(QStringLiteral("seriesName"));
     QVERIFY(!name->text().isEmpty());
     typeInto(series, "seriesCount", QStringLiteral("2"));
     typeInto(series, "seriesLabel", QStringLiteral("Sklep przy Lipowej 3"));
-    typeInto(series, "seriesSheets", sheets.path());
+    QTest::mouseClick(series->findChild<QPushButton *>(QStringLiteral("seriesSheetsChoose")), Qt::LeftButton);
+    answerFileDialog(series, sheets.path());
+    QCOMPARE(series->findChild<QLineEdit *>(QStringLiteral("seriesSheets"))->text(), QDir::toNativeSeparators(sheets.path()));
     startSeries(series);
 
     auto *table = series->findChild<QTableWidget *>(QStringLiteral("seriesTable"));
@@ -192,11 +195,12 @@ void WindowSeriesTest::seriesRunsWithRealKeys()
     QCOMPARE(series->findChild<QLabel *>(QStringLiteral("seriesPhase"))->text(),
              QStringLiteral("Seria: gotowe 1, nieudane 1, pozostało 0"));
     // The sheet of the module programmed, named in its row; none for the refused one.
-    QCOMPARE(table->horizontalHeaderItem(7)->text(), QStringLiteral("Karta"));
-    QCOMPARE(sheets.entryList(QDir::Files), QStringList{first.at(7)});
-    QVERIFY2(first.at(7).endsWith(QStringLiteral("-001-Sklep przy Lipowej 3.pdf")), qPrintable(first.at(7)));
-    QVERIFY(pdfText(sheets.filePath(first.at(7))).text.contains(QStringLiteral("moduł nr 1, Sklep przy Lipowej 3")));
-    QCOMPARE(second.at(7), QString());
+    QCOMPARE(table->columnCount(), 8);
+    QCOMPARE(table->horizontalHeaderItem(SheetColumn)->text(), QStringLiteral("Karta"));
+    QCOMPARE(sheets.entryList(QDir::Files), QStringList{first.at(SheetColumn)});
+    QVERIFY2(first.at(SheetColumn).endsWith(QStringLiteral("-001-Sklep przy Lipowej 3.pdf")), qPrintable(first.at(SheetColumn)));
+    QVERIFY(pdfText(sheets.filePath(first.at(SheetColumn))).text.contains(QStringLiteral("moduł nr 1, Sklep przy Lipowej 3")));
+    QCOMPARE(second.at(SheetColumn), QString());
     // Nothing waits for a click between modules.
     QVERIFY(f.messageBoxes().isEmpty());
     keepScreenshot(series);

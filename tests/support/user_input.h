@@ -79,9 +79,12 @@ inline bool typeIntoFileDialog(QFileDialog *dialog, const QString &path)
         qWarning("the file dialog did not become active");
         return false;
     }
-    QWidget *nameField = QApplication::focusWidget();
-    if (!qobject_cast<QLineEdit *>(nameField) || !dialog->isAncestorOf(nameField)) {
-        qWarning("the file dialog's name field has no focus");
+    // Qt's own dialog; where it opens with the keys elsewhere, a click into the name field.
+    auto *nameField = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (nameField && !nameField->hasFocus())
+        QTest::mouseClick(nameField, Qt::LeftButton);
+    if (!nameField || !QTest::qWaitFor([nameField] { return nameField->hasFocus(); })) {
+        qWarning("the file dialog's name field takes no keys");
         return false;
     }
     QTest::keyClick(nameField, Qt::Key_A, Qt::ControlModifier);
