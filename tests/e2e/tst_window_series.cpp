@@ -22,10 +22,11 @@ constexpr int SeriesMs = 90000;
 constexpr int StartColumn = 2;
 constexpr int SheetColumn = 6;
 
-// Modules that leave soon after the tool is done with them and come quickly.
+// Modules that leave soon after the window is done with them, each away
+// long enough for the looks of a loaded machine to find the line empty.
 QStringList seriesOfModules(int count, const QStringList &more = {})
 {
-    return QStringList{"--series", QString::number(count), "--series-stay", "1500", "--series-away", "1000"} + more;
+    return QStringList{"--series", QString::number(count), "--series-stay", "1500", "--series-away", "2500"} + more;
 }
 
 // "Programowanie" > "Programowanie seryjne…", as with the mouse and keyboard.
@@ -162,8 +163,7 @@ void WindowSeriesTest::seriesRunsWithRealKeys()
     PortsFolder ports;
     WindowFixture f;
     f.window->setSetup({SeriesPort, 0, QString()});
-    Emulator modules(SeriesPort, {"--series", "2", "--series-refuse", "2", "--series-stay", "1500", "--series-away",
-                                  "1000"});
+    Emulator modules(SeriesPort, seriesOfModules(2, {"--series-refuse", "2"}));
     QVERIFY(modules.start());
     QTemporaryDir scratch;
     const QDir sheets(scratch.filePath(QStringLiteral("karty")));
@@ -182,7 +182,8 @@ void WindowSeriesTest::seriesRunsWithRealKeys()
     startSeries(series);
 
     auto *table = series->findChild<QTableWidget *>(QStringLiteral("seriesTable"));
-    QVERIFY(QTest::qWaitFor([&] { return seriesEnded(series); }, SeriesMs));
+    QVERIFY2(QTest::qWaitFor([&] { return seriesEnded(series); }, SeriesMs),
+             qPrintable(series->findChild<QLabel *>(QStringLiteral("seriesPhase"))->text()));
     QCOMPARE(table->rowCount(), 2);
     const QStringList first = rowTexts(table, 0);
     QCOMPARE(first.mid(0, 2), (QStringList{"1", "Sklep przy Lipowej 3"}));
