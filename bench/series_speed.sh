@@ -74,6 +74,7 @@ after_read_back() {
 stop_emulator() { kill "$emulator"; wait "$emulator" 2>/dev/null || true; }
 stop_emulator
 mkdir -p "$work/karty"
+gap=()
 for sheets in no yes; do
   start_emulator --series "$modules" --series-stay 500 --series-away 3000
   options=()
