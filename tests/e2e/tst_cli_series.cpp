@@ -91,6 +91,7 @@ private slots:
     void refusingModuleDoesNotEndTheSeries();
     void unusableSheetsFolderTouchesNoModule_data();
     void unusableSheetsFolderTouchesNoModule();
+    void moduleWithoutItsSheetCountsAsFailed();
     void signalEndsTheSeriesInOrder_data();
     void signalEndsTheSeriesInOrder();
     void modulePulledMidProgrammingLeavesItsRowAndTheSeriesGoesOn();
@@ -181,6 +182,34 @@ void CliSeriesTest::unusableSheetsFolderTouchesNoModule()
     f.emulator.stop();
     QCOMPARE(f.emulator.receivedCommands(), QList<QByteArray>());
     QVERIFY(!QFile::exists(f.path("raport.csv")));
+}
+
+// The folder is taken away while the module is programmed: the module is
+// handed over with its sheet or not done, and its row says why.
+void CliSeriesTest::moduleWithoutItsSheetCountsAsFailed()
+{
+    Fixture f(seriesOfModules(1));
+    QVERIFY(f.emulator.start());
+    const QString sheets = f.path(QStringLiteral("karty"));
+    QVERIFY(QDir().mkpath(sheets));
+    StartedProgram program = f.startSeries({"--count", "1", "--sheets", sheets});
+    QTRY_VERIFY_WITH_TIMEOUT(commandsBesidesLooking(f.emulator).size() >= 2, RunMs);
+    QVERIFY(QDir().rmdir(sheets));
+    QFile blocker(sheets);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const ProgramRun run = program.finish(RunMs);
+    QVERIFY2(run.exitCode == 1, qPrintable(run.errors));
+    QCOMPARE(run.output, QStringLiteral("Seria: gotowe 0, nieudane 1, pozostało 0\n"));
+    const QString failure = QStringLiteral("Nie można zapisać pliku %1").arg(QDir::toNativeSeparators(sheets));
+    QVERIFY2(run.errors.contains(QStringLiteral("Moduł 1: zaprogramowany, karta nie zapisana")) && run.errors.contains(failure),
+             qPrintable(run.errors));
+    const QStringList report = f.reportLines();
+    QCOMPARE(report.size(), 2);
+    QVERIFY2(report.at(1).contains(QStringLiteral(",\"zaprogramowany, karta nie zapisana\",,") + failure),
+             qPrintable(report.at(1)));
+    QCOMPARE(readFileBytes(sheets), QByteArray());
 }
 
 void CliSeriesTest::signalEndsTheSeriesInOrder_data()
