@@ -154,6 +154,7 @@ class WindowSeriesTest : public QObject {
 
 private slots:
     void seriesRunsWithRealKeys();
+    void missingSheetsFolderIsSaidBeforeAnyModule();
     void stopEndsTheSeriesNeverHalfACommand_data();
     void stopEndsTheSeriesNeverHalfACommand();
 };
@@ -223,6 +224,28 @@ void WindowSeriesTest::seriesRunsWithRealKeys()
 
     QTest::mouseClick(series->findChild<QPushButton *>(QStringLiteral("seriesClose")), Qt::LeftButton);
     QTRY_VERIFY(!f.window->findChild<SeriesWindow *>());
+}
+
+// No module is programmed without its sheet: the folder is judged at "Rozpocznij".
+void WindowSeriesTest::missingSheetsFolderIsSaidBeforeAnyModule()
+{
+    PortsFolder ports;
+    WindowFixture f;
+    f.window->setSetup({SeriesPort, 0, QString()});
+    QTemporaryDir scratch;
+    const QString missing = scratch.filePath(QStringLiteral("karty"));
+    SeriesWindow *series = openSeriesWindow(f);
+    QVERIFY(series);
+    typeInto(series, "seriesSheets", missing);
+    QTest::mouseClick(series->findChild<QPushButton *>(QStringLiteral("seriesStart")), Qt::LeftButton);
+
+    QMessageBox *warning = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (warning = series->findChild<QMessageBox *>()) && warning->isVisible(); }));
+    QCOMPARE(warning->text(), QStringLiteral("Nie można zapisać kart przekazania w folderze %1: nie ma takiego folderu.")
+                                  .arg(QDir::toNativeSeparators(missing)));
+    QVERIFY(!series->run());
+    QVERIFY(!series->findChild<PasswordDialog *>());
+    QVERIFY(series->findChild<QPushButton *>(QStringLiteral("seriesStart"))->isEnabled());
 }
 
 void WindowSeriesTest::stopEndsTheSeriesNeverHalfACommand_data()
