@@ -122,9 +122,7 @@ struct SeriesRun::Private {
     QElapsedTimer lookTime;
     QElapsedTimer moduleTime;
     QList<SeriesModule> modules;
-    // What the sheet of the module at hand says.
-    std::optional<ModuleConfig> sent;
-    bool verified = false;
+    bool verified = false;  // the module at hand was read back and held exactly the settings
     QString nextLabel;
     Phase phase = Phase::AskingPassword;
     bool stopped = false;
@@ -209,7 +207,6 @@ void SeriesRun::Private::program()
 void SeriesRun::Private::programmed(const OperationReport &report)
 {
     SeriesModule &module = modules.last();
-    sent = report.settings;
     verified = report.verification && report.verification->passed();
     module.result = outcomeResult(report.outcome);
     module.message = oneLine(report.message);
@@ -274,7 +271,8 @@ void SeriesRun::Private::endModule(SeriesModule::State state)
 // A module is handed over with its sheet: one whose sheet is missing is not done.
 void SeriesRun::Private::writeSheet(SeriesModule &module)
 {
-    const SheetWritten written = options.writeSheet(module, sent.value_or(settings.values()), verified);
+    // The series' settings: what each module gets, unchanged while the series runs.
+    const SheetWritten written = options.writeSheet(module, settings.values(), verified);
     if (written.failure.isEmpty()) {
         module.sheet = QFileInfo(written.path).fileName();
         return;
