@@ -9,6 +9,10 @@
 #     line = from that CR to the last byte of its read-back's answer.
 #  2. velmaro-cli series waiting 20 s on a port where no module answers: the
 #     CPU time it used (user + system, from /proc).
+#  3. What --sheets adds per module: the same series without and with it; per
+#     module the time from the last byte of its read-back's answer to the
+#     first look for its leaving (the tool looks a second after it is done
+#     with a module, the sheet written before).
 set -euo pipefail
 build=$(realpath "${1:-build}")
 modules=${2:-5}
@@ -21,7 +25,9 @@ cli=$work/program/velmaro-cli
 "$cli" new "$work/klient.ust" >/dev/null
 
 start_emulator() {
+  rm -f "$work/emu.out" "$work/emu.log"
   "$build/bin/velmaro-emu" --port 1 --log "$work/emu.log" "$@" >"$work/emu.out" &
+  emulator=$!
   for _ in $(seq 100); do grep -q ready "$work/emu.out" 2>/dev/null && return; sleep 0.05; done
   echo "velmaro-emu did not start" >&2; exit 1
 }
@@ -56,3 +62,26 @@ ticks=$(( stat[13] + stat[14] ))
 kill -INT "$pid"; wait "$pid" 2>/dev/null || true
 hz=$(getconf CLK_TCK)
 awk -v t="$ticks" -v hz="$hz" 'BEGIN { printf "waiting 20 s for a module: %.2f s CPU, %.2f %%\n", t / hz, 100 * t / hz / 20 }'
+
+# --- 3. sheets ----------------------------------------------------------------
+# Prints the mean time from each read-back's answer to the next look ("U").
+after_read_back() {
+  awk '
+    $1 == "ANSWER" && $4 == "GET" { done = $3; waiting = 1; command = "" }
+    $1 == "RX" && waiting { command = command $3; if ($3 == "0d") { if (command == "550d") { sum += $2 - done; count++; waiting = 0 } command = "" } }
+    END { printf "%.0f", count ? sum / count / 1000 : -1 }' "$work/emu.log"
+}
+stop_emulator() { kill "$emulator"; wait "$emulator" 2>/dev/null || true; }
+stop_emulator
+mkdir -p "$work/karty"
+gap=()
+for sheets in no yes; do
+  start_emulator --series "$modules" --series-stay 500 --series-away 3000
+  options=()
+  [[ $sheets == yes ]] && options=(--sheets "$work/karty")
+  "$cli" series "$work/klient.ust" --port 1 --password 1234 --count "$modules" --verify "${options[@]}" >/dev/null 2>&1 || true
+  stop_emulator
+  gap[${#gap[@]}]=$(after_read_back)
+done
+echo "read-back to the next look: ${gap[0]} ms without sheets, ${gap[1]} ms with --sheets" \
+  "($(ls "$work/karty" | wc -l) sheets): $(( gap[1] - gap[0] )) ms a module for its sheet"

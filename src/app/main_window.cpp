@@ -27,7 +27,7 @@
 #include "editors/special_functions_editor.h"
 #include "editors/subscriber_editor.h"
 #include "editors/test_times_editor.h"
-#include "handover_sheet.h"
+#include "sheet/handover_sheet.h"
 #include "before_programming.h"
 #include "compare_sources.h"
 #include "help_tooltips.h"
@@ -413,7 +413,8 @@ void MainWindow::openSeries()
         const QString file = QFileInfo(m_document->path()).completeBaseName();
         const QString name = (file.isEmpty() ? QStringLiteral("Seria") : file) + u' '
                              + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-        auto *series = new SeriesWindow(m_configuration, m_history, m_session->portNumber(), name, this);
+        auto *series =
+            new SeriesWindow(m_configuration, m_history, m_session->portNumber(), name, m_document->fileName(), this);
         series->setAttribute(Qt::WA_DeleteOnClose);
         series->open();
     });

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "handover_sheet.h"
+#include "sheet/handover_sheet.h"
 
 class QPrinter;
 class QWidget;

@@ -7,7 +7,10 @@
 #include "port_commands.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #ifdef Q_OS_WIN
@@ -46,11 +49,13 @@ const std::vector<Command> &commands()
          programModuleFromFile},
         {QStringLiteral("series"),
          {QStringLiteral("PLIK"), portOption(), passwordOption(), QStringLiteral("[--count N]"), QStringLiteral("[--verify]"),
-          QStringLiteral("[--set-clock]"), QStringLiteral("[--report RAPORT.csv]"), QStringLiteral("[--name NAZWA]"),
-          traceOption(), QStringLiteral("[--force]")},
+          QStringLiteral("[--set-clock]"), QStringLiteral("[--sheets FOLDER]"), QStringLiteral("[--report RAPORT.csv]"),
+          QStringLiteral("[--name NAZWA]"), traceOption(), QStringLiteral("[--force]")},
          QStringLiteral("programowanie seryjne: hasło dostępu podane raz, potem moduł za modułem na tym samym porcie - "
                         "czeka, aż moduł odpowie, programuje go (--verify sprawdza, --set-clock ustawia zegar), "
-                        "zapisuje w historii z nazwą serii i numerem, czeka na odłączenie i na następny; kończy po "
+                        "zapisuje w historii z nazwą serii i numerem, --sheets zapisuje jego kartę przekazania (PDF) "
+                        "w folderze FOLDER jako NAZWA-NNN.pdf (zajęta nazwa dostaje \" (2)\", niczego nie nadpisuje), "
+                        "czeka na odłączenie i na następny; kończy po "
                         "--count modułach albo Ctrl+C; --report zapisuje raport CSV na bieżąco; kod wyjścia 0 gdy "
                         "wszystkie się udały, 1 gdy nie, 130 po przerwaniu"),
          programSeries},
@@ -112,6 +117,31 @@ void printHelp()
                              "sygnałem (Ctrl+C, SIGTERM, SIGHUP)."));
 }
 
+// A series with --sheets lays out PDF pages, which takes Qt's fonts: a
+// QGuiApplication, which draws nothing on screen, so by default on the
+// offscreen platform, needing no display (a terminal over ssh, a service).
+// Every other command runs without either.
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
+{
+    const QStringList arguments = [argc, argv] {
+        QStringList all;
+        for (int index = 1; index < argc; ++index)
+            all << QString::fromLocal8Bit(argv[index]);
+        return all;
+    }();
+    const bool drawsSheets = arguments.value(0) == u"series"
+        && std::any_of(arguments.begin(), arguments.end(), [](const QString &argument) {
+               return argument == u"--sheets" || argument.startsWith(u"--sheets=");
+           });
+    if (!drawsSheets)
+        return std::make_unique<QCoreApplication>(argc, argv);
+#ifndef Q_OS_WIN
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 #ifdef Q_OS_WIN
 // A Windows console shows its own (OEM) code page, which rarely holds every
 // Polish letter: for the run it takes UTF-8, as the texts are written. Typed
@@ -144,9 +174,9 @@ int main(int argc, char *argv[])
 #ifdef Q_OS_WIN
     const ConsoleCodePage consoleCodePage;
 #endif
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     Interruption interruption;
-    QStringList arguments = app.arguments().mid(1);
+    QStringList arguments = app->arguments().mid(1);
     if (arguments.value(0) == u"--help" || arguments.value(0) == u"-h") {
         printHelp();
         return ExitSuccess;
@@ -163,8 +193,8 @@ int main(int argc, char *argv[])
     if (!command->acceptsArgumentCount(arguments.size()))
         return failWith(QStringLiteral("Błędne argumenty; użycie: ") + command->usage());
 
-    QTimer::singleShot(0, &app, [command, arguments] {
+    QTimer::singleShot(0, app.get(), [command, arguments] {
         command->run(arguments, [](int exitCode) { QCoreApplication::exit(exitCode); });
     });
-    return app.exec();
+    return app->exec();
 }

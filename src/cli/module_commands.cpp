@@ -19,6 +19,7 @@
 #include "config/settings_comparison.h"
 #include "link/operation_texts.h"
 #include "link/series_run.h"
+#include "sheet/series_sheets.h"
 #include "link/port_names.h"
 #include "link/signal_value.h"
 #include "link/user_interface.h"
@@ -490,6 +491,9 @@ void compareSettings(const QStringList &arguments, const Finish &finish)
 
 namespace {
 
+// --sheets FOLDER: each module's handover sheet as PDF.
+const QString SheetsOption = QStringLiteral("sheets");
+
 // A series from its command line to its exit code; lives until the program ends.
 struct SeriesCommandRun : public QObject {
     explicit SeriesCommandRun(ModuleCommandLine commandLine)
@@ -528,6 +532,12 @@ std::optional<SeriesOptions> seriesOptions(const ModuleCommandLine &line)
                      .arg(QDir::toNativeSeparators(options.reportPath), *refused));
         return std::nullopt;
     }
+    const QString sheets = line.values.value(SheetsOption);
+    if (const auto refused = line.values.contains(SheetsOption) ? whySheetsFolderUnusable(sheets) : std::nullopt) {
+        failWith(QStringLiteral("Nie można zapisać kart przekazania w folderze %1: %2 - nic nie wysłano.")
+                     .arg(QDir::toNativeSeparators(sheets), *refused));
+        return std::nullopt;
+    }
     return options;
 }
 
@@ -545,12 +555,17 @@ void printModuleEnd(const SeriesModule &module)
     QString line = QStringLiteral("Moduł %1: %2").arg(module.number).arg(module.result);
     if (!module.verification.isEmpty())
         line += QStringLiteral(", sprawdzenie: ") + module.verification;
+    if (!module.sheet.isEmpty() && module.state == SeriesModule::State::Succeeded)
+        line += QStringLiteral(", karta: ") + module.sheet;
     printError(line);
 }
 
 void runSeries(SeriesCommandRun &run, SeriesOptions options, const Finish &finish)
 {
     options.port = run.line.portNumber;
+    if (run.line.values.contains(SheetsOption))
+        options.writeSheet = seriesSheetWriter(run.line.values.value(SheetsOption),
+                                               QFileInfo(run.line.positional.at(0)).fileName(), options);
     run.series = std::make_unique<SeriesRun>(run.configuration, run.history, run.ui, options);
     SeriesRun &series = *run.series;
     QObject::connect(&series, &SeriesRun::phaseChanged, &run, [&series](SeriesRun::Phase phase) {
@@ -586,7 +601,7 @@ void programSeries(const QStringList &arguments, const Finish &finish)
 {
     std::optional<ModuleCommandLine> line =
         parseModuleCommandLine(arguments, 1, {QStringLiteral("force"), QStringLiteral("verify"), QStringLiteral("set-clock")},
-                               true, {QStringLiteral("count"), QStringLiteral("report"), QStringLiteral("name")});
+                               true, {QStringLiteral("count"), QStringLiteral("report"), QStringLiteral("name"), SheetsOption});
     if (!line) {
         finish(ExitUsageOrFileError);
         return;

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
 
@@ -101,7 +102,7 @@ QByteArray csvField(const QString &text)
 
 struct SeriesRun::Private {
     Private(SeriesRun &run, Configuration &settings, ModuleHistory &history, UserInterface &ui, SeriesOptions options)
-        : run(run), history(history), ui(ui), seriesUi(ui), options(std::move(options)),
+        : run(run), settings(settings), history(history), ui(ui), seriesUi(ui), options(std::move(options)),
           session(seriesUi), workflow(session, settings, history, seriesUi)
     {
         session.setPortNumber(this->options.port);
@@ -109,6 +110,7 @@ struct SeriesRun::Private {
     }
 
     SeriesRun &run;
+    Configuration &settings;
     ModuleHistory &history;
     UserInterface &ui;
     SeriesInterface seriesUi;
@@ -120,6 +122,7 @@ struct SeriesRun::Private {
     QElapsedTimer lookTime;
     QElapsedTimer moduleTime;
     QList<SeriesModule> modules;
+    bool verified = false;  // the module at hand was read back and held exactly the settings
     QString nextLabel;
     Phase phase = Phase::AskingPassword;
     bool stopped = false;
@@ -138,6 +141,7 @@ struct SeriesRun::Private {
     void programmed(const OperationReport &report);
     void setClock();
     void endModule(SeriesModule::State state);
+    void writeSheet(SeriesModule &module);
     void writeReport();
     void end();
 };
@@ -200,6 +204,7 @@ void SeriesRun::Private::program()
 void SeriesRun::Private::programmed(const OperationReport &report)
 {
     SeriesModule &module = modules.last();
+    verified = report.verification && report.verification->passed();
     module.result = outcomeResult(report.outcome);
     module.message = oneLine(closingMessage(report).text);
     // Only an interruption ends an operation so: whoever asked for it ends the series.
@@ -242,6 +247,8 @@ void SeriesRun::Private::endModule(SeriesModule::State state)
 {
     SeriesModule &module = modules.last();
     module.state = state;
+    if (state == SeriesModule::State::Succeeded && options.writeSheet)
+        writeSheet(module);
     module.durationMs = moduleTime.elapsed();
     history.setSeriesMark(std::nullopt);
     writeReport();
@@ -254,9 +261,25 @@ void SeriesRun::Private::endModule(SeriesModule::State state)
     poll.start(options.pollMs);
 }
 
+// A module is handed over with its sheet: one whose sheet is missing is not done.
+void SeriesRun::Private::writeSheet(SeriesModule &module)
+{
+    // The series' settings: what each module gets, unchanged while the series runs.
+    const SheetWritten written = options.writeSheet(module, settings.values(), verified);
+    if (written.failure.isEmpty()) {
+        module.sheet = QFileInfo(written.path).fileName();
+        return;
+    }
+    module.state = SeriesModule::State::Failed;
+    module.result = QStringLiteral("zaprogramowany, karta nie zapisana");
+    module.sheet = written.failure;
+    ui.showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), written.failure);
+}
+
 void SeriesRun::Private::writeReport()
 {
-    if (options.reportPath.isEmpty() || writeFileAtomically(options.reportPath, seriesReportCsv(modules)))
+    if (options.reportPath.isEmpty()
+        || writeFileAtomically(options.reportPath, seriesReportCsv(modules, bool(options.writeSheet))))
         return;
     ui.showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"),
                    QStringLiteral("Nie można zapisać raportu serii do pliku %1")
@@ -400,11 +423,13 @@ QString seriesSummary(const SeriesRun &run)
     return summary;
 }
 
-QByteArray seriesReportCsv(const QList<SeriesModule> &modules)
+QByteArray seriesReportCsv(const QList<SeriesModule> &modules, bool withSheets)
 {
-    QByteArray csv = "numer,etykieta,początek,czas [s],wynik,sprawdzenie,komunikat\r\n";
+    // The message, the longest text, stays last.
+    QByteArray csv = withSheets ? "numer,etykieta,początek,czas [s],wynik,sprawdzenie,karta,komunikat\r\n"
+                                : "numer,etykieta,początek,czas [s],wynik,sprawdzenie,komunikat\r\n";
     for (const SeriesModule &module : modules) {
-        const QStringList fields{
+        QStringList fields{
             QString::number(module.number),
             module.label,
             module.started.toString(Qt::ISODate),
@@ -413,6 +438,8 @@ QByteArray seriesReportCsv(const QList<SeriesModule> &modules)
             module.verification,
             module.message,
         };
+        if (withSheets)
+            fields.insert(fields.size() - 1, module.sheet);
         QByteArrayList row;
         for (const QString &field : fields)
             row << csvField(field);

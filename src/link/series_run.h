@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,17 @@ class Configuration;
 class ModuleHistory;
 class ModuleSession;
 class UserInterface;
+struct ModuleConfig;
+struct SeriesModule;
+
+// The handover sheet of a module written: the file's path, or why not.
+struct SheetWritten {
+    QString path;
+    QString failure;  // in the user's words; empty when written
+};
+// Writes the sheet of a module that succeeded: the settings sent, and whether
+// a read-back found exactly them.
+using SeriesSheetWriter = std::function<SheetWritten(const SeriesModule &module, const ModuleConfig &sent, bool verified)>;
 
 struct SeriesOptions {
     QString name;      // carried by every history entry of the series
@@ -22,6 +34,7 @@ struct SeriesOptions {
     bool setClock = false;
     int pollMs = 1000;  // between two looks for a module on the port
     QString reportPath;  // the CSV report, rewritten after each module; empty: none
+    SeriesSheetWriter writeSheet;  // empty: no sheets
 };
 
 // One module of a series, as its row shows it.
@@ -36,6 +49,7 @@ struct SeriesModule {
     QString result;        // "zaprogramowany", or what went wrong
     QString verification;  // empty when not asked for
     QString message;       // the module's closing message, on one line
+    QString sheet;         // the handover sheet's file name, or why it was not written
 };
 
 // One settings file into module after module on one port. The access
@@ -92,7 +106,8 @@ QString seriesPhaseText(SeriesRun::Phase phase, int moduleNumber, bool lastSucce
 QString seriesSummary(const SeriesRun &run);
 
 // The series report: CSV, UTF-8, one row per module under a header,
-// rewritten whole after each module so a crash loses no row.
-QByteArray seriesReportCsv(const QList<SeriesModule> &modules);
+// rewritten whole after each module so a crash loses no row. The sheet's
+// column only when the series writes sheets.
+QByteArray seriesReportCsv(const QList<SeriesModule> &modules, bool withSheets);
 
 } // namespace velmaro

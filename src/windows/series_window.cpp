@@ -6,6 +6,7 @@
 #include "password_dialog.h"
 
 #include "config/text_files.h"
+#include "sheet/series_sheets.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -27,9 +29,20 @@ namespace {
 
 const QString Title = QStringLiteral("Programowanie seryjne");
 
-QStringList rowTexts(const SeriesModule &module)
+QStringList columnCaptions(bool withSheets)
 {
-    return {QString::number(module.number),
+    QStringList captions{QStringLiteral("Nr"),    QStringLiteral("Etykieta"),    QStringLiteral("Początek"),
+                         QStringLiteral("Czas [s]"), QStringLiteral("Wynik"), QStringLiteral("Sprawdzenie"),
+                         QStringLiteral("Komunikat")};
+    // The message, the longest text, stays last.
+    if (withSheets)
+        captions.insert(captions.size() - 1, QStringLiteral("Karta"));
+    return captions;
+}
+
+QStringList rowTexts(const SeriesModule &module, bool withSheets)
+{
+    QStringList texts{QString::number(module.number),
             module.label,
             module.started.toString(QStringLiteral("HH:mm:ss")),
             module.state == SeriesModule::State::Running ? QString()
@@ -37,13 +50,16 @@ QStringList rowTexts(const SeriesModule &module)
             module.state == SeriesModule::State::Running ? QStringLiteral("w toku...") : module.result,
             module.verification,
             module.message};
+    if (withSheets)
+        texts.insert(texts.size() - 1, module.sheet);
+    return texts;
 }
 
 } // namespace
 
 SeriesWindow::SeriesWindow(const Configuration &settings, ModuleHistory &history, int port, const QString &defaultName,
-                           QWidget *parent)
-    : QDialog(parent), m_history(history), m_port(port)
+                           const QString &fileTitle, QWidget *parent)
+    : QDialog(parent), m_history(history), m_port(port), m_fileTitle(fileTitle)
 {
     setObjectName(QStringLiteral("seriesWindow"));
     setWindowTitle(Title);
@@ -61,6 +77,14 @@ SeriesWindow::SeriesWindow(const Configuration &settings, ModuleHistory &history
     m_verify->setChecked(true);
     m_setClock = new QCheckBox(QStringLiteral("Ustaw zegar każdego modułu"), this);
     m_setClock->setObjectName(QStringLiteral("seriesSetClock"));
+    m_sheets = new QLineEdit(this);
+    m_sheets->setObjectName(QStringLiteral("seriesSheets"));
+    m_sheets->setPlaceholderText(QStringLiteral("bez kart – wybierz folder, aby zapisać kartę każdego modułu"));
+    m_chooseSheets = new QPushButton(QStringLiteral("Wybierz..."), this);
+    m_chooseSheets->setObjectName(QStringLiteral("seriesSheetsChoose"));
+    auto *sheets = new QHBoxLayout;
+    sheets->addWidget(m_sheets);
+    sheets->addWidget(m_chooseSheets);
     m_label = new QLineEdit(this);
     m_label->setObjectName(QStringLiteral("seriesLabel"));
     m_label->setPlaceholderText(QStringLiteral("np. adres lub nazwa sklepu"));
@@ -70,6 +94,7 @@ SeriesWindow::SeriesWindow(const Configuration &settings, ModuleHistory &history
     form->addRow(QStringLiteral("Liczba modułów:"), m_count);
     form->addRow(QString(), m_verify);
     form->addRow(QString(), m_setClock);
+    form->addRow(QStringLiteral("Karty przekazania (PDF) do folderu:"), sheets);
     form->addRow(QStringLiteral("Etykieta następnego modułu:"), m_label);
 
     m_phase = new QLabel(QStringLiteral("Port COM%1. Naciśnij „Rozpocznij”.").arg(port), this);
@@ -85,11 +110,9 @@ SeriesWindow::SeriesWindow(const Configuration &settings, ModuleHistory &history
     m_counters = new QLabel(this);
     m_counters->setObjectName(QStringLiteral("seriesCounters"));
 
-    m_table = new QTableWidget(0, 7, this);
+    m_table = new QTableWidget(0, int(columnCaptions(false).size()), this);
     m_table->setObjectName(QStringLiteral("seriesTable"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Nr"), QStringLiteral("Etykieta"), QStringLiteral("Początek"),
-                                        QStringLiteral("Czas [s]"), QStringLiteral("Wynik"),
-                                        QStringLiteral("Sprawdzenie"), QStringLiteral("Komunikat")});
+    m_table->setHorizontalHeaderLabels(columnCaptions(false));
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->verticalHeader()->setVisible(false);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -102,7 +125,7 @@ SeriesWindow::SeriesWindow(const Configuration &settings, ModuleHistory &history
     buttons->addStretch();
     m_close = addButton(buttons, "seriesClose", QStringLiteral("Zamknij"));
     // Enter in the label field must not start or end anything.
-    for (QPushButton *button : {m_start, m_stop, m_save, m_close})
+    for (QPushButton *button : {m_chooseSheets, m_start, m_stop, m_save, m_close})
         button->setAutoDefault(false);
     m_stop->setEnabled(false);
     m_save->setEnabled(false);
@@ -116,6 +139,7 @@ SeriesWindow::SeriesWindow(const Configuration &settings, ModuleHistory &history
     layout->addWidget(m_table);
     layout->addLayout(buttons);
 
+    connect(m_chooseSheets, &QPushButton::clicked, this, &SeriesWindow::chooseSheetsFolder);
     connect(m_start, &QPushButton::clicked, this, &SeriesWindow::start);
     connect(m_stop, &QPushButton::clicked, this, [this] {
         if (m_run)
@@ -142,23 +166,42 @@ void SeriesWindow::reject()
     QDialog::reject();
 }
 
+bool SeriesWindow::writesSheets() const
+{
+    return !m_sheets->text().trimmed().isEmpty();
+}
+
+// A folder that cannot take the sheets is said before any module is touched.
 void SeriesWindow::start()
 {
+    const QString sheetsFolder = m_sheets->text().trimmed();
+    if (const auto refused = writesSheets() ? whySheetsFolderUnusable(sheetsFolder) : std::nullopt) {
+        openMessageBox(this, QMessageBox::Warning, Title,
+                       QStringLiteral("Nie można zapisać kart przekazania w folderze %1: %2.")
+                           .arg(QDir::toNativeSeparators(sheetsFolder), *refused));
+        return;
+    }
     SeriesOptions options;
     options.name = m_name->text().trimmed();
     options.port = m_port;
     options.count = m_count->value();
     options.verify = m_verify->isChecked();
     options.setClock = m_setClock->isChecked();
+    if (writesSheets())
+        options.writeSheet = seriesSheetWriter(sheetsFolder, m_fileTitle, options);
     m_run = std::make_unique<SeriesRun>(m_settings, m_history, static_cast<UserInterface &>(*this), options);
     m_run->setNextLabel(m_label->text().trimmed());
     connect(m_run.get(), &SeriesRun::phaseChanged, this, &SeriesWindow::showPhase);
     connect(m_run.get(), &SeriesRun::moduleChanged, this, &SeriesWindow::showModule);
     connect(m_run.get(), &SeriesRun::finished, this, &SeriesWindow::finish);
-    for (QWidget *setting : std::initializer_list<QWidget *>{m_name, m_count, m_verify, m_setClock, m_start})
+    for (QWidget *setting :
+         std::initializer_list<QWidget *>{m_name, m_count, m_verify, m_setClock, m_sheets, m_chooseSheets, m_start})
         setting->setEnabled(false);
     m_stop->setEnabled(true);
     m_table->setRowCount(0);
+    const QStringList captions = columnCaptions(writesSheets());
+    m_table->setColumnCount(int(captions.size()));
+    m_table->setHorizontalHeaderLabels(captions);
     showCounters();
     m_run->start();
 }
@@ -190,7 +233,7 @@ void SeriesWindow::showModule(int index)
     const SeriesModule &module = m_run->modules().at(index);
     if (index >= m_table->rowCount())
         m_table->insertRow(index);
-    const QStringList texts = rowTexts(module);
+    const QStringList texts = rowTexts(module, bool(m_run->options().writeSheet));
     for (int column = 0; column < texts.size(); ++column)
         m_table->setItem(index, column, new QTableWidgetItem(texts.at(column)));
     if (module.state == SeriesModule::State::Failed) {
@@ -211,13 +254,25 @@ void SeriesWindow::showCounters()
     m_counters->setText(text);
 }
 
+void SeriesWindow::chooseSheetsFolder()
+{
+    const QString shown = writesSheets() ? m_sheets->text().trimmed()
+                                         : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QFileDialog *dialog = createFileDialog(this, QStringLiteral("Folder kart przekazania"), shown, QString(), false);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString &folder) { m_sheets->setText(QDir::toNativeSeparators(folder)); });
+    dialog->open();
+}
+
 void SeriesWindow::saveReport()
 {
     QFileDialog *dialog = createFileDialog(this, QStringLiteral("Zapisz tabelę serii"), QDir::homePath(),
                                            QStringLiteral("Raport CSV (*.csv)"), true);
     dialog->setDefaultSuffix(QStringLiteral("csv"));
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
-        if (!writeFileAtomically(path, seriesReportCsv(m_run->modules())))
+        if (!writeFileAtomically(path, seriesReportCsv(m_run->modules(), bool(m_run->options().writeSheet))))
             openMessageBox(this, QMessageBox::Warning, Title,
                            QStringLiteral("Nie można zapisać pliku %1").arg(QDir::toNativeSeparators(path)));
     });

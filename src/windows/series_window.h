@@ -22,13 +22,16 @@ class ModuleHistory;
 // "Programowanie seryjne": the settings on screen, as they are when the
 // window opens, into module after module on the port of setup.txt. The table
 // shows each module's row as it goes, with the counters; nothing is asked
-// between modules (the row says how each one ended). Window-modal: the main
-// window's own operations wait until the window is closed.
+// between modules (the row says how each one ended). With a folder for the
+// sheets, each module that succeeded gets its handover sheet there as PDF.
+// Window-modal: the main window's own operations wait until the window is
+// closed.
 class SeriesWindow : public QDialog, private UserInterface {
     Q_OBJECT
 public:
+    // fileTitle: the settings file's name for the sheets, empty when none.
     SeriesWindow(const Configuration &settings, ModuleHistory &history, int port, const QString &defaultName,
-                 QWidget *parent);
+                 const QString &fileTitle, QWidget *parent);
     ~SeriesWindow() override;
 
     const SeriesRun *run() const { return m_run.get(); }
@@ -38,6 +41,8 @@ protected:
 
 private:
     void start();
+    void chooseSheetsFolder();
+    bool writesSheets() const;
     void finish();
     void showPhase(SeriesRun::Phase phase);
     void showModule(int index);
@@ -57,11 +62,14 @@ private:
     Configuration m_settings;
     ModuleHistory &m_history;
     int m_port;
+    QString m_fileTitle;
     std::unique_ptr<SeriesRun> m_run;
     QLineEdit *m_name = nullptr;
     QSpinBox *m_count = nullptr;
     QCheckBox *m_verify = nullptr;
     QCheckBox *m_setClock = nullptr;
+    QLineEdit *m_sheets = nullptr;
+    QPushButton *m_chooseSheets = nullptr;
     QLineEdit *m_label = nullptr;
     QLabel *m_phase = nullptr;
     QLabel *m_status = nullptr;

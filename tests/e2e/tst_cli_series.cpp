@@ -1,5 +1,7 @@
 #include "cli_bench.h"
 #include "config/module_history.h"
+#include "support/core_texts.h"
+#include "support/pdf_text.h"
 #include "support/program_run.h"
 
 #include <QtTest>
@@ -15,11 +17,16 @@ constexpr int RunMs = 90000;
 constexpr int ExitInterrupted = 130;
 const QString SeriesName = QStringLiteral("Osiedle Zielone");
 
+// As on a machine without a display (a terminal over ssh): the sheets are drawn all the same.
 QProcessEnvironment environmentIn(const QString &folder)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/.config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/.data"));
+    // As a login session has it (the test's folder is the user's alone), so Qt does not warn.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    for (const char *display : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QLatin1String(display));
     return environment;
 }
 
@@ -82,21 +89,43 @@ class CliSeriesTest : public QObject {
 
 private slots:
     void refusingModuleDoesNotEndTheSeries();
+    void unusableSheetsFolderTouchesNoModule_data();
+    void unusableSheetsFolderTouchesNoModule();
+    void moduleWithoutItsSheetCountsAsFailed();
     void signalEndsTheSeriesInOrder_data();
     void signalEndsTheSeriesInOrder();
     void modulePulledMidProgrammingLeavesItsRowAndTheSeriesGoesOn();
 };
 
+// Modules 1 and 3 are handed over with their sheets; module 2 gets none.
 void CliSeriesTest::refusingModuleDoesNotEndTheSeries()
 {
     Fixture f(seriesOfModules(3, {"--series-refuse", "2"}));
     QVERIFY(f.emulator.start());
+    const QDir sheets(f.path(QStringLiteral("karty")));
+    QVERIFY(sheets.mkpath(QStringLiteral(".")));
 
-    const ProgramRun run = f.series({"--count", "3", "--verify"});
+    const ProgramRun run = f.series({"--count", "3", "--verify", "--sheets", sheets.path()});
     QVERIFY2(run.exitCode == 1, qPrintable(run.errors));
     QCOMPARE(run.output, QStringLiteral("Seria: gotowe 2, nieudane 1, pozostało 0\n"));
     QVERIFY2(run.errors.contains(QStringLiteral("Moduł 1 gotowy – odłącz go i podłącz następny")), qPrintable(run.errors));
     QVERIFY(run.errors.contains(QStringLiteral("Moduł 2 nie został zaprogramowany – odłącz go i podłącz następny")));
+    QVERIFY(run.errors.contains(QStringLiteral("Moduł 3: zaprogramowany, sprawdzenie: zgodne, karta: Osiedle Zielone-003.pdf")));
+
+    QCOMPARE(sheets.entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"Osiedle Zielone-001.pdf", "Osiedle Zielone-003.pdf"}));
+    for (const int number : {1, 3}) {
+        const QString sheet = sheets.filePath(QStringLiteral("Osiedle Zielone-%1.pdf").arg(number, 3, 10, QLatin1Char('0')));
+        QVERIFY(readFileBytes(sheet).startsWith("%PDF-"));
+        const PdfText pdf = pdfText(sheet);
+        QVERIFY2(pdf.text.contains(QStringLiteral("Plik ustawień: sample.ust Port COM: %1 Seria: Osiedle Zielone, moduł nr %2 "
+                                                  "Sprawdzenie modułu: sprawdzono")
+                                       .arg(Port)
+                                       .arg(number)),
+                 qPrintable(pdf.text));
+        QVERIFY(pdf.text.contains(QStringLiteral("Abonent 1 +48601234567")));
+        QVERIFY(pdf.text.contains(QStringLiteral("Alarm wejście źródło")));
+    }
 
     // Modules 1 and 3 get exactly a programming and its read-back, once;
     // module 2 only the password it refused: never cleared.
@@ -108,12 +137,14 @@ void CliSeriesTest::refusingModuleDoesNotEndTheSeries()
 
     const QStringList report = f.reportLines();
     QCOMPARE(report.size(), 4);
-    QCOMPARE(report.at(0), QStringLiteral("numer,etykieta,początek,czas [s],wynik,sprawdzenie,komunikat"));
-    QVERIFY2(report.at(1).startsWith(QStringLiteral("1,,")) && report.at(1).contains(QStringLiteral(",zaprogramowany,zgodne,")),
+    QCOMPARE(report.at(0), QStringLiteral("numer,etykieta,początek,czas [s],wynik,sprawdzenie,karta,komunikat"));
+    QVERIFY2(report.at(1).startsWith(QStringLiteral("1,,"))
+                 && report.at(1).contains(QStringLiteral(",zaprogramowany,zgodne,Osiedle Zielone-001.pdf,")),
              qPrintable(report.at(1)));
-    QVERIFY2(report.at(2).startsWith(QStringLiteral("2,,")) && report.at(2).contains(QStringLiteral("odmowa")),
+    QVERIFY2(report.at(2).startsWith(QStringLiteral("2,,")) && report.at(2).contains(QStringLiteral("odmowa - błędne hasło dostępu,,,")),
              qPrintable(report.at(2)));
-    QVERIFY(report.at(3).startsWith(QStringLiteral("3,,")) && report.at(3).contains(QStringLiteral(",zaprogramowany,zgodne,")));
+    QVERIFY(report.at(3).startsWith(QStringLiteral("3,,"))
+            && report.at(3).contains(QStringLiteral(",zaprogramowany,zgodne,Osiedle Zielone-003.pdf,")));
 
     // Both programmings and both read-backs, with the series and the module's number.
     QMap<HistoryKind, QList<int>> kept;
@@ -123,6 +154,62 @@ void CliSeriesTest::refusingModuleDoesNotEndTheSeries()
     }
     QCOMPARE(kept.value(HistoryKind::Programmed), (QList<int>{1, 3}));
     QCOMPARE(kept.value(HistoryKind::Read), (QList<int>{1, 3}));
+}
+
+void CliSeriesTest::unusableSheetsFolderTouchesNoModule_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "karty" << "nie ma takiego folderu";
+    QTest::newRow("a file") << "sample.ust" << "to nie jest folder";
+}
+
+// Said before the port is opened: no module is programmed without its sheet.
+void CliSeriesTest::unusableSheetsFolderTouchesNoModule()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, reason);
+    Fixture f(seriesOfModules(1));
+    QVERIFY(f.emulator.start());
+    const QString path = f.path(folder);
+
+    const ProgramRun run = f.series({"--count", "1", "--sheets", path});
+
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.errors, QStringLiteral("Nie można zapisać kart przekazania w folderze %1: %2 - nic nie wysłano.\n")
+                             .arg(QDir::toNativeSeparators(path), reason));
+    QCOMPARE(run.output, QString());
+    f.emulator.stop();
+    QCOMPARE(f.emulator.receivedCommands(), QList<QByteArray>());
+    QVERIFY(!QFile::exists(f.path("raport.csv")));
+}
+
+// The folder is taken away while the module is programmed: the module is
+// handed over with its sheet or not done, and its row says why.
+void CliSeriesTest::moduleWithoutItsSheetCountsAsFailed()
+{
+    Fixture f(seriesOfModules(1));
+    QVERIFY(f.emulator.start());
+    const QString sheets = f.path(QStringLiteral("karty"));
+    QVERIFY(QDir().mkpath(sheets));
+    StartedProgram program = f.startSeries({"--count", "1", "--sheets", sheets});
+    QTRY_VERIFY_WITH_TIMEOUT(commandsBesidesLooking(f.emulator).size() >= 2, RunMs);
+    QVERIFY(QDir().rmdir(sheets));
+    QFile blocker(sheets);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const ProgramRun run = program.finish(RunMs);
+    QVERIFY2(run.exitCode == 1, qPrintable(run.errors));
+    QCOMPARE(run.output, QStringLiteral("Seria: gotowe 0, nieudane 1, pozostało 0\n"));
+    const QString failure = QStringLiteral("Nie można zapisać pliku %1").arg(QDir::toNativeSeparators(sheets));
+    QVERIFY2(run.errors.contains(QStringLiteral("Moduł 1: zaprogramowany, karta nie zapisana")) && run.errors.contains(failure),
+             qPrintable(run.errors));
+    const QStringList report = f.reportLines();
+    QCOMPARE(report.size(), 2);
+    QVERIFY2(report.at(1).contains(QStringLiteral(",\"zaprogramowany, karta nie zapisana\",,") + failure),
+             qPrintable(report.at(1)));
+    QCOMPARE(readFileBytes(sheets), QByteArray());
 }
 
 void CliSeriesTest::signalEndsTheSeriesInOrder_data()

@@ -1,8 +1,11 @@
 #include "window_faults.h"
 
 #include "config/module_history.h"
+#include "support/pdf_text.h"
+#include "support/user_input.h"
 #include "windows/series_window.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +19,15 @@ namespace {
 
 constexpr int SeriesPort = 9;
 constexpr int SeriesMs = 90000;
+constexpr int StartColumn = 2;
+constexpr int SheetColumn = 6;
+
+// Modules that leave soon after the window is done with them, each away
+// long enough for the looks of a loaded machine to find the line empty.
+QStringList seriesOfModules(int count, const QStringList &more = {})
+{
+    return QStringList{"--series", QString::number(count), "--series-stay", "1500", "--series-away", "2500"} + more;
+}
 
 // "Programowanie" > "Programowanie seryjne…", as with the mouse and keyboard.
 void chooseSeriesCommand(WindowFixture &f)
@@ -30,12 +42,100 @@ void chooseSeriesCommand(WindowFixture &f)
     QTest::keyClick(menu, Qt::Key_Return);
 }
 
+// The series window as the command opens it, past the checks before programming.
+SeriesWindow *openSeriesWindow(WindowFixture &f)
+{
+    chooseSeriesCommand(f);
+    f.passTheChecksBeforeProgramming();
+    SeriesWindow *series = nullptr;
+    if (!QTest::qWaitFor([&] { return (series = f.window->findChild<SeriesWindow *>()) && series->isVisible(); })
+        || !QTest::qWaitForWindowActive(series))
+        return nullptr;
+    return series;
+}
+
+// Types into a field of the window, as after a click into it.
+void typeInto(SeriesWindow *series, const char *name, const QString &text)
+{
+    auto *field = series->findChild<QWidget *>(QLatin1String(name));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+}
+
+// "Rozpocznij", then the access password once, for the whole series.
+void startSeries(SeriesWindow *series)
+{
+    QTest::mouseClick(series->findChild<QPushButton *>(QStringLiteral("seriesStart")), Qt::LeftButton);
+    PasswordDialog *password = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (password = series->findChild<PasswordDialog *>()) && password->isVisible(); }));
+    QTest::keyClicks(password->findChild<QLineEdit *>(QStringLiteral("Text1")), AccessPassword);
+    QTest::mouseClick(password->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+}
+
+bool seriesEnded(const SeriesWindow *series)
+{
+    return series->run() && series->run()->phase() == SeriesRun::Phase::Ended;
+}
+
+// A file dialog of the window answered by typing the whole path and Enter.
+void answerFileDialog(QWidget *owner, const QString &path)
+{
+    QFileDialog *dialog = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (dialog = owner->findChild<QFileDialog *>()) && dialog->isVisible(); }));
+    QVERIFY(typeIntoFileDialog(dialog, path));
+    QVERIFY(QTest::qWaitFor([&] { return !owner->findChild<QFileDialog *>(); }));
+}
+
 QStringList rowTexts(const QTableWidget *table, int row)
 {
     QStringList texts;
     for (int column = 0; column < table->columnCount(); ++column)
         texts << (table->item(row, column) ? table->item(row, column)->text() : QString());
     return texts;
+}
+
+// The fields of a CSV line; a quoted field may hold commas and doubled quotes.
+QStringList csvFields(const QString &line)
+{
+    QStringList fields{QString()};
+    bool quoted = false;
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        const QChar character = line.at(at);
+        if (character == u'"' && quoted && at + 1 < line.size() && line.at(at + 1) == u'"')
+            fields.last() += line.at(++at);
+        else if (character == u'"')
+            quoted = !quoted;
+        else if (character == u',' && !quoted)
+            fields << QString();
+        else
+            fields.last() += character;
+    }
+    return fields;
+}
+
+// The table saved: a header and each row's cells, the start with its date.
+void verifySavedTable(const QString &path, const QTableWidget *table)
+{
+    const QStringList lines = QString::fromUtf8(readFileBytes(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), table->rowCount() + 1);
+    QCOMPARE(csvFields(lines.at(0)).size(), table->columnCount());
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList saved = csvFields(lines.at(row + 1));
+        QCOMPARE(saved.size(), table->columnCount());
+        const QDateTime started = QDateTime::fromString(saved.at(StartColumn), Qt::ISODate);
+        QCOMPARE(started.date(), QDate::currentDate());
+        saved[StartColumn] = started.toString(QStringLiteral("HH:mm:ss"));
+        QCOMPARE(saved, rowTexts(table, row));
+    }
+}
+
+// What the modules got, the clock reads that look for them left out.
+QList<QByteArray> commandsBesidesLooking(const Emulator &emulator)
+{
+    QList<QByteArray> commands = emulator.receivedCommands();
+    commands.removeAll("U");
+    return commands;
 }
 
 // The window as the README and the manual show it, when asked for (see scripts/series_screenshot.sh).
@@ -54,6 +154,9 @@ class WindowSeriesTest : public QObject {
 
 private slots:
     void seriesRunsWithRealKeys();
+    void missingSheetsFolderIsSaidBeforeAnyModule();
+    void stopEndsTheSeriesNeverHalfACommand_data();
+    void stopEndsTheSeriesNeverHalfACommand();
 };
 
 void WindowSeriesTest::seriesRunsWithRealKeys()
@@ -61,37 +164,27 @@ void WindowSeriesTest::seriesRunsWithRealKeys()
     PortsFolder ports;
     WindowFixture f;
     f.window->setSetup({SeriesPort, 0, QString()});
-    Emulator modules(SeriesPort, {"--series", "2", "--series-refuse", "2", "--series-stay", "1500", "--series-away",
-                                  "1000"});
+    Emulator modules(SeriesPort, seriesOfModules(2, {"--series-refuse", "2"}));
     QVERIFY(modules.start());
+    QTemporaryDir scratch;
+    const QDir sheets(scratch.filePath(QStringLiteral("karty")));
+    QVERIFY(sheets.mkpath(QStringLiteral(".")));
 
-    chooseSeriesCommand(f);
-    f.passTheChecksBeforeProgramming();
-    SeriesWindow *series = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (series = f.window->findChild<SeriesWindow *>()) && series->isVisible(); }));
-    QVERIFY(QTest::qWaitForWindowActive(series));
-
-    // Two modules, the first one labelled; the name proposed is kept.
+    SeriesWindow *series = openSeriesWindow(f);
+    QVERIFY(series);
+    // Two modules, the first one labelled, a folder for the sheets; the name proposed is kept.
     auto *name = series->findChild<QLineEdit *>(QStringLiteral("seriesName"));
     QVERIFY(!name->text().isEmpty());
-    auto *count = series->findChild<QSpinBox *>(QStringLiteral("seriesCount"));
-    count->setFocus();
-    QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(count, QStringLiteral("2"));
-    auto *label = series->findChild<QLineEdit *>(QStringLiteral("seriesLabel"));
-    label->setFocus();
-    QTest::keyClicks(label, QStringLiteral("Sklep przy Lipowej 3"));
-    QTest::mouseClick(series->findChild<QPushButton *>(QStringLiteral("seriesStart")), Qt::LeftButton);
-
-    // The access password once, for the whole series.
-    PasswordDialog *password = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (password = series->findChild<PasswordDialog *>()) && password->isVisible(); }));
-    QTest::keyClicks(password->findChild<QLineEdit *>(QStringLiteral("Text1")), AccessPassword);
-    QTest::mouseClick(password->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    typeInto(series, "seriesCount", QStringLiteral("2"));
+    typeInto(series, "seriesLabel", QStringLiteral("Sklep przy Lipowej 3"));
+    QTest::mouseClick(series->findChild<QPushButton *>(QStringLiteral("seriesSheetsChoose")), Qt::LeftButton);
+    answerFileDialog(series, sheets.path());
+    QCOMPARE(series->findChild<QLineEdit *>(QStringLiteral("seriesSheets"))->text(), QDir::toNativeSeparators(sheets.path()));
+    startSeries(series);
 
     auto *table = series->findChild<QTableWidget *>(QStringLiteral("seriesTable"));
-    QVERIFY(QTest::qWaitFor([&] { return series->run() && series->run()->phase() == SeriesRun::Phase::Ended; },
-                            SeriesMs));
+    QVERIFY2(QTest::qWaitFor([&] { return seriesEnded(series); }, SeriesMs),
+             qPrintable(series->findChild<QLabel *>(QStringLiteral("seriesPhase"))->text()));
     QCOMPARE(table->rowCount(), 2);
     const QStringList first = rowTexts(table, 0);
     QCOMPARE(first.mid(0, 2), (QStringList{"1", "Sklep przy Lipowej 3"}));
@@ -103,6 +196,13 @@ void WindowSeriesTest::seriesRunsWithRealKeys()
              QStringLiteral("Gotowe: 1    Nieudane: 1    Pozostało: 0"));
     QCOMPARE(series->findChild<QLabel *>(QStringLiteral("seriesPhase"))->text(),
              QStringLiteral("Seria: gotowe 1, nieudane 1, pozostało 0"));
+    // The sheet of the module programmed, named in its row; none for the refused one.
+    QCOMPARE(table->columnCount(), 8);
+    QCOMPARE(table->horizontalHeaderItem(SheetColumn)->text(), QStringLiteral("Karta"));
+    QCOMPARE(sheets.entryList(QDir::Files), QStringList{first.at(SheetColumn)});
+    QVERIFY2(first.at(SheetColumn).endsWith(QStringLiteral("-001-Sklep przy Lipowej 3.pdf")), qPrintable(first.at(SheetColumn)));
+    QVERIFY(pdfText(sheets.filePath(first.at(SheetColumn))).text.contains(QStringLiteral("moduł nr 1, Sklep przy Lipowej 3")));
+    QCOMPARE(second.at(SheetColumn), QString());
     // Nothing waits for a click between modules.
     QVERIFY(f.messageBoxes().isEmpty());
     keepScreenshot(series);
@@ -116,8 +216,93 @@ void WindowSeriesTest::seriesRunsWithRealKeys()
         QCOMPARE(entry.label, QStringLiteral("Sklep przy Lipowej 3"));
     }
 
+    // "Zapisz tabelę...": what the table shows, as CSV.
+    QTest::mouseClick(series->findChild<QPushButton *>(QStringLiteral("seriesSave")), Qt::LeftButton);
+    const QString saved = scratch.filePath(QStringLiteral("tabela.csv"));
+    answerFileDialog(series, saved);
+    verifySavedTable(saved, table);
+
     QTest::mouseClick(series->findChild<QPushButton *>(QStringLiteral("seriesClose")), Qt::LeftButton);
     QTRY_VERIFY(!f.window->findChild<SeriesWindow *>());
+}
+
+// No module is programmed without its sheet: the folder is judged at "Rozpocznij".
+void WindowSeriesTest::missingSheetsFolderIsSaidBeforeAnyModule()
+{
+    PortsFolder ports;
+    WindowFixture f;
+    f.window->setSetup({SeriesPort, 0, QString()});
+    QTemporaryDir scratch;
+    const QString missing = scratch.filePath(QStringLiteral("karty"));
+    SeriesWindow *series = openSeriesWindow(f);
+    QVERIFY(series);
+    typeInto(series, "seriesSheets", missing);
+    QTest::mouseClick(series->findChild<QPushButton *>(QStringLiteral("seriesStart")), Qt::LeftButton);
+
+    QMessageBox *warning = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (warning = series->findChild<QMessageBox *>()) && warning->isVisible(); }));
+    QCOMPARE(warning->text(), QStringLiteral("Nie można zapisać kart przekazania w folderze %1: nie ma takiego folderu.")
+                                  .arg(QDir::toNativeSeparators(missing)));
+    QVERIFY(!series->run());
+    QVERIFY(!series->findChild<PasswordDialog *>());
+    QVERIFY(series->findChild<QPushButton *>(QStringLiteral("seriesStart"))->isEnabled());
+}
+
+void WindowSeriesTest::stopEndsTheSeriesNeverHalfACommand_data()
+{
+    QTest::addColumn<QStringList>("emulatorArguments");
+    QTest::addColumn<int>("commandsBeforeStop");  // whole commands the module got, the looks for it included
+    QTest::addColumn<QString>("ended");           // the summary
+    QTest::addColumn<QString>("result");          // module 1's; empty: no row
+
+    // No module answers: the window is looking for the first one.
+    QTest::newRow("while waiting") << QStringList{"--silent"} << 2
+                                   << "Seria: gotowe 0, nieudane 0, pozostało 3 (zakończona przed czasem)" << "";
+    // Pressed after "CLEAR" and a few records: the row says what the module may hold.
+    QTest::newRow("while programming") << seriesOfModules(3) << 6
+                                       << "Seria: gotowe 0, nieudane 1, pozostało 2 (zakończona przed czasem)"
+                                       << "przerwany";
+}
+
+// "Zakończ serię" with the mouse: the command going out is finished, nothing follows it.
+void WindowSeriesTest::stopEndsTheSeriesNeverHalfACommand()
+{
+    QFETCH(QStringList, emulatorArguments);
+    QFETCH(int, commandsBeforeStop);
+    QFETCH(QString, ended);
+    QFETCH(QString, result);
+    PortsFolder ports;
+    WindowFixture f;
+    f.window->setSetup({SeriesPort, 0, QString()});
+    Emulator modules(SeriesPort, emulatorArguments);
+    QVERIFY(modules.start());
+    SeriesWindow *series = openSeriesWindow(f);
+    QVERIFY(series);
+    typeInto(series, "seriesCount", QStringLiteral("3"));
+    startSeries(series);
+
+    QVERIFY(QTest::qWaitFor([&] { return modules.receivedCommands().size() >= commandsBeforeStop; }, SeriesMs));
+    auto *stop = series->findChild<QPushButton *>(QStringLiteral("seriesStop"));
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return seriesEnded(series); }, SeriesMs));
+
+    QCOMPARE(series->findChild<QLabel *>(QStringLiteral("seriesPhase"))->text(), ended);
+    QVERIFY(!stop->isEnabled());
+    auto *table = series->findChild<QTableWidget *>(QStringLiteral("seriesTable"));
+    QCOMPARE(table->rowCount(), result.isEmpty() ? 0 : 1);
+    if (!result.isEmpty())
+        QCOMPARE(rowTexts(table, 0).at(4), result);
+    QCOMPARE(series->findChild<QPushButton *>(QStringLiteral("seriesSave"))->isEnabled(), !result.isEmpty());
+
+    // Every command the module got is one the window meant, whole, and nothing followed the end.
+    const qsizetype receivedAtEnd = modules.receivedCommands().size();
+    QTest::qWait(1500);
+    QCOMPARE(modules.receivedCommands().size(), receivedAtEnd);
+    modules.stop();
+    const QList<QByteArray> received = commandsBesidesLooking(modules);
+    const QList<QByteArray> programming = programmingSequence(f.values(), {3, 10}, AccessPassword);
+    QCOMPARE(received, programming.mid(0, received.size()));
+    QVERIFY(received.size() < programming.size());
 }
 
 QTEST_MAIN(WindowSeriesTest)

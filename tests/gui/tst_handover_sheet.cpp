@@ -12,16 +12,19 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 
-#include "app/handover_sheet.h"
+#include "sheet/handover_sheet.h"
+#include "sheet/series_sheets.h"
 #include "app/main_window.h"
+#include "support/core_texts.h"
 #include "support/main_window_fixture.h"
+#include "support/pdf_text.h"
+#include "support/user_input.h"
 #include "config/code_tables.h"
 #include "windows/sheet_options_dialog.h"
 
@@ -33,23 +36,6 @@ namespace {
 
 const QString Password = QStringLiteral("Kasztan#77");
 const QString Pin = QStringLiteral("8163");
-
-// The sheet's text as a reader of the PDF gets it: one string with blanks
-// and line ends folded, and the number of pages.
-struct PdfText {
-    QString text;
-    int pages = 0;
-};
-
-PdfText pdfText(const QString &path)
-{
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!pdftotext.waitForFinished(30000) || pdftotext.exitStatus() != QProcess::NormalExit || pdftotext.exitCode() != 0)
-        qFatal("pdftotext failed on %s", qPrintable(path));
-    const QString raw = QString::fromUtf8(pdftotext.readAllStandardOutput());
-    return {raw.simplified(), int(raw.count(u'\f'))};
-}
 
 QString smsTextOfRow(int row)
 {
@@ -119,14 +105,7 @@ struct SheetWindowFixture : MainWindowFixture {
         QFileDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = shown<QFileDialog>()));
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
-        // A new window is not made active by this platform on its own.
-        dialog->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
-        QWidget *nameField = QApplication::focusWidget();
-        QVERIFY(qobject_cast<QLineEdit *>(nameField) && dialog->isAncestorOf(nameField));
-        QTest::keyClick(nameField, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(nameField, typedName);
-        QTest::keyClick(nameField, Qt::Key_Return);
+        QVERIFY(typeIntoFileDialog(dialog, typedName));
         QTRY_VERIFY(!dialog->isVisible());
     }
 };
@@ -148,6 +127,11 @@ private slots:
     void typedMarkupStaysText();
     void unwritablePathFails();
     void longUnbrokenTextsStayWithinTheMargins();
+    void seriesSheetNames_data();
+    void seriesSheetNames();
+    void seriesSheetNeverReplacesAFile();
+    void unusableSheetsFolderIsNamed_data();
+    void unusableSheetsFolderIsNamed();
 
     void exportFromTheMenuWritesTheTypedFile_data();
     void exportFromTheMenuWritesTheTypedFile();
@@ -330,6 +314,93 @@ void HandoverSheetTest::longUnbrokenTextsStayWithinTheMargins()
     QVERIFY(!firstPage.isNull());
     QVERIFY2(sheet->documentLayout()->documentSize().width() <= sheet->pageSize().width() + 1,
              qPrintable(QStringLiteral("%1 > %2").arg(sheet->documentLayout()->documentSize().width()).arg(sheet->pageSize().width())));
+}
+
+void HandoverSheetTest::seriesSheetNames_data()
+{
+    QTest::addColumn<QString>("seriesName");
+    QTest::addColumn<QString>("fileTitle");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("baseName");
+
+    QTest::newRow("series") << "Osiedle Zielone" << "osiedle.ust" << 3 << "" << "Osiedle Zielone-003";
+    QTest::newRow("labelled") << "Osiedle Zielone" << "" << 12 << " Lipowa 3 " << "Osiedle Zielone-012-Lipowa 3";
+    QTest::newRow("no name: the file's") << "" << "sklepy.v2.ust" << 1 << "" << "sklepy.v2-001";
+    QTest::newRow("neither") << "" << "" << 1000 << "" << "karta_przekazania-1000";
+    // The window's and the command's default names hold the time.
+    QTest::newRow("what no file name holds") << "sklepy 2026-12-13 19:05" << "" << 7 << "ul. A/B \"C\"\t<1>?"
+                                             << "sklepy 2026-12-13 19_05-007-ul. A_B _C___1__";
+    QTest::newRow("long label cut") << "S" << "" << 1 << QString(200, u'ż') << "S-001-" + QString(60, u'ż');
+}
+
+void HandoverSheetTest::seriesSheetNames()
+{
+    QFETCH(QString, seriesName);
+    QFETCH(QString, fileTitle);
+    QFETCH(int, number);
+    QFETCH(QString, label);
+    QFETCH(QString, baseName);
+    QCOMPARE(seriesSheetBaseName(seriesName, fileTitle, number, label), baseName);
+}
+
+// A sheet of an earlier series under the same name stays; the new one gets
+// the next free name, and says which module of which series it is.
+void HandoverSheetTest::seriesSheetNeverReplacesAFile()
+{
+    const QTemporaryDir scratch;
+    const QDir folder(scratch.path());
+    for (const QString &taken : {QStringLiteral("Osiedle-002-Lipowa 3.pdf"), QStringLiteral("Osiedle-002-Lipowa 3 (2).pdf")}) {
+        QFile old(folder.filePath(taken));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier series");
+    }
+    SeriesOptions options;
+    options.name = QStringLiteral("Osiedle");
+    options.port = 4;
+    SeriesModule module;
+    module.number = 2;
+    module.label = QStringLiteral("Lipowa 3");
+
+    const SheetWritten written =
+        seriesSheetWriter(folder.path(), QStringLiteral("osiedle.ust"), options)(module, fullConfiguration(), true);
+
+    QVERIFY2(written.failure.isEmpty(), qPrintable(written.failure));
+    QCOMPARE(written.path, folder.filePath(QStringLiteral("Osiedle-002-Lipowa 3 (3).pdf")));
+    for (const QString &taken : {QStringLiteral("Osiedle-002-Lipowa 3.pdf"), QStringLiteral("Osiedle-002-Lipowa 3 (2).pdf")})
+        QCOMPARE(readFileBytes(folder.filePath(taken)), QByteArray("earlier series"));
+    const PdfText pdf = pdfText(written.path);
+    QVERIFY2(pdf.text.contains(QStringLiteral("Plik ustawień: osiedle.ust Port COM: 4 Seria: Osiedle, moduł nr 2, Lipowa 3 "
+                                              "Sprawdzenie modułu: sprawdzono")),
+             qPrintable(pdf.text));
+    QVERIFY(pdf.text.contains(phoneOf(8)));
+    // Sheets of a series go to customers: the secrets stay masked.
+    QVERIFY(!pdf.text.contains(Password));
+    QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+void HandoverSheetTest::unusableSheetsFolderIsNamed_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("reason");  // empty: usable
+
+    QTest::newRow("folder") << "." << "";
+    QTest::newRow("missing") << "brak/folderu" << "nie ma takiego folderu";
+    QTest::newRow("a file") << "plik.txt" << "to nie jest folder";
+    QTest::newRow("not given") << "" << "nie ma takiego folderu";
+}
+
+void HandoverSheetTest::unusableSheetsFolderIsNamed()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, reason);
+    const QTemporaryDir scratch;
+    QFile file(scratch.filePath(QStringLiteral("plik.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString path = folder.isEmpty() ? QString() : QDir(scratch.path()).filePath(folder);
+
+    QCOMPARE(whySheetsFolderUnusable(path).value_or(QString()), reason);
 }
 
 void HandoverSheetTest::exportFromTheMenuWritesTheTypedFile_data()

@@ -7,6 +7,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -78,6 +80,31 @@ inline bool answerOpenQuestion(const QString &caption)
         }
     }
     return false;
+}
+
+// Types a whole path into a file dialog's name field and presses Enter, as
+// a person does after the dialog opens. False, with a warning, when the
+// field does not take the keys.
+inline bool typeIntoFileDialog(QFileDialog *dialog, const QString &path)
+{
+    // A new window is not made active by this platform on its own.
+    dialog->activateWindow();
+    if (!QTest::qWaitForWindowActive(dialog)) {
+        qWarning("the file dialog did not become active");
+        return false;
+    }
+    // Qt's own dialog; where it opens with the keys elsewhere, a click into the name field.
+    auto *nameField = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (nameField && !nameField->hasFocus())
+        QTest::mouseClick(nameField, Qt::LeftButton);
+    if (!nameField || !QTest::qWaitFor([nameField] { return nameField->hasFocus(); })) {
+        qWarning("the file dialog's name field takes no keys");
+        return false;
+    }
+    QTest::keyClick(nameField, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(nameField, path);
+    QTest::keyClick(nameField, Qt::Key_Return);
+    return true;
 }
 
 } // namespace velmaro

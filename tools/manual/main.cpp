@@ -6,7 +6,7 @@
 // With PICTURE_FOLDER the window pictures are also saved there as PNG files.
 // Runs under any Qt platform; the build uses the offscreen one.
 
-#include "app/handover_sheet.h"
+#include "sheet/handover_sheet.h"
 #include "app/main_window.h"
 #include "config/information_options.h"
 #include "config/module_history.h"
@@ -22,11 +22,13 @@
 #include "windows/logo.h"
 #include "windows/password_dialog.h"
 #include "windows/port_settings_dialog.h"
+#include "windows/series_window.h"
 #include "windows/signal_window.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLayout>
+#include <QLineEdit>
 #include <QFile>
 #include <QMap>
 #include <QPainter>
@@ -35,6 +37,7 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSpinBox>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -189,6 +192,18 @@ QImage comparePicture(MainWindow &main)
     return pictureAsOpened(dialog);
 }
 
+// "Programowanie seryjne…" set up for the shop chain, before "Rozpocznij".
+QImage seriesPicture(MainWindow &main, ModuleHistory &history)
+{
+    SeriesWindow series(main.configuration(), history, main.setup().portNumber, QStringLiteral("Sklepy Kowalski"),
+                        QStringLiteral("sklep_kowalski.ust"), &main);
+    series.findChild<QSpinBox *>(QStringLiteral("seriesCount"))->setValue(20);
+    series.findChild<QLineEdit *>(QStringLiteral("seriesSheets"))
+        ->setText(QStringLiteral("C:\\Users\\Instalator\\Documents\\Karty Kowalski"));
+    series.findChild<QLineEdit *>(QStringLiteral("seriesLabel"))->setText(QStringLiteral("Sklep przy Lipowej 3"));
+    return pictureAsOpened(series);
+}
+
 void takeStaticPictures(MainWindow &main, Pictures &pictures)
 {
     pictures[QStringLiteral("logo.png")] = velmaroLogo().toImage();
@@ -210,6 +225,7 @@ void takeStaticPictures(MainWindow &main, Pictures &pictures)
     keepSampleHistory(history);
     HistoryWindow historyWindow(history);
     pictures[QStringLiteral("history.png")] = pictureAsOpened(historyWindow);
+    pictures[QStringLiteral("series_window.png")] = seriesPicture(main, history);
 
     SignalWindow signal(main.session(), main.setup().signalScale);
     signal.showReading(QStringLiteral("15,00"));

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "config/module_config.h"
+#include "config/module_history.h"
 #include "config/text_files.h"
 
 class QPagedPaintDevice;
@@ -23,6 +24,7 @@ struct SheetFacts {
     std::optional<QDateTime> verifiedAt;  // the module was read back after these settings went out
     int differencesFound = 0;             // ... and differed from them in so many fields
     bool showSecrets = false;             // the access password and the PIN in clear
+    std::optional<SeriesMark> series;     // the module's place in a series
 };
 
 // The sheet for the customer: the settings in words, in Polish. Every value

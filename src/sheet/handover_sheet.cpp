@@ -84,6 +84,18 @@ QString phoneText(const QString &phoneNumber)
     return escaped(phoneNumber);
 }
 
+// "Osiedle Zielone, moduł nr 3, Lipowa 3".
+QString seriesText(const SeriesMark &series)
+{
+    QStringList parts;
+    if (!series.series.isEmpty())
+        parts << escaped(series.series);
+    parts << QStringLiteral("moduł nr %1").arg(series.number);
+    if (!series.label.isEmpty())
+        parts << escaped(series.label);
+    return parts.join(QStringLiteral(", "));
+}
+
 QString factsSection(const SheetFacts &facts)
 {
     const QString file = facts.fileTitle.isEmpty() ? QStringLiteral("<i>nie zapisano w pliku</i>") : escaped(facts.fileTitle);
@@ -97,10 +109,11 @@ QString factsSection(const SheetFacts &facts)
     const auto row = [](const QString &caption, const QString &value) {
         return QStringLiteral("<tr><td><b>") + caption + QStringLiteral("</b></td><td>") + value + QStringLiteral("</td></tr>");
     };
+    const QString series = facts.series ? row(QStringLiteral("Seria:"), seriesText(*facts.series)) : QString();
     return QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">")
         + row(QStringLiteral("Data:"), facts.printedAt.toString(DateFormat))
         + row(QStringLiteral("Plik ustawień:"), file)
-        + row(QStringLiteral("Port COM:"), QString::number(facts.portNumber))
+        + row(QStringLiteral("Port COM:"), QString::number(facts.portNumber)) + series
         + row(QStringLiteral("Sprawdzenie modułu:"), verified) + QStringLiteral("</table>");
 }
 
