@@ -393,7 +393,6 @@ int main(int argc, char *argv[])
     const ScratchProgramFolder programFolder;
     MainWindow main(programFolder.locations());
     main.show();
-    takeStaticPictures(main, pictures);
 
     // The port window as an installer meets it: a module on COM20 and a
     // silent device on COM3, both played by the emulator in a ports folder of
@@ -415,6 +414,11 @@ int main(int argc, char *argv[])
             application.exit(done ? 0 : 1);
         });
     });
-    portSettings.show();
+    // Once the shown window has had its first events: its editors' scroll
+    // bars are set by the size it was shown at, not the size it was made at.
+    QTimer::singleShot(0, &application, [&] {
+        takeStaticPictures(main, pictures);
+        portSettings.show();
+    });
     return application.exec();
 }
