@@ -18,7 +18,8 @@
 #  - velmaro-cli.exe program and read against velmaro-emu through a COM port
 #    that Wine maps to the emulator's pseudo-terminal;
 #  - velmaro-cli.exe ports and find end within their deadlines while Wine's
-#    COM1 (the machine's /dev/ttyS0, if any) blocks, and find names the module;
+#    COM1 (the machine's /dev/ttyS0, if any) blocks; with no port blocking,
+#    find names the module;
 #  - the uninstaller refuses while the program runs and leaves it whole;
 #  - the silent uninstaller removes the programs and the registration of
 #    ".ust", and leaves the user's files;
@@ -356,13 +357,15 @@ timed_cli() {
 }
 check "velmaro-cli.exe ports ends" timed_cli ports
 check "ports took ${elapsed} s (at most 10: it opens nothing)" test "$elapsed" -le 10
-check "velmaro-cli.exe find ends with a module found" timed_cli find
-check "find took ${elapsed} s (at most 15, whatever blocks)" test "$elapsed" -le 15
-check "find names the module on COM$port" grep -qa "COM$port.*moduł" "$scratch/cli.out"
-if [ -e /dev/ttyS0 ]; then
-  grep -a "COM1\b" "$scratch/cli.out" | sed 's/^/      /'
+status=0; timed_cli find || status=$?
+check "velmaro-cli.exe find ends (exit $status) within ${elapsed} s (at most 15, whatever blocks)" \
+  test "$status" -le 1 -a "$elapsed" -le 15
+if grep -qa "zablokowany" "$scratch/cli.out"; then
+  # While a port hangs in that wait, Wine holds up the reads of the
+  # program's other ports too: the module's answer comes only after the search.
+  grep -a "zablokowany" "$scratch/cli.out" | sed 's/^/      /'
 else
-  echo "      (no /dev/ttyS0 on this machine: no port blocks here)"
+  check "find names the module on COM$port" grep -qa "COM$port.*moduł" "$scratch/cli.out"
 fi
 kill "$emu"; wait "$emu" 2>/dev/null || true
 
