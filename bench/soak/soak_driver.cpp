@@ -5,9 +5,11 @@
 // The ports run side by side; the cycles are shared out among them. Exits
 // with 1 when any cycle did not end as a sound module makes it end.
 #include "config/configuration.h"
+#include "config/module_history.h"
 #include "config/settings_file.h"
 #include "link/communication_log.h"
 #include "link/module_session.h"
+#include "link/module_workflow.h"
 #include "link/user_interface.h"
 
 #include <QCommandLineParser>
@@ -22,8 +24,6 @@
 using namespace velmaro;
 
 namespace {
-
-using Outcome = ModuleSession::Outcome;
 
 // Gives the access password at once and keeps the last message.
 class AutomaticUi : public UserInterface {
@@ -83,8 +83,6 @@ public:
         fillSmallConfiguration(m_configuration);
         m_expected = encodeSettings(m_configuration.values());
         m_session.setPortNumber(port);
-        QObject::connect(&m_session, &ModuleSession::finished, &m_session,
-                         [this](Outcome outcome) { onFinished(outcome); });
     }
 
     void startCycle()
@@ -95,7 +93,7 @@ public:
         // does, it leaves the figures to what the operations themselves keep.
         m_session.log().clear();
         m_reading = false;
-        m_session.programModule();
+        m_workflow.program([this](const OperationReport &report) { onFinished(report.outcome); });
     }
 
 private:
@@ -104,7 +102,7 @@ private:
         const bool confirmed = outcome == Outcome::Confirmed;
         if (!m_reading && confirmed) {
             m_reading = true;
-            m_session.readSettings();
+            m_workflow.read([this](const OperationReport &report) { onFinished(report.outcome); });
             return;
         }
         const bool sound = confirmed && encodeSettings(m_configuration.values()) == m_expected;
@@ -121,7 +119,10 @@ private:
 
     Configuration m_configuration;
     AutomaticUi m_ui;
-    ModuleSession m_session{m_configuration, m_ui};
+    ModuleSession m_session{m_ui};
+    // No folder: the cycles are kept nowhere, so the figures are the operations' own.
+    ModuleHistory m_history{QString()};
+    ModuleWorkflow m_workflow{m_session, m_configuration, m_history, m_ui};
     std::function<bool()> m_takeCycle;
     std::function<void(bool)> m_cycleDone;
     QByteArray m_expected;
