@@ -36,14 +36,12 @@ public:
     }
     void setStatus(const QString &) override {}
     void setPortIndicator(bool) override {}
-    void setProgressVisible(bool) override {}
-    void setProgressMaximum(int) override {}
-    void setProgressValue(int) override {}
+    void setBusy(bool) override {}
+    void setProgress(const OperationProgress &) override {}
     void askAccessPassword(std::function<void(std::optional<QString>)> done) override
     {
         done(QStringLiteral("1234"));
     }
-    void showFirstSubscriber() override {}
 };
 
 // Kilobytes of this process's memory that are resident now.

@@ -124,7 +124,7 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
     bottomStrip->setFixedSize(pixels(ClientWidth), pixels(ClientHeight - BottomStripTop));
     setCentralWidget(scrolledAboveStrip(editors, bottomStrip));
 
-    m_fileCommands = new WindowFiles(*this, *m_document, m_configuration, *this, m_files);
+    m_fileCommands = new WindowFiles(*this, *m_document, m_configuration, [this] { showFirstSubscriber(); }, m_files);
     m_sheetOutput = new SheetOutput(*this, m_configuration, *this, [this](bool showSecrets) { return sheetFacts(showSecrets); });
     createFrames(editors, bottomStrip);
     createStatusArea(bottomStrip);
@@ -444,7 +444,12 @@ void MainWindow::showHistory()
 
 void MainWindow::readModule()
 {
-    const auto read = [this] { m_workflow->read(); };
+    const auto read = [this] {
+        m_workflow->read([this](const OperationReport &report) {
+            if (report.settingsRecords)
+                showFirstSubscriber();
+        });
+    };
     // A read refused as busy replaces nothing, so there is nothing to ask.
     if (m_session->isBusy())
         read();
@@ -493,11 +498,18 @@ void MainWindow::setPortIndicator(bool open)
     m_redIndicator->setVisible(!open);
 }
 
-void MainWindow::setProgressVisible(bool visible) { m_progress->setVisible(visible); }
+void MainWindow::setBusy(bool busy)
+{
+    if (!busy)
+        m_progress->setValue(0);
+    m_progress->setVisible(busy);
+}
 
-void MainWindow::setProgressMaximum(int maximum) { m_progress->setMaximum(maximum); }
-
-void MainWindow::setProgressValue(int value) { m_progress->setValue(value); }
+void MainWindow::setProgress(const OperationProgress &progress)
+{
+    m_progress->setMaximum(progress.maximum);
+    m_progress->setValue(progress.current);
+}
 
 void MainWindow::askAccessPassword(std::function<void(std::optional<QString>)> done)
 {

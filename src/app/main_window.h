@@ -80,11 +80,10 @@ public:
     void showReport(const OperationReport &report) override;
     void setStatus(const QString &text) override;
     void setPortIndicator(bool open) override;
-    void setProgressVisible(bool visible) override;
-    void setProgressMaximum(int maximum) override;
-    void setProgressValue(int value) override;
+    void setBusy(bool busy) override;
+    void setProgress(const OperationProgress &progress) override;
     void askAccessPassword(std::function<void(std::optional<QString>)> done) override;
-    void showFirstSubscriber() override;
+    void showFirstSubscriber();
 
 public slots:
     void openPortSettings();

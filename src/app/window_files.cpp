@@ -11,15 +11,14 @@
 #include "config/settings_file.h"
 #include "config/text_files.h"
 #include "edit_history.h"
-#include "link/user_interface.h"
 #include "windows/file_dialog.h"
 #include "windows/message_box.h"
 
 namespace velmaro {
 
-WindowFiles::WindowFiles(QWidget &window, SettingsDocument &document, Configuration &configuration, UserInterface &ui,
-                         const FileLocations &locations)
-    : QObject(&window), m_window(window), m_document(document), m_configuration(configuration), m_ui(ui),
+WindowFiles::WindowFiles(QWidget &window, SettingsDocument &document, Configuration &configuration,
+                         std::function<void()> loaded, const FileLocations &locations)
+    : QObject(&window), m_window(window), m_document(document), m_configuration(configuration), m_loaded(std::move(loaded)),
       m_locations(locations)
 {
     chooseOpenPath = [this](const PathChosen &chosen) { chooseFile(false, chosen); };
@@ -92,7 +91,7 @@ void WindowFiles::openHistoryEntry(const HistoryEntry &entry)
                             readFailure(entry.filePath, whyNotReadable(entry.filePath)));
             return;
         }
-        m_ui.showFirstSubscriber();
+        m_loaded();
     });
 }
 
@@ -137,7 +136,7 @@ void WindowFiles::openContent(const QString &path, const QByteArray &content, co
 {
     recordFileStep([this, path, content, doubts] {
         m_document.open(path, content, doubts);
-        m_ui.showFirstSubscriber();
+        m_loaded();
     });
 }
 

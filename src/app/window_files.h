@@ -15,7 +15,6 @@ class FileLocations;
 
 class Configuration;
 class EditHistory;
-class UserInterface;
 struct HistoryEntry;
 
 // The window's "Plik" commands over its settings document: new, open, save,
@@ -28,8 +27,9 @@ public:
     using PathChosen = std::function<void(const QString &path)>;
     using PathChooser = std::function<void(const PathChosen &chosen)>;
 
-    // locations keeps the folder last chosen across restarts.
-    WindowFiles(QWidget &window, SettingsDocument &document, Configuration &configuration, UserInterface &ui,
+    // locations keeps the folder last chosen across restarts; loaded runs
+    // once a file's or a history entry's settings are in.
+    WindowFiles(QWidget &window, SettingsDocument &document, Configuration &configuration, std::function<void()> loaded,
                 const FileLocations &locations);
 
     // Tests replace them.
@@ -67,7 +67,7 @@ private:
     QWidget &m_window;
     SettingsDocument &m_document;
     Configuration &m_configuration;
-    UserInterface &m_ui;
+    const std::function<void()> m_loaded;
     const FileLocations &m_locations;
     EditHistory *m_editHistory = nullptr;
     // The folder of the file last loaded or saved.

@@ -127,13 +127,16 @@ void TerminalUserInterface::setStatus(const QString &text)
     m_status = text;
 }
 
-void TerminalUserInterface::setProgressMaximum(int maximum)
+void TerminalUserInterface::setBusy(bool busy)
 {
-    m_progressMaximum = std::max(maximum, 1);
+    m_progressVisible = busy;
+    m_progressTenth = 0;
 }
 
-void TerminalUserInterface::setProgressValue(int value)
+void TerminalUserInterface::setProgress(const OperationProgress &counted)
 {
+    m_progressMaximum = std::max(counted.maximum, 1);
+    const int value = counted.current;
     const QString progress = QStringLiteral("Postęp: %1/%2").arg(value).arg(m_progressMaximum);
     const int tenth = value * 10 / m_progressMaximum;
     if (!m_progressVisible || value <= 0) {

@@ -26,11 +26,9 @@ public:
     // Every record of a step repeats the step's status; it is written once.
     void setStatus(const QString &text) override;
     void setPortIndicator(bool) override {}
-    void setProgressVisible(bool visible) override { m_progressVisible = visible; }
-    void setProgressMaximum(int maximum) override;
-    void setProgressValue(int value) override;
+    void setBusy(bool busy) override;
+    void setProgress(const OperationProgress &progress) override;
     void askAccessPassword(std::function<void(std::optional<QString>)> done) override;
-    void showFirstSubscriber() override {}
 
 private:
     void promptForPassword(std::function<void(std::optional<QString>)> done);

@@ -108,7 +108,7 @@ struct ModuleSession::Private {
     QString commandName() const;
     void exchangeDone(Outcome outcome = Outcome::Confirmed);
     void endSettingsRead(const AnswerJudgement &judgement);
-    void hideProgress();
+    void showProgress(int current);
     void abandonStep();
     void end(Outcome outcome);
     bool isBusy() const { return state != State::Idle; }
@@ -260,9 +260,8 @@ void ModuleSession::Private::onOpenFinished(bool ok)
     ui.setPortIndicator(true);
     // The bar shows only once the port is open: a failed open leaves none behind.
     if (operation.script.showsProgress) {
-        ui.setProgressMaximum(SettingsRecordCount);
-        ui.setProgressValue(0);
-        ui.setProgressVisible(true);
+        ui.setBusy(true);
+        showProgress(0);
     }
     if (operation.script.clearsReceivedInput)
         link.discardInput();
@@ -356,7 +355,7 @@ void ModuleSession::Private::onLineReceived(const QByteArray &line)
     if (state != State::Awaiting || current < 0 || closesAnswer(line) || !countsLines(currentExchange().expected))
         return;
     ++linesCounted;
-    ui.setProgressValue(std::min(linesCounted, SettingsRecordCount));
+    showProgress(std::min(linesCounted, SettingsRecordCount));
     if (!interrupting)
         link.restartWatchdog();
 }
@@ -457,7 +456,7 @@ void ModuleSession::Private::failOutOfStep(Mismatch mismatch, const QString &det
 void ModuleSession::Private::fail(Outcome outcome, const QString &detail)
 {
     abandonStep();
-    hideProgress();
+    ui.setBusy(false);
     ui.setPortIndicator(false);
     link.close();
     report.detail = detail;
@@ -488,7 +487,7 @@ void ModuleSession::Private::endSettingsRead(const AnswerJudgement &judgement)
 {
     if (currentExchange().expected == Expectation::Settings) {
         if (hasFirstTestTime(judgement.records))
-            ui.setProgressValue(RecordsBeforeTestTimes);
+            showProgress(RecordsBeforeTestTimes);
         report.settingsRecords = judgement.records;
         report.pinReceived = hasPinRecord(judgement.records);
     }
@@ -552,7 +551,7 @@ void ModuleSession::Private::exchangeDone(Outcome outcome)
 {
     const Exchange &exchange = currentExchange();
     if (exchange.progressAfter >= 0)
-        ui.setProgressValue(exchange.progressAfter);
+        showProgress(exchange.progressAfter);
     const int next = current + 1;
     if (exchange.expected != Expectation::Acknowledgement || next == operation.script.steps.size())
         waitOutAnswersThen([this, outcome] { conclude(outcome); });
@@ -568,7 +567,7 @@ void ModuleSession::Private::conclude(Outcome outcome)
         link.close();
         ui.setPortIndicator(false);
         if (operation.script.showsProgress)
-            hideProgress();
+            ui.setBusy(false);
         ui.setStatus(endStatus(outcome));
     }
     end(outcome);
@@ -641,11 +640,11 @@ void ModuleSession::Private::onInputDropped(const QByteArray &bytes)
                   QString::fromLatin1(line.startsWith("NOK") ? "NOK" : line.startsWith("OK") ? "OK" : "ERR"));
 }
 
-void ModuleSession::Private::hideProgress()
+void ModuleSession::Private::showProgress(int current)
 {
-    ui.setProgressValue(0);
-    ui.setProgressVisible(false);
+    ui.setProgress({current, SettingsRecordCount});
 }
+
 
 void ModuleSession::Private::abandonStep()
 {

@@ -171,8 +171,6 @@ void ModuleWorkflow::read(Done done)
     d->session.run(settingsReadScript(), [this, done](const OperationReport &ended) {
         OperationReport report = ended;
         d->applyRead(d->configuration, report);
-        if (report.settingsRecords)
-            d->ui.showFirstSubscriber();
         d->keep(report, HistoryKind::Read);
         d->finish(report, done);
     });

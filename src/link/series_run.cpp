@@ -45,11 +45,9 @@ public:
     void showReport(const OperationReport &report) override { ui.showReport(report); }
     void setStatus(const QString &text) override { ui.setStatus(text); }
     void setPortIndicator(bool open) override { ui.setPortIndicator(open); }
-    void setProgressVisible(bool visible) override { ui.setProgressVisible(visible); }
-    void setProgressMaximum(int maximum) override { ui.setProgressMaximum(maximum); }
-    void setProgressValue(int value) override { ui.setProgressValue(value); }
+    void setBusy(bool busy) override { ui.setBusy(busy); }
+    void setProgress(const OperationProgress &progress) override { ui.setProgress(progress); }
     void askAccessPassword(std::function<void(std::optional<QString>)> done) override { done(password); }
-    void showFirstSubscriber() override {}
 
 private:
     UserInterface &ui;

@@ -290,19 +290,17 @@ void SeriesWindow::setStatus(const QString &text)
     m_status->setText(text);
 }
 
-void SeriesWindow::setProgressVisible(bool visible)
+void SeriesWindow::setBusy(bool busy)
 {
-    m_progress->setVisible(visible);
+    if (!busy)
+        m_progress->setValue(0);
+    m_progress->setVisible(busy);
 }
 
-void SeriesWindow::setProgressMaximum(int maximum)
+void SeriesWindow::setProgress(const OperationProgress &progress)
 {
-    m_progress->setMaximum(maximum);
-}
-
-void SeriesWindow::setProgressValue(int value)
-{
-    m_progress->setValue(value);
+    m_progress->setMaximum(progress.maximum);
+    m_progress->setValue(progress.current);
 }
 
 void SeriesWindow::askAccessPassword(std::function<void(std::optional<QString>)> done)

@@ -53,11 +53,9 @@ private:
     void showMessage(MessageIcon icon, const QString &title, const QString &text) override;
     void setStatus(const QString &text) override;
     void setPortIndicator(bool) override {}
-    void setProgressVisible(bool visible) override;
-    void setProgressMaximum(int maximum) override;
-    void setProgressValue(int value) override;
+    void setBusy(bool busy) override;
+    void setProgress(const OperationProgress &progress) override;
     void askAccessPassword(std::function<void(std::optional<QString>)> done) override;
-    void showFirstSubscriber() override {}
 
     Configuration m_settings;
     ModuleHistory &m_history;

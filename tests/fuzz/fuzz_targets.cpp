@@ -21,11 +21,9 @@ public:
     void showMessage(MessageIcon, const QString &, const QString &) override {}
     void setStatus(const QString &) override {}
     void setPortIndicator(bool) override {}
-    void setProgressVisible(bool) override {}
-    void setProgressMaximum(int) override {}
-    void setProgressValue(int) override {}
+    void setBusy(bool) override {}
+    void setProgress(const OperationProgress &) override {}
     void askAccessPassword(std::function<void(std::optional<QString>)> done) override { done(QStringLiteral("1234")); }
-    void showFirstSubscriber() override {}
 };
 
 // Timers and the serial port want an application object.

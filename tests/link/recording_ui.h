@@ -42,21 +42,17 @@ public:
         portIndicator = open;
         calls << (open ? QStringLiteral("green") : QStringLiteral("red"));
     }
-    void setProgressVisible(bool visible) override
+    void setBusy(bool busy) override
     {
-        progressVisible = visible;
-        calls << (visible ? QStringLiteral("progress shown") : QStringLiteral("progress hidden"));
+        progressVisible = busy;
+        calls << (busy ? QStringLiteral("busy") : QStringLiteral("idle"));
     }
-    void setProgressMaximum(int maximum) override
+    void setProgress(const OperationProgress &progress) override
     {
-        progressMaximum = maximum;
-        calls << QStringLiteral("progress maximum %1").arg(maximum);
-    }
-    void setProgressValue(int value) override
-    {
-        progressValue = value;
-        progressValues << value;
-        calls << QStringLiteral("progress %1").arg(value);
+        progressMaximum = progress.maximum;
+        progressValue = progress.current;
+        progressValues << progress.current;
+        calls << QStringLiteral("progress %1/%2").arg(progress.current).arg(progress.maximum);
     }
     void askAccessPassword(std::function<void(std::optional<QString>)> done) override
     {
@@ -74,7 +70,6 @@ public:
             break;
         }
     }
-    void showFirstSubscriber() override { calls << QStringLiteral("first subscriber"); }
 };
 
 } // namespace velmaro

@@ -467,7 +467,6 @@ void ModuleSessionTest::readTakesEveryRecordWhateverComesBetween()
     QVERIFY(f.run(&read));
     QCOMPARE(f.outcomes, QList<Outcome>{outcome});
     QCOMPARE(f.ui.messages, QStringList{message});
-    QVERIFY(f.ui.calls.contains("first subscriber"));
     // Only a whole read leaves nothing to save.
     QCOMPARE(f.configuration.isModified(), dropped > 0);
     if (dropped == 0) {

@@ -272,7 +272,6 @@ void ModuleWorkflowTest::readAsideLeavesTheConfigurationAlone()
     QCOMPARE(report.settings->subscriber(1).phoneNumber, QStringLiteral("+48609999999"));
     QCOMPARE(f.configuration.values(), onScreen);
     QVERIFY(f.configuration.isModified());
-    QVERIFY(!f.ui.calls.contains("first subscriber"));
     // The caller shows what it read; the read is kept all the same.
     QVERIFY(f.ui.messages.isEmpty());
     QCOMPARE(f.ui.passwordPrompts, 1);
