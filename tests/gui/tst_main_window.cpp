@@ -843,11 +843,16 @@ void MainWindowTest::readTakesTheModuleSettingsAfterTheQuestion()
     fixture.window->setSetup({Port, 0, QString()});
     fixture.typeInto(QStringLiteral("Text1"), QStringLiteral("600100200"));
     const QStringList typed = fieldsOf(fixture.window->configuration());
+    auto *tabs = fixture.control<QTabBar>(QStringLiteral("Tab1"));
+    tabs->setCurrentIndex(4);
 
     fixture.press(Qt::Key_R);
     QVERIFY(fixture.answerSaveQuestion(QStringLiteral("Nie")));
     QVERIFY(fixture.giveAccessPassword());
     QTRY_VERIFY_WITH_TIMEOUT(!fixture.window->session().isBusy(), 30000);
+    // The read done, the bar goes and subscriber 1 is shown.
+    QVERIFY(!fixture.control(QStringLiteral("Bar1"))->isVisible());
+    QCOMPARE(tabs->currentIndex(), 0);
 
     // What was read is what the module holds: nothing unsaved.
     QCOMPARE(fixture.window->windowTitle(), InitialTitle);
