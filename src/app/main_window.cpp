@@ -47,6 +47,7 @@
 #include "windows/compare_dialog.h"
 #include "windows/log_window.h"
 #include "windows/message_box.h"
+#include "windows/operation_bar.h"
 #include "windows/password_dialog.h"
 #include "windows/port_settings_dialog.h"
 #include "windows/signal_window.h"
@@ -498,18 +499,9 @@ void MainWindow::setPortIndicator(bool open)
     m_redIndicator->setVisible(!open);
 }
 
-void MainWindow::setBusy(bool busy)
-{
-    if (!busy)
-        m_progress->setValue(0);
-    m_progress->setVisible(busy);
-}
+void MainWindow::setBusy(bool busy) { showBusy(*m_progress, busy); }
 
-void MainWindow::setProgress(const OperationProgress &progress)
-{
-    m_progress->setMaximum(progress.maximum);
-    m_progress->setValue(progress.current);
-}
+void MainWindow::setProgress(const OperationProgress &progress) { showProgress(*m_progress, progress); }
 
 void MainWindow::askAccessPassword(std::function<void(std::optional<QString>)> done)
 {

@@ -2,6 +2,7 @@
 
 #include "file_dialog.h"
 #include "message_box.h"
+#include "operation_bar.h"
 #include "window_buttons.h"
 #include "password_dialog.h"
 
@@ -290,18 +291,9 @@ void SeriesWindow::setStatus(const QString &text)
     m_status->setText(text);
 }
 
-void SeriesWindow::setBusy(bool busy)
-{
-    if (!busy)
-        m_progress->setValue(0);
-    m_progress->setVisible(busy);
-}
+void SeriesWindow::setBusy(bool busy) { showBusy(*m_progress, busy); }
 
-void SeriesWindow::setProgress(const OperationProgress &progress)
-{
-    m_progress->setMaximum(progress.maximum);
-    m_progress->setValue(progress.current);
-}
+void SeriesWindow::setProgress(const OperationProgress &progress) { showProgress(*m_progress, progress); }
 
 void SeriesWindow::askAccessPassword(std::function<void(std::optional<QString>)> done)
 {
