@@ -327,10 +327,18 @@ check "Linux velmaro-cli read" "$linux_bin/velmaro-cli" read "$scratch/files/lin
 kill "$emu"; wait "$emu" 2>/dev/null || true
 
 emulator "$scratch/windows.log"
-windows_cli() {
-  local status=0
+# velmaro-cli.exe run in the Windows files' folder; its output in cli.out,
+# its time in $elapsed.
+timed_cli() {
+  local started=$SECONDS status=0
   (cd "$scratch/files/windows" && timeout 60 "$wine" "C:\\Program Files\\Velmaro\\velmaro-cli.exe" "$@" \
     >"$scratch/cli.out" 2>&1) || status=$?
+  elapsed=$((SECONDS - started))
+  return "$status"
+}
+windows_cli() {
+  local status=0
+  timed_cli "$@" || status=$?
   [ "$status" -eq 0 ] && return 0
   # How far it got: what reached the module and what the program said last.
   echo "      exit $status; the module received $(grep -c '^RX' "$scratch/windows.log" || true) bytes"
@@ -348,13 +356,6 @@ echo "-- the search with a port that blocks"
 # Wine maps COM1 to the machine's /dev/ttyS0; where that is an idle on-board
 # port, its open hangs inside the wait the serial port starts on opening.
 emulator "$scratch/search.log"
-timed_cli() {
-  local started=$SECONDS status=0
-  (cd "$scratch/files/windows" && timeout 60 "$wine" "C:\\Program Files\\Velmaro\\velmaro-cli.exe" "$@" \
-    >"$scratch/cli.out" 2>&1) || status=$?
-  elapsed=$((SECONDS - started))
-  return "$status"
-}
 check "velmaro-cli.exe ports ends" timed_cli ports
 check "ports took ${elapsed} s (at most 10: it opens nothing)" test "$elapsed" -le 10
 status=0; timed_cli find || status=$?
