@@ -18,8 +18,8 @@
 #  - velmaro-cli.exe program and read against velmaro-emu through a COM port
 #    that Wine maps to the emulator's pseudo-terminal;
 #  - velmaro-cli.exe ports and find end within their deadlines while Wine's
-#    COM1 (the machine's /dev/ttyS0, if any) blocks; with no port blocking,
-#    find names the module;
+#    COM1 (the machine's /dev/ttyS0, if any) blocks, and find names the
+#    module on its port meanwhile;
 #  - the uninstaller refuses while the program runs and leaves it whole;
 #  - the silent uninstaller removes the programs and the registration of
 #    ".ust", and leaves the user's files;
@@ -361,13 +361,8 @@ check "ports took ${elapsed} s (at most 10: it opens nothing)" test "$elapsed" -
 status=0; timed_cli find || status=$?
 check "velmaro-cli.exe find ends (exit $status) within ${elapsed} s (at most 15, whatever blocks)" \
   test "$status" -le 1 -a "$elapsed" -le 15
-if grep -qa "zablokowany" "$scratch/cli.out"; then
-  # While a port hangs in that wait, Wine holds up the reads of the
-  # program's other ports too: the module's answer comes only after the search.
-  grep -a "zablokowany" "$scratch/cli.out" | sed 's/^/      /'
-else
-  check "find names the module on COM$port" grep -qa "COM$port.*moduł" "$scratch/cli.out"
-fi
+grep -a "zablokowany" "$scratch/cli.out" | sed 's/^/      /' || true
+check "find names the module on COM$port, whatever else blocks" grep -qa "COM$port.*moduł" "$scratch/cli.out"
 kill "$emu"; wait "$emu" 2>/dev/null || true
 
 echo "-- uninstall while the program runs"

@@ -40,6 +40,7 @@ public:
             return;
         }
         m_port->clear(QSerialPort::Input);
+        startReading();
         connect(m_port, &QSerialPort::readyRead, this, &PortWorker::readReceived);
         connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
             if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError && m_port->isOpen())
@@ -72,6 +73,10 @@ signals:
     void failed();
 
 private:
+    // On Windows a read is started when the wait for line events ends; where
+    // that wait never reports (Wine's serial driver), reading starts here.
+    void startReading() { m_port->readAll(); }
+
     void readReceived()
     {
         const QByteArray bytes = m_port->readAll();
