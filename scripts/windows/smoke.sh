@@ -19,7 +19,7 @@
 #    that Wine maps to the emulator's pseudo-terminal;
 #  - velmaro-cli.exe ports and find end within their deadlines while Wine's
 #    COM1 (the machine's /dev/ttyS0, if any) blocks, and find names the
-#    module on its port meanwhile;
+#    module on its port meanwhile, in the window as on the command line;
 #  - the uninstaller refuses while the program runs and leaves it whole;
 #  - the silent uninstaller removes the programs and the registration of
 #    ".ust", and leaves the user's files;
@@ -118,6 +118,14 @@ type_keys() {
   xdotool windowfocus "$window" >/dev/null 2>&1
   sleep 0.5
   xdotool key --clearmodifiers "$@" >/dev/null 2>&1
+}
+# Clicks at X Y of a window, where keys cannot reach a button: a dialog
+# opens with its focus on no button in particular. X Y are measured on the
+# dialog under this prefix's fonts.
+click_at() {
+  xdotool windowfocus "$1" >/dev/null 2>&1
+  sleep 0.5
+  xdotool mousemove --window "$1" "$2" "$3" click 1 >/dev/null 2>&1
 }
 
 # Types KEY into WINDOW until CONDITION holds, 10 s each time, at most three
@@ -363,6 +371,22 @@ check "velmaro-cli.exe find ends (exit $status) within ${elapsed} s (at most 15,
   test "$status" -le 1 -a "$elapsed" -le 15
 grep -a "zablokowany" "$scratch/cli.out" | sed 's/^/      /' || true
 check "find names the module on COM$port, whatever else blocks" grep -qa "COM$port.*moduł" "$scratch/cli.out"
+# The same in the window: Plik → Ustawienia portu, "Znajdź moduł", then OK.
+first_setup_line() { head -1 "$user_config/setup.txt" | tr -d '\r'; }
+start_window "C:\\Program Files\\Velmaro\\velmaro.exe"
+dialog=""
+[ -n "$window" ] && type_keys "$window" alt+p Down Down Down Down Down Down Down Return && dialog=$(find_window "Ustawienia portu")
+if [ -n "$dialog" ]; then
+  click_at "$dialog" 120 129 # "Znajdź moduł"
+  sleep 10 # the search: the open's 3 s deadline, a probe and room (OK is off until it ends)
+  type_keys "$dialog" Tab space # from "Znajdź moduł" on to OK
+  for _ in $(seq 30); do [ "$(first_setup_line)" = "$port" ] && break; sleep 0.5; done
+  check "the window's \"Znajdź moduł\" chooses COM$port, whatever else blocks" \
+    test "$(first_setup_line)" = "$port"
+else
+  fail "the window opens \"Ustawienia portu\""
+fi
+stop_window
 kill "$emu"; wait "$emu" 2>/dev/null || true
 
 echo "-- uninstall while the program runs"
