@@ -51,6 +51,13 @@ int completeCommands(const Emulator &emulator, int *charactersOfNext)
     return commands;
 }
 
+// A run's trace, to tell why it failed.
+QString traceOf(const QString &path)
+{
+    QFile trace(path);
+    return trace.open(QIODevice::ReadOnly) ? QString::fromUtf8(trace.readAll()) : QString();
+}
+
 struct Fixture : CliBench {
     explicit Fixture(const QStringList &emulatorArguments = {}) : CliBench(Port, emulatorArguments) {}
     QString path(const QString &name) const { return folder.filePath(name); }
@@ -108,9 +115,9 @@ void CliInterruptionTest::recordsAfterThePortClosedAreNoAnswer()
     QVERIFY(trace.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(trace.readAll()).contains(QStringLiteral("← (pominięte) A0")));
 
-    const ProgramRun readClock = runCli(folder, {"read-clock"});
-    QCOMPARE(readClock.exitCode, 0);
-    QVERIFY2(readClock.output.startsWith(QStringLiteral("Data: 20")), qPrintable(readClock.errors));
+    const ProgramRun readClock = runCli(folder, {"read-clock", "--trace", f.path("clock.txt")});
+    QVERIFY2(readClock.exitCode == 0 && readClock.output.startsWith(QStringLiteral("Data: 20")),
+             qPrintable(readClock.errors + traceOf(f.path("clock.txt"))));
 }
 
 void CliInterruptionTest::signalMidRecordLeavesNoHalfCommand_data()
@@ -145,9 +152,9 @@ void CliInterruptionTest::signalMidRecordLeavesNoHalfCommand()
     QVERIFY2(interrupted.errors.contains(QStringLiteral("Operację przerwano.\nPamięć modułu została wyczyszczona")),
              qPrintable(interrupted.errors));
 
-    const ProgramRun readClock = runCli(folder, {"read-clock"});
-    QCOMPARE(readClock.exitCode, 0);
-    QVERIFY2(readClock.output.startsWith(QStringLiteral("Data: 20")), qPrintable(readClock.errors));
+    const ProgramRun readClock = runCli(folder, {"read-clock", "--trace", f.path("clock.txt")});
+    QVERIFY2(readClock.exitCode == 0 && readClock.output.startsWith(QStringLiteral("Data: 20")),
+             qPrintable(readClock.errors + traceOf(f.path("clock.txt"))));
 
     // Every command the module got is one the tool meant, whole.
     f.emulator.stop();
