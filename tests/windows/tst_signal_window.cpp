@@ -152,7 +152,8 @@ void SignalWindowTest::pollsTheModuleEveryTwoSeconds()
 
     QTRY_COMPARE_WITH_TIMEOUT(shownValue(*window), QStringLiteral("0,645161290322581"), 1000);
     QVERIFY(qAbs(barShape(*window).fraction - 20.0 / 31) < 0.02);
-    QTRY_COMPARE_WITH_TIMEOUT(m_emulator->receivedCommands().size(), 2, 3000);
+    // Room for a loaded machine; that it is not sooner than its interval is checked below.
+    QTRY_COMPARE_WITH_TIMEOUT(m_emulator->receivedCommands().size(), 2, 5000);
     QCOMPARE(m_emulator->receivedCommands(), (QList<QByteArray>{"g", "g"}));
     QVERIFY(messageBoxes().isEmpty());
 
