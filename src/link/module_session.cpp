@@ -1,6 +1,7 @@
 #include "module_session.h"
 
 #include "answer.h"
+#include "answer_copies.h"
 #include "communication_log.h"
 #include "clock/steady_clock.h"
 #include "link_device.h"
@@ -8,13 +9,12 @@
 #include "operation_scripts.h"
 #include "operation_texts.h"
 #include "records.h"
+#include "run_input.h"
 #include "serial_link.h"
+#include "step_answer.h"
 #include "user_interface.h"
 
-#include "config/secrets.h"
-
 #include <QList>
-#include <QPointer>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -23,8 +23,6 @@
 namespace velmaro {
 
 namespace {
-
-using Verdict = AnswerJudgement::Verdict;
 
 constexpr int AfterCancelAnswerMs = 3000;
 // How long an interrupted operation waits for the answer to its last command.
@@ -47,11 +45,6 @@ struct Operation {
 bool countsLines(Expectation expected)
 {
     return expected == Expectation::Settings || expected == Expectation::ClockLine;
-}
-
-bool hasFirstTestTime(const QStringList &records)
-{
-    return std::any_of(records.begin(), records.end(), [](const QString &line) { return line.startsWith(u"T01"); });
 }
 
 } // namespace
@@ -79,7 +72,7 @@ struct ModuleSession::Private {
     void start(Operation next);
     void askPassword();
     void takePassword(const QString &password);
-    void refuseInput(InputProblem problem, const QString &detail);
+    void refuseInput(const InputRefusal &refusal);
     void connectAndSend();
     void onOpenFinished(bool ok);
     void startExchange(int index);
@@ -88,14 +81,15 @@ struct ModuleSession::Private {
     void onAnswerComplete(const QList<QByteArray> &lines);
     void judge(const QList<QByteArray> &lines);
     bool judgeEarlyAnswer();
+    void takeStepAnswer(const StepAnswer &answer);
     void onTimedOut();
     void onPortFailed();
     void awaitQuietThen(int silenceMs, std::function<void()> next);
     void onLineQuiet();
     void onCommandSent(const QByteArray &bytes);
     void onInputDropped(const QByteArray &bytes);
-    bool countAnswer();
-    int answersOwed() const { return int(copiesSentNs.size()) - answersCounted; }
+    qint64 nowNs() { return link.clock().nowNs(); }
+    qint64 answerIntervalNs() const { return qint64(link.answerTimeout()) * NsPerMs; }
     void waitOutAnswersThen(std::function<void()> next);
     void armWaitOut();
     void endWaitOut();
@@ -107,7 +101,6 @@ struct ModuleSession::Private {
     ModuleChange moduleChange() const;
     QString commandName() const;
     void exchangeDone(Outcome outcome = Outcome::Confirmed);
-    void endSettingsRead(const AnswerJudgement &judgement);
     void showProgress(int current);
     void abandonStep();
     void end(Outcome outcome);
@@ -122,26 +115,14 @@ struct ModuleSession::Private {
     SerialLink link;
     int portNumber = 0;
     QString accessPassword;
+    PasswordQuestion passwordQuestion;
 
     State state = State::Idle;
-    // Tells a late password answer from an operation that has since ended.
-    quint64 generation = 0;
     Operation operation;
     int current = -1;                  // index of the exchange in flight, -1 none
     std::optional<QString> sentCommand;
     int expiries = 0;                  // watchdog expiries in the current step
-    // Answers are counted, not guessed: when each copy of the exchange in
-    // flight went out whole, and how many answers came to them. The module
-    // answers in order, so answer n belongs to copy n.
-    QList<qint64> copiesSentNs;
-    int answersCounted = 0;
-    bool commandWentOut = false;       // the operation's first command is out
-    qint64 slowestAnswerNs = 0;        // the longest a copy waited for its answer
-    qint64 waitOutUntilNs = 0;
-    // An earlier copy's answer that came while the line was dropping input;
-    // taken as the answer once the copy going out is out.
-    QList<QByteArray> earlyAnswer;
-    bool earlyAnswerWhole = false;
+    AnswerCopies copies;               // of the exchange in flight
     int linesCounted = 0;              // lines of a read's answer so far
     OperationReport report;            // of the running operation
     std::function<void()> afterQuiet;  // what goes out once the line is quiet
@@ -167,7 +148,6 @@ void ModuleSession::Private::start(Operation next)
             ui.showReport(refused);
         return;
     }
-    ++generation;
     operation = std::move(next);
     report = OperationReport();
     report.kind = operation.script.kind;
@@ -177,15 +157,9 @@ void ModuleSession::Private::start(Operation next)
     expiries = 0;
     interrupting = false;
     writeSent = clearSent = clearConfirmed = false;
-    commandWentOut = false;
-    slowestAnswerNs = 0;
-    const QString secretRefusal =
-        operation.script.secret ? secretProblem(operation.script.secret->kind, operation.script.secret->value) : QString();
-    const QString lineEndCommand = commandWithLineEnd(operation.script);
-    if (!secretRefusal.isEmpty())
-        refuseInput(InputProblem::Secret, secretRefusal);
-    else if (!lineEndCommand.isEmpty())
-        refuseInput(InputProblem::LineEnd, lineEndCommand);
+    copies.startOperation();
+    if (const std::optional<InputRefusal> refusal = refusedScriptInput(operation.script))
+        refuseInput(*refusal);
     else if (operation.script.asksPassword)
         askPassword();
     else
@@ -199,11 +173,7 @@ void ModuleSession::Private::askPassword()
         takePassword(*operation.knownPassword);
         return;
     }
-    QPointer<ModuleSession> guard(&session);
-    const quint64 asked = generation;
-    ui.askAccessPassword([this, guard, asked](std::optional<QString> password) {
-        if (!guard || state != State::AskingPassword || generation != asked)
-            return;
+    passwordQuestion.ask(ui, [this](std::optional<QString> password) {
         if (!password) {
             link.stopWatchdog();
             link.setAnswerTimeout(AfterCancelAnswerMs);
@@ -216,24 +186,18 @@ void ModuleSession::Private::askPassword()
 
 void ModuleSession::Private::takePassword(const QString &password)
 {
-    const QString problem = secretProblem(Secret::AccessPassword, password);
-    if (!problem.isEmpty()) {
-        refuseInput(InputProblem::Secret, problem);
+    if (const std::optional<InputRefusal> refusal = refusedAccessPassword(password)) {
+        refuseInput(*refusal);
         return;
     }
     accessPassword = password;
     connectAndSend();
 }
 
-// Before the port is opened: nothing went out. Secret: detail says why; a
-// line end: detail is the command's word.
-void ModuleSession::Private::refuseInput(InputProblem problem, const QString &detail)
+// Before the port is opened: nothing went out.
+void ModuleSession::Private::refuseInput(const InputRefusal &refusal)
 {
-    report.inputProblem = problem;
-    if (problem == InputProblem::Secret)
-        report.detail = detail;
-    else
-        report.command = detail;
+    refusal.recordIn(report);
     report.outcome = Outcome::InputRefused;
     ui.setStatus(endStatus(report));
     end(Outcome::InputRefused);
@@ -292,10 +256,7 @@ void ModuleSession::Private::onLineQuiet()
 void ModuleSession::Private::startExchange(int index)
 {
     current = index;
-    copiesSentNs.clear();
-    answersCounted = 0;
-    earlyAnswer.clear();
-    earlyAnswerWhole = false;
+    copies.startStep();
     sentCommand.reset();
     const Exchange &exchange = currentExchange();
     if (exchange.startsStep)
@@ -330,8 +291,7 @@ void ModuleSession::Private::onCommandSent(const QByteArray &bytes)
 {
     log.appendSent(decodeWireText(bytes));
     if (state == State::Awaiting && current >= 0 && bytes.endsWith('\r')) {
-        copiesSentNs.append(link.clock().nowNs());
-        commandWentOut = true;
+        copies.noteCopySent(nowNs());
         if (judgeEarlyAnswer())
             return;
     }
@@ -345,7 +305,7 @@ void ModuleSession::Private::onLineReceived(const QByteArray &line)
     if (state == State::WaitingOut) {
         // An answer to another copy: no part of the operation, but it is still coming.
         log.appendDropped(decodeWireText(line + '\r'));
-        waitOutUntilNs = std::max(waitOutUntilNs, link.clock().nowNs() + qint64(link.answerTimeout()) * NsPerMs);
+        copies.extendWaitOut(nowNs(), answerIntervalNs());
         armWaitOut();
         return;
     }
@@ -363,86 +323,63 @@ void ModuleSession::Private::onLineReceived(const QByteArray &line)
 void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
 {
     if (state == State::WaitingOut) {
-        countAnswer();
-        const Verdict verdict = judgeAnswer(currentExchange().expected, lines).verdict;
+        copies.countAnswer(nowNs());
+        const Outcome outcome = answerToStep(currentExchange(), lines).outcome;
         // The module took one copy and refused another: what it holds is not known.
-        if (verdict == Verdict::Refused || verdict == Verdict::ModuleError) {
+        if (outcome == Outcome::Refused || outcome == Outcome::ModuleError) {
             report.command = commandName();
             failOutOfStep(Mismatch::CopyRefused);
             return;
         }
-        if (answersOwed() <= 0)
+        if (copies.answersOwed() <= 0)
             endWaitOut();
         return;
     }
     if (state != State::Awaiting || current < 0)
         return;
-    countAnswer();
+    copies.countAnswer(nowNs());
     judge(lines);
 }
 
-// An answer that is only "OK" or a refusal needs nothing the dropping lost.
+// An earlier copy's answer that came whole while input was dropped answers the step.
 bool ModuleSession::Private::judgeEarlyAnswer()
 {
-    const Expectation expected = currentExchange().expected;
-    if (!earlyAnswerWhole
-        || (expected != Expectation::Acknowledgement && expected != Expectation::Confirmation))
+    std::optional<QList<QByteArray>> early = copies.takeEarlyAnswer(currentExchange().expected);
+    if (!early)
         return false;
-    earlyAnswerWhole = false;
     link.stopWatchdog();
-    judge(std::exchange(earlyAnswer, {}));
+    judge(*early);
     return true;
 }
 
 void ModuleSession::Private::judge(const QList<QByteArray> &lines)
 {
-    const AnswerJudgement judgement = judgeAnswer(currentExchange().expected, lines);
-    switch (judgement.verdict) {
-    case Verdict::Acknowledged:
-        link.stopWatchdog();
-        if (currentExchange().clears)
-            clearConfirmed = true;
-        if (interrupting)
-            endInterrupted();
-        else
-            exchangeDone();
-        break;
-    case Verdict::Confirmed:
-        link.stopWatchdog();
-        exchangeDone();
-        break;
-    case Verdict::SettingsRead:
-        endSettingsRead(judgement);
-        break;
-    case Verdict::ClockRead:
-        if (!isRealClockLine(judgement.text)) {
-            failOutOfStep(Mismatch::Clock, judgement.text);
-            break;
-        }
-        link.stopWatchdog();
-        report.clock = ModuleClock{judgement.text.left(10), judgement.text.right(8)};
-        exchangeDone();
-        break;
-    case Verdict::SignalRead:
-        report.signalReading = judgement.text;
-        link.stopWatchdog();
-        exchangeDone();
-        break;
-    case Verdict::Refused:
-        fail(Outcome::Refused);
-        break;
-    case Verdict::ModuleError:
-        ui.setStatus(moduleErrorStatus());
-        fail(Outcome::ModuleError, judgement.text);
-        break;
-    case Verdict::OutOfStep:
-        report.command = commandName();
-        failOutOfStep(Mismatch::Answer, judgement.text);
-        break;
-    case Verdict::Damaged:
-        failOutOfStep(Mismatch::RepeatedRecord, judgement.text);
-        break;
+    const StepAnswer answer = answerToStep(currentExchange(), lines);
+    if (answer.done) {
+        takeStepAnswer(answer);
+        return;
     }
+    if (answer.outcome == Outcome::ModuleError)
+        ui.setStatus(moduleErrorStatus());
+    if (answer.namesCommand)
+        report.command = commandName();
+    if (answer.outcome == Outcome::OutOfStep)
+        failOutOfStep(answer.mismatch, answer.detail);
+    else
+        fail(answer.outcome, answer.detail);
+}
+
+void ModuleSession::Private::takeStepAnswer(const StepAnswer &answer)
+{
+    if (answer.testTimesCame)
+        showProgress(RecordsBeforeTestTimes);
+    link.stopWatchdog();
+    answer.recordIn(report);
+    clearConfirmed = clearConfirmed || answer.clearConfirmed;
+    if (answer.acknowledgement && interrupting)
+        endInterrupted();
+    else
+        exchangeDone(answer.outcome);
 }
 
 void ModuleSession::Private::failOutOfStep(Mismatch mismatch, const QString &detail)
@@ -462,7 +399,7 @@ void ModuleSession::Private::fail(Outcome outcome, const QString &detail)
     report.detail = detail;
     report.outcome = outcome;
     // Every setting before the new password was acknowledged: only the password is in doubt.
-    report.newPasswordInDoubt = current >= 0 && currentExchange().setsPassword && !copiesSentNs.isEmpty()
+    report.newPasswordInDoubt = current >= 0 && currentExchange().setsPassword && copies.anyCopySent()
                                 && outcome != Outcome::Refused && outcome != Outcome::ModuleError;
     ui.setStatus(endStatus(report));
     end(outcome);
@@ -480,20 +417,6 @@ ModuleChange ModuleSession::Private::moduleChange() const
 QString ModuleSession::Private::commandName() const
 {
     return commandWord(sentCommand.value_or(QString()));
-}
-
-// The report takes the read's records; a read that lost some says how many.
-void ModuleSession::Private::endSettingsRead(const AnswerJudgement &judgement)
-{
-    if (currentExchange().expected == Expectation::Settings) {
-        if (hasFirstTestTime(judgement.records))
-            showProgress(RecordsBeforeTestTimes);
-        report.settingsRecords = judgement.records;
-        report.pinReceived = hasPinRecord(judgement.records);
-    }
-    link.stopWatchdog();
-    report.recordsMissing = judgement.recordsMissing;
-    exchangeDone(judgement.recordsMissing == 0 ? Outcome::Confirmed : Outcome::Incomplete);
 }
 
 void ModuleSession::Private::onTimedOut()
@@ -573,37 +496,23 @@ void ModuleSession::Private::conclude(Outcome outcome)
     end(outcome);
 }
 
-// One more answer to the exchange in flight, and how long its copy waited for it.
-bool ModuleSession::Private::countAnswer()
-{
-    if (answersOwed() <= 0)
-        return false;
-    slowestAnswerNs = std::max(slowestAnswerNs, link.clock().nowNs() - copiesSentNs.at(answersCounted));
-    ++answersCounted;
-    return true;
-}
-
-// Every copy of a resent command may be answered. Nothing goes out until each
-// has been, or until none could be any more: the answer interval after the
-// last copy, or longer once the module has been seen answering later than that.
+// Nothing goes out until every copy of a resent command has been answered or none could be any more.
 void ModuleSession::Private::waitOutAnswersThen(std::function<void()> next)
 {
-    if (answersOwed() <= 0 || interrupting) {
+    if (copies.answersOwed() <= 0 || interrupting) {
         next();
         return;
     }
     state = State::WaitingOut;
     afterWaitOut = std::move(next);
     ui.setStatus(waitingOutStatus());
-    const qint64 allowedNs =
-        std::max(qint64(link.answerTimeout()) * NsPerMs, slowestAnswerNs + qint64(SerialLink::QuietMs) * NsPerMs);
-    waitOutUntilNs = copiesSentNs.last() + allowedNs;
+    copies.startWaitOut(answerIntervalNs());
     armWaitOut();
 }
 
 void ModuleSession::Private::armWaitOut()
 {
-    const qint64 remainingNs = waitOutUntilNs - link.clock().nowNs();
+    const qint64 remainingNs = copies.waitOutRemainingNs(nowNs());
     if (remainingNs <= 0) {
         endWaitOut();
         return;
@@ -623,21 +532,13 @@ void ModuleSession::Private::endWaitOut()
 void ModuleSession::Private::onInputDropped(const QByteArray &bytes)
 {
     log.appendDropped(decodeWireText(bytes));
-    if (!commandWentOut || current < 0 || (state != State::Awaiting && state != State::AwaitingQuiet))
+    if (current < 0 || (state != State::Awaiting && state != State::AwaitingQuiet))
         return;
     const QByteArray line = bytes.endsWith('\r') ? bytes.chopped(1) : bytes;
-    const bool closes = closesAnswer(line);
-    if (!closes && !line.startsWith("ERR"))
+    if (copies.noteDroppedLine(line, nowNs()) != AnswerCopies::DroppedLine::Unowed)
         return;
-    if (answersOwed() > 0) {
-        earlyAnswer << line;
-        if (closes)
-            earlyAnswerWhole = countAnswer();
-        return;
-    }
     report.command = commandName();
-    failOutOfStep(link.isSending() ? Mismatch::EarlyAnswer : Mismatch::UnowedAnswer,
-                  QString::fromLatin1(line.startsWith("NOK") ? "NOK" : line.startsWith("OK") ? "OK" : "ERR"));
+    failOutOfStep(link.isSending() ? Mismatch::EarlyAnswer : Mismatch::UnowedAnswer, answerWord(line));
 }
 
 void ModuleSession::Private::showProgress(int current)
@@ -658,6 +559,7 @@ void ModuleSession::Private::end(Outcome outcome)
 {
     interrupting = false;
     afterQuiet = nullptr;
+    passwordQuestion.forget();
     link.stopWatchdog();
     if (outcome != Outcome::Confirmed && (link.isOpen() || link.isOpening())) {
         link.close();
