@@ -88,7 +88,7 @@ struct ModuleSession::Private {
     Operation operation;
     int current = -1;          // index of the step in flight, -1 none
     OperationReport report;    // of the running operation
-    bool clearConfirmed = false;
+    bool clearConfirmed = false;  // the module confirmed "CLEAR": its memory is empty
 };
 
 void ModuleSession::Private::start(Operation next)
