@@ -10,6 +10,7 @@
 #include "link/communication_log.h"
 #include "link/module_session.h"
 #include "link/module_workflow.h"
+#include "link/operation_texts.h"
 #include "link/user_interface.h"
 
 #include <QCommandLineParser>
@@ -30,9 +31,11 @@ class AutomaticUi : public UserInterface {
 public:
     QString lastMessage;
 
-    void showMessage(MessageIcon, const QString &title, const QString &text) override
+    void showReport(const OperationReport &report) override
     {
-        lastMessage = title + QStringLiteral(": ") + text;
+        const ClosingMessage message = closingMessage(report);
+        if (!message.text.isEmpty())
+            lastMessage = message.title + QStringLiteral(": ") + message.text;
     }
     void setStatus(const QString &) override {}
     void setPortIndicator(bool) override {}

@@ -481,14 +481,11 @@ void MainWindow::showReport(const OperationReport &report)
 void MainWindow::showReportMessage(const OperationReport &report)
 {
     // The result stands; that the history could not keep it is said all the same.
-    if (report.confirmed() && !report.kept && !report.notKept.isEmpty())
-        setStatus(QStringLiteral("Zakończono! %1 w %2.").arg(report.notKept, QDir::toNativeSeparators(m_history.folder())));
-    if (!report.verification) {
-        UserInterface::showReport(report);
-        return;
-    }
-    const ClosingMessage message = verifiedProgrammingMessage(report);
-    showMessage(message.icon, message.title, message.text);
+    if (historyNotKept(report))
+        setStatus(historyNotKeptStatus(report, m_history.folder()));
+    const ClosingMessage message = report.verification ? verifiedProgrammingMessage(report) : closingMessage(report);
+    if (!message.text.isEmpty())
+        showMessage(message.icon, message.title, message.text);
 }
 
 void MainWindow::setStatus(const QString &text) { m_statusLine->setText(text); }

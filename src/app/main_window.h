@@ -75,7 +75,7 @@ public:
     // The port dialog's choice: the session and the status bar follow.
     void setSetup(const SetupValues &values);
 
-    void showMessage(MessageIcon icon, const QString &title, const QString &text) override;
+    void showMessage(MessageIcon icon, const QString &title, const QString &text);
     // A programming's check shows in the same box as its confirmation.
     void showReport(const OperationReport &report) override;
     void setStatus(const QString &text) override;

@@ -5,19 +5,13 @@
 #include "config/settings_document.h"
 #include "config/settings_file.h"
 #include "config/text_files.h"
+#include "link/operation_texts.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 namespace velmaro {
-
-QString historyNotKeptMessage(const ModuleHistory &history)
-{
-    return history.folder().isEmpty()
-        ? QStringLiteral("Historia nie została zapisana: brak folderu domowego.")
-        : QStringLiteral("Historia nie została zapisana w %1.").arg(QDir::toNativeSeparators(history.folder()));
-}
 
 int saveKeepingTheOldFile(ModuleHistory &history, const ModuleConfig &values, const QString &chosenPath,
                           OldFileNotKept fallback)
@@ -41,7 +35,7 @@ int saveKeepingTheOldFile(ModuleHistory &history, const ModuleConfig &values, co
     if (const FileWrite written = saveSettingsFile(values, beside); !written)
         return failWith(writeFailure(beside, written.failure));
     return failWith(QStringLiteral("%1 Plik %2 został bez zmian, odczyt zapisano obok: %3")
-                        .arg(historyNotKeptMessage(history), shown, QDir::toNativeSeparators(beside)));
+                        .arg(historyNotKeptMessage(history.folder()), shown, QDir::toNativeSeparators(beside)));
 }
 
 int failToRead(const QString &path)

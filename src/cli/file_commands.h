@@ -22,9 +22,6 @@ struct ModuleConfig;
 
 class ModuleHistory;
 
-// Why nothing went into the history.
-QString historyNotKeptMessage(const ModuleHistory &history);
-
 // What a save does with a file it would replace but cannot keep in the
 // history: leaves it and writes nothing, or leaves it and writes the new
 // settings beside it under a name of their own (a read, which must not be lost).

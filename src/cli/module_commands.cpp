@@ -219,8 +219,8 @@ int verificationExitCode(const OperationReport &report)
 // What the run's end does for every command: the port closed, the trace written.
 int endRun(ModuleCommandRun &run, int exitCode)
 {
-    if (!run.ui.lastReport().notKept.isEmpty() && run.ui.lastReport().confirmed())
-        printError(historyNotKeptMessage(run.history));
+    if (historyNotKept(run.ui.lastReport()))
+        printError(historyNotKeptMessage(run.history.folder()));
     // A signal poll leaves the port open for the next one; none follows.
     run.session.abandon();
     if (!writeTrace(run.line, run.session.log()) && exitCode == ExitSuccess)
@@ -579,6 +579,9 @@ void runSeries(SeriesCommandRun &run, SeriesOptions options, const Finish &finis
     QObject::connect(&series, &SeriesRun::moduleChanged, &run, [&series](int index) {
         if (series.modules().at(index).state != SeriesModule::State::Running)
             printModuleEnd(series.modules().at(index));
+    });
+    QObject::connect(&series, &SeriesRun::warning, &run, [&run](const QString &text) {
+        run.ui.showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), text);
     });
     QObject::connect(&series, &SeriesRun::finished, &run, [&run, finish] {
         if (!run.series->wasCancelled())

@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "config/secrets.h"
+#include "link/operation_texts.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -116,8 +117,10 @@ void TerminalUserInterface::showMessage(MessageIcon, const QString &title, const
 void TerminalUserInterface::showReport(const OperationReport &report)
 {
     m_lastReport = report;
-    if (!(m_confirmationIsResult && report.confirmed()))
-        UserInterface::showReport(report);
+    if (m_confirmationIsResult && report.confirmed())
+        return;
+    if (const ClosingMessage message = closingMessage(report); !message.text.isEmpty())
+        showMessage(message.icon, message.title, message.text);
 }
 
 void TerminalUserInterface::setStatus(const QString &text)

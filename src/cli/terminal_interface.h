@@ -15,7 +15,7 @@ public:
 
     // "[COM3] " in front of the message once the port is known, so that a
     // message among several runs says which module it is about.
-    void showMessage(MessageIcon icon, const QString &title, const QString &text) override;
+    void showMessage(MessageIcon icon, const QString &title, const QString &text);
     void setPortNumber(int number) { m_portNumber = number; }
     void showReport(const OperationReport &report) override;
     // The report of the operation that ended last.

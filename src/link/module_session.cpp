@@ -1,6 +1,6 @@
 #include "module_session.h"
 
-#include "answer.h"
+#include "command_exchange.h"
 #include "communication_log.h"
 #include "clock/steady_clock.h"
 #include "link_device.h"
@@ -8,32 +8,21 @@
 #include "operation_scripts.h"
 #include "operation_texts.h"
 #include "records.h"
+#include "run_input.h"
 #include "serial_link.h"
+#include "step_answer.h"
 #include "user_interface.h"
 
-#include "config/secrets.h"
-
-#include <QList>
-#include <QPointer>
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace velmaro {
 
 namespace {
 
-using Verdict = AnswerJudgement::Verdict;
-
 constexpr int AfterCancelAnswerMs = 3000;
-// How long an interrupted operation waits for the answer to its last command.
-constexpr int InterruptedAnswerMs = 1000;
-// A command goes out at most this many times in one step.
-constexpr int SendLimit = 3;
-constexpr qint64 NsPerMs = 1000000;
-
-using Exchange = ScriptStep;
 
 // A script as it runs: who takes its report.
 struct Operation {
@@ -42,29 +31,15 @@ struct Operation {
     std::optional<QString> knownPassword;   // given by the caller: nobody is asked
 };
 
-// During a read the lines are counted as they come, and the watchdog
-// measures the silence between them rather than the whole answer.
-bool countsLines(Expectation expected)
-{
-    return expected == Expectation::Settings || expected == Expectation::ClockLine;
-}
-
-bool hasFirstTestTime(const QStringList &records)
-{
-    return std::any_of(records.begin(), records.end(), [](const QString &line) { return line.startsWith(u"T01"); });
-}
-
 } // namespace
 
 struct ModuleSession::Private {
     enum class State {
         Idle,
         AskingPassword,
-        Opening,        // the port is opening, within its deadline
-        AwaitingQuiet,  // input is dropped until the line is silent; then the next command
-        Awaiting,       // a command of the operation went out; its answer is awaited
-        WaitingOut,     // answered, but other copies of the command may still be answered
-        Abandoned,      // the step was refused, failed or given up: the operation is ending
+        Opening,    // the port is opening, within its deadline
+        Running,    // the steps go out, one exchange at a time
+        Abandoned,  // the step was refused, failed or given up: the operation is ending
     };
 
     // Without a device and clock of its own, the session has the serial port and the steady clock.
@@ -72,47 +47,31 @@ struct ModuleSession::Private {
         : session(session), ui(ui),
           ownDevice(device ? nullptr : std::make_unique<SerialPortDevice>()),
           ownClock(clock ? nullptr : std::make_unique<SteadyClock>()),
-          link(device ? *device : *ownDevice, clock ? *clock : *ownClock)
+          link(device ? *device : *ownDevice, clock ? *clock : *ownClock),
+          exchange(link, log, ui,
+                   {[this](const QList<QByteArray> &lines) { judge(lines); }, [this] { stepDone(); },
+                    [this](const StepAnswer &failure) { fail(failure); }})
     {
     }
 
     void start(Operation next);
     void askPassword();
     void takePassword(const QString &password);
-    void refuseInput(InputProblem problem, const QString &detail);
-    void connectAndSend();
+    void refuseInput(const InputRefusal &refusal);
+    void openPort();
     void onOpenFinished(bool ok);
-    void startExchange(int index);
-    void sendCurrent();
-    void onLineReceived(const QByteArray &line);
-    void onAnswerComplete(const QList<QByteArray> &lines);
+    void startStep(int index);
     void judge(const QList<QByteArray> &lines);
-    bool judgeEarlyAnswer();
-    void onTimedOut();
-    void onPortFailed();
-    void awaitQuietThen(int silenceMs, std::function<void()> next);
-    void onLineQuiet();
-    void onCommandSent(const QByteArray &bytes);
-    void onInputDropped(const QByteArray &bytes);
-    bool countAnswer();
-    int answersOwed() const { return int(copiesSentNs.size()) - answersCounted; }
-    void waitOutAnswersThen(std::function<void()> next);
-    void armWaitOut();
-    void endWaitOut();
+    void stepDone(const StepAnswer &answer = {});
     void conclude(Outcome outcome);
     void interrupt();
-    void endInterrupted();
-    void failOutOfStep(Mismatch mismatch, const QString &detail = {});
+    void fail(const StepAnswer &failure);
     void fail(Outcome outcome, const QString &detail = {});
     ModuleChange moduleChange() const;
-    QString commandName() const;
-    void exchangeDone(Outcome outcome = Outcome::Confirmed);
-    void endSettingsRead(const AnswerJudgement &judgement);
     void showProgress(int current);
-    void abandonStep();
     void end(Outcome outcome);
     bool isBusy() const { return state != State::Idle; }
-    const Exchange &currentExchange() const { return operation.script.steps.at(current); }
+    const ScriptStep &currentStep() const { return operation.script.steps.at(current); }
 
     ModuleSession &session;
     UserInterface &ui;
@@ -120,37 +79,16 @@ struct ModuleSession::Private {
     std::unique_ptr<LinkClock> ownClock;
     CommunicationLog log;
     SerialLink link;
+    CommandExchange exchange;
     int portNumber = 0;
     QString accessPassword;
+    PasswordQuestion passwordQuestion;
 
     State state = State::Idle;
-    // Tells a late password answer from an operation that has since ended.
-    quint64 generation = 0;
     Operation operation;
-    int current = -1;                  // index of the exchange in flight, -1 none
-    std::optional<QString> sentCommand;
-    int expiries = 0;                  // watchdog expiries in the current step
-    // Answers are counted, not guessed: when each copy of the exchange in
-    // flight went out whole, and how many answers came to them. The module
-    // answers in order, so answer n belongs to copy n.
-    QList<qint64> copiesSentNs;
-    int answersCounted = 0;
-    bool commandWentOut = false;       // the operation's first command is out
-    qint64 slowestAnswerNs = 0;        // the longest a copy waited for its answer
-    qint64 waitOutUntilNs = 0;
-    // An earlier copy's answer that came while the line was dropping input;
-    // taken as the answer once the copy going out is out.
-    QList<QByteArray> earlyAnswer;
-    bool earlyAnswerWhole = false;
-    int linesCounted = 0;              // lines of a read's answer so far
-    OperationReport report;            // of the running operation
-    std::function<void()> afterQuiet;  // what goes out once the line is quiet
-    std::function<void()> afterWaitOut;  // what follows once no copy can be answered any more
-    bool interrupting = false;
-    // What the operation did to the module so far.
-    bool writeSent = false;
-    bool clearSent = false;
-    bool clearConfirmed = false;
+    int current = -1;          // index of the step in flight, -1 none
+    OperationReport report;    // of the running operation
+    bool clearConfirmed = false;  // the module confirmed "CLEAR": its memory is empty
 };
 
 void ModuleSession::Private::start(Operation next)
@@ -167,29 +105,21 @@ void ModuleSession::Private::start(Operation next)
             ui.showReport(refused);
         return;
     }
-    ++generation;
     operation = std::move(next);
     report = OperationReport();
     report.kind = operation.script.kind;
     report.operation = operation.script.name;
     log.setOperation(operation.script.name, operation.script.kind == OperationKind::SignalPoll);
     current = -1;
-    expiries = 0;
-    interrupting = false;
-    writeSent = clearSent = clearConfirmed = false;
-    commandWentOut = false;
-    slowestAnswerNs = 0;
-    const QString secretRefusal =
-        operation.script.secret ? secretProblem(operation.script.secret->kind, operation.script.secret->value) : QString();
-    const QString lineEndCommand = commandWithLineEnd(operation.script);
-    if (!secretRefusal.isEmpty())
-        refuseInput(InputProblem::Secret, secretRefusal);
-    else if (!lineEndCommand.isEmpty())
-        refuseInput(InputProblem::LineEnd, lineEndCommand);
-    else if (operation.script.asksPassword)
+    clearConfirmed = false;
+    exchange.startOperation();
+    if (const std::optional<InputRefusal> refusal = refusedScriptInput(operation.script)) {
+        refuseInput(*refusal);
+    } else if (operation.script.asksPassword) {
         askPassword();
-    else
-        connectAndSend();
+    } else {
+        openPort();
+    }
 }
 
 void ModuleSession::Private::askPassword()
@@ -199,11 +129,7 @@ void ModuleSession::Private::askPassword()
         takePassword(*operation.knownPassword);
         return;
     }
-    QPointer<ModuleSession> guard(&session);
-    const quint64 asked = generation;
-    ui.askAccessPassword([this, guard, asked](std::optional<QString> password) {
-        if (!guard || state != State::AskingPassword || generation != asked)
-            return;
+    passwordQuestion.ask(ui, [this](std::optional<QString> password) {
         if (!password) {
             link.stopWatchdog();
             link.setAnswerTimeout(AfterCancelAnswerMs);
@@ -216,40 +142,34 @@ void ModuleSession::Private::askPassword()
 
 void ModuleSession::Private::takePassword(const QString &password)
 {
-    const QString problem = secretProblem(Secret::AccessPassword, password);
-    if (!problem.isEmpty()) {
-        refuseInput(InputProblem::Secret, problem);
+    if (const std::optional<InputRefusal> refusal = refusedAccessPassword(password)) {
+        refuseInput(*refusal);
         return;
     }
     accessPassword = password;
-    connectAndSend();
+    openPort();
 }
 
-// Before the port is opened: nothing went out. Secret: detail says why; a
-// line end: detail is the command's word.
-void ModuleSession::Private::refuseInput(InputProblem problem, const QString &detail)
-{
-    report.inputProblem = problem;
-    if (problem == InputProblem::Secret)
-        report.detail = detail;
-    else
-        report.command = detail;
-    report.outcome = Outcome::InputRefused;
-    ui.setStatus(endStatus(report));
-    end(Outcome::InputRefused);
-}
-
-void ModuleSession::Private::connectAndSend()
+void ModuleSession::Private::openPort()
 {
     state = State::Opening;
     link.open(portNumber);
+}
+
+// Before the port is opened: nothing went out.
+void ModuleSession::Private::refuseInput(const InputRefusal &refusal)
+{
+    refusal.recordIn(report);
+    report.outcome = Outcome::InputRefused;
+    ui.setStatus(endStatus(report));
+    end(Outcome::InputRefused);
 }
 
 void ModuleSession::Private::onOpenFinished(bool ok)
 {
     if (state != State::Opening)
         return;
-    state = State::Awaiting;
+    state = State::Running;
     if (!ok) {
         ui.setPortIndicator(false);
         link.stopWatchdog();
@@ -266,297 +186,47 @@ void ModuleSession::Private::onOpenFinished(bool ok)
     if (operation.script.clearsReceivedInput)
         link.discardInput();
     // Whatever an earlier run left on its way is no answer to this one.
-    awaitQuietThen(SerialLink::QuietMs, [this] { startExchange(0); });
+    exchange.awaitQuietThen(SerialLink::QuietMs, [this] { startStep(0); });
 }
 
-void ModuleSession::Private::awaitQuietThen(int silenceMs, std::function<void()> next)
-{
-    state = State::AwaitingQuiet;
-    afterQuiet = std::move(next);
-    link.awaitQuiet(silenceMs);
-}
-
-void ModuleSession::Private::onLineQuiet()
-{
-    if (state != State::AwaitingQuiet)
-        return;
-    state = State::Awaiting;
-    // The copy awaiting its resend was answered meanwhile: nothing need go out again.
-    if (current >= 0 && judgeEarlyAnswer()) {
-        afterQuiet = nullptr;
-        return;
-    }
-    std::exchange(afterQuiet, nullptr)();
-}
-
-void ModuleSession::Private::startExchange(int index)
+void ModuleSession::Private::startStep(int index)
 {
     current = index;
-    copiesSentNs.clear();
-    answersCounted = 0;
-    earlyAnswer.clear();
-    earlyAnswerWhole = false;
-    sentCommand.reset();
-    const Exchange &exchange = currentExchange();
-    if (exchange.startsStep)
-        expiries = 0;
-    if (exchange.answerMs > 0)
-        link.setAnswerTimeout(exchange.answerMs);
-    sendCurrent();
-}
-
-void ModuleSession::Private::sendCurrent()
-{
-    const Exchange &exchange = currentExchange();
-    if (!sentCommand)
-        sentCommand = commandOf(exchange, accessPassword);
-    if (!sentCommand) {
-        exchangeDone();
-        return;
-    }
-    if (!exchange.status.isEmpty())
-        ui.setStatus(exchange.status);
-    linesCounted = 0;
-    writeSent = writeSent || exchange.writes;
-    clearSent = clearSent || exchange.clears;
-    if (!link.send(encodeWireText(*sentCommand))) {
-        report.inputProblem = InputProblem::LineEndOnTheWay;
-        report.command = commandName();
-        fail(Outcome::InputRefused);
-    }
-}
-
-void ModuleSession::Private::onCommandSent(const QByteArray &bytes)
-{
-    log.appendSent(decodeWireText(bytes));
-    if (state == State::Awaiting && current >= 0 && bytes.endsWith('\r')) {
-        copiesSentNs.append(link.clock().nowNs());
-        commandWentOut = true;
-        if (judgeEarlyAnswer())
-            return;
-    }
-    // An interrupted operation waits only briefly for the last answer.
-    if (interrupting && state == State::Awaiting)
-        link.startWatchdog(InterruptedAnswerMs);
-}
-
-void ModuleSession::Private::onLineReceived(const QByteArray &line)
-{
-    if (state == State::WaitingOut) {
-        // An answer to another copy: no part of the operation, but it is still coming.
-        log.appendDropped(decodeWireText(line + '\r'));
-        waitOutUntilNs = std::max(waitOutUntilNs, link.clock().nowNs() + qint64(link.answerTimeout()) * NsPerMs);
-        armWaitOut();
-        return;
-    }
-    log.append(decodeWireText(line));
-    if (isBusy())
-        ++report.receivedLines;
-    if (state != State::Awaiting || current < 0 || closesAnswer(line) || !countsLines(currentExchange().expected))
-        return;
-    ++linesCounted;
-    showProgress(std::min(linesCounted, SettingsRecordCount));
-    if (!interrupting)
-        link.restartWatchdog();
-}
-
-void ModuleSession::Private::onAnswerComplete(const QList<QByteArray> &lines)
-{
-    if (state == State::WaitingOut) {
-        countAnswer();
-        const Verdict verdict = judgeAnswer(currentExchange().expected, lines).verdict;
-        // The module took one copy and refused another: what it holds is not known.
-        if (verdict == Verdict::Refused || verdict == Verdict::ModuleError) {
-            report.command = commandName();
-            failOutOfStep(Mismatch::CopyRefused);
-            return;
-        }
-        if (answersOwed() <= 0)
-            endWaitOut();
-        return;
-    }
-    if (state != State::Awaiting || current < 0)
-        return;
-    countAnswer();
-    judge(lines);
-}
-
-// An answer that is only "OK" or a refusal needs nothing the dropping lost.
-bool ModuleSession::Private::judgeEarlyAnswer()
-{
-    const Expectation expected = currentExchange().expected;
-    if (!earlyAnswerWhole
-        || (expected != Expectation::Acknowledgement && expected != Expectation::Confirmation))
-        return false;
-    earlyAnswerWhole = false;
-    link.stopWatchdog();
-    judge(std::exchange(earlyAnswer, {}));
-    return true;
+    exchange.start(currentStep(), accessPassword);
 }
 
 void ModuleSession::Private::judge(const QList<QByteArray> &lines)
 {
-    const AnswerJudgement judgement = judgeAnswer(currentExchange().expected, lines);
-    switch (judgement.verdict) {
-    case Verdict::Acknowledged:
-        link.stopWatchdog();
-        if (currentExchange().clears)
-            clearConfirmed = true;
-        if (interrupting)
-            endInterrupted();
-        else
-            exchangeDone();
-        break;
-    case Verdict::Confirmed:
-        link.stopWatchdog();
-        exchangeDone();
-        break;
-    case Verdict::SettingsRead:
-        endSettingsRead(judgement);
-        break;
-    case Verdict::ClockRead:
-        if (!isRealClockLine(judgement.text)) {
-            failOutOfStep(Mismatch::Clock, judgement.text);
-            break;
-        }
-        link.stopWatchdog();
-        report.clock = ModuleClock{judgement.text.left(10), judgement.text.right(8)};
-        exchangeDone();
-        break;
-    case Verdict::SignalRead:
-        report.signalReading = judgement.text;
-        link.stopWatchdog();
-        exchangeDone();
-        break;
-    case Verdict::Refused:
-        fail(Outcome::Refused);
-        break;
-    case Verdict::ModuleError:
-        ui.setStatus(moduleErrorStatus());
-        fail(Outcome::ModuleError, judgement.text);
-        break;
-    case Verdict::OutOfStep:
-        report.command = commandName();
-        failOutOfStep(Mismatch::Answer, judgement.text);
-        break;
-    case Verdict::Damaged:
-        failOutOfStep(Mismatch::RepeatedRecord, judgement.text);
-        break;
+    const StepAnswer answer = answerToStep(currentStep(), lines);
+    if (!answer.done) {
+        if (answer.outcome == Outcome::ModuleError)
+            ui.setStatus(moduleErrorStatus());
+        fail(answer);
+        return;
     }
-}
-
-void ModuleSession::Private::failOutOfStep(Mismatch mismatch, const QString &detail)
-{
-    report.mismatch = mismatch;
-    fail(Outcome::OutOfStep, detail);
-}
-
-// Every failure once the port is open: port closed; the report says what the
-// module may now hold.
-void ModuleSession::Private::fail(Outcome outcome, const QString &detail)
-{
-    abandonStep();
-    ui.setBusy(false);
-    ui.setPortIndicator(false);
-    link.close();
-    report.detail = detail;
-    report.outcome = outcome;
-    // Every setting before the new password was acknowledged: only the password is in doubt.
-    report.newPasswordInDoubt = current >= 0 && currentExchange().setsPassword && !copiesSentNs.isEmpty()
-                                && outcome != Outcome::Refused && outcome != Outcome::ModuleError;
-    ui.setStatus(endStatus(report));
-    end(outcome);
-}
-
-ModuleChange ModuleSession::Private::moduleChange() const
-{
-    if (clearConfirmed)
-        return ModuleChange::Cleared;
-    if (clearSent)
-        return ModuleChange::MaybeCleared;
-    return writeSent ? ModuleChange::Written : ModuleChange::None;
-}
-
-QString ModuleSession::Private::commandName() const
-{
-    return commandWord(sentCommand.value_or(QString()));
-}
-
-// The report takes the read's records; a read that lost some says how many.
-void ModuleSession::Private::endSettingsRead(const AnswerJudgement &judgement)
-{
-    if (currentExchange().expected == Expectation::Settings) {
-        if (hasFirstTestTime(judgement.records))
-            showProgress(RecordsBeforeTestTimes);
-        report.settingsRecords = judgement.records;
-        report.pinReceived = hasPinRecord(judgement.records);
-    }
+    if (answer.testTimesCame)
+        showProgress(RecordsBeforeTestTimes);
     link.stopWatchdog();
-    report.recordsMissing = judgement.recordsMissing;
-    exchangeDone(judgement.recordsMissing == 0 ? Outcome::Confirmed : Outcome::Incomplete);
-}
-
-void ModuleSession::Private::onTimedOut()
-{
-    if (state == State::WaitingOut) {
-        endWaitOut();
-        return;
-    }
-    if (state != State::Awaiting || current < 0)
-        return;
-    link.stopWatchdog();
-    if (interrupting) {
-        endInterrupted();
-        return;
-    }
-    if (++expiries < SendLimit) {
-        report.resent = true;
-        awaitQuietThen(SerialLink::QuietMs, [this] { sendCurrent(); });
-        return;
-    }
-    fail(Outcome::NoAnswer);
-}
-
-void ModuleSession::Private::onPortFailed()
-{
-    link.close();
-    ui.setPortIndicator(false);
-    if (!isBusy())
-        return;
-    fail(Outcome::Unplugged);
-}
-
-void ModuleSession::Private::interrupt()
-{
-    if (!isBusy())
-        return;
-    const bool commandOnItsWay = state == State::Awaiting && current >= 0 && sentCommand;
-    if (interrupting || !commandOnItsWay) {
-        link.finishSendingAtOnce();
-        endInterrupted();
-        return;
-    }
-    interrupting = true;
-    ui.setStatus(interruptingStatus());
-    if (!link.isSending())
-        link.startWatchdog(InterruptedAnswerMs);
-}
-
-void ModuleSession::Private::endInterrupted()
-{
-    fail(Outcome::Interrupted);
-}
-
-void ModuleSession::Private::exchangeDone(Outcome outcome)
-{
-    const Exchange &exchange = currentExchange();
-    if (exchange.progressAfter >= 0)
-        showProgress(exchange.progressAfter);
-    const int next = current + 1;
-    if (exchange.expected != Expectation::Acknowledgement || next == operation.script.steps.size())
-        waitOutAnswersThen([this, outcome] { conclude(outcome); });
+    answer.recordIn(report);
+    clearConfirmed = clearConfirmed || answer.clearConfirmed;
+    if (answer.acknowledgement && exchange.isInterrupting())
+        fail(Outcome::Interrupted);
     else
-        waitOutAnswersThen([this, next] { startExchange(next); });
+        stepDone(answer);
+}
+
+// The next step goes out, or the operation ends, once no other copy of this one can be answered.
+void ModuleSession::Private::stepDone(const StepAnswer &answer)
+{
+    const ScriptStep &step = currentStep();
+    if (step.progressAfter >= 0)
+        showProgress(step.progressAfter);
+    const int next = current + 1;
+    const Outcome outcome = answer.outcome;
+    if (step.expected != Expectation::Acknowledgement || next == operation.script.steps.size())
+        exchange.waitOutThen([this, outcome] { conclude(outcome); });
+    else
+        exchange.waitOutThen([this, next] { startStep(next); });
 }
 
 // The module has answered; the port closes once no other copy can be answered.
@@ -573,71 +243,55 @@ void ModuleSession::Private::conclude(Outcome outcome)
     end(outcome);
 }
 
-// One more answer to the exchange in flight, and how long its copy waited for it.
-bool ModuleSession::Private::countAnswer()
+void ModuleSession::Private::interrupt()
 {
-    if (answersOwed() <= 0)
-        return false;
-    slowestAnswerNs = std::max(slowestAnswerNs, link.clock().nowNs() - copiesSentNs.at(answersCounted));
-    ++answersCounted;
-    return true;
-}
-
-// Every copy of a resent command may be answered. Nothing goes out until each
-// has been, or until none could be any more: the answer interval after the
-// last copy, or longer once the module has been seen answering later than that.
-void ModuleSession::Private::waitOutAnswersThen(std::function<void()> next)
-{
-    if (answersOwed() <= 0 || interrupting) {
-        next();
+    if (!isBusy())
+        return;
+    if (exchange.isInterrupting() || !exchange.commandOnItsWay()) {
+        link.finishSendingAtOnce();
+        fail(Outcome::Interrupted);
         return;
     }
-    state = State::WaitingOut;
-    afterWaitOut = std::move(next);
-    ui.setStatus(waitingOutStatus());
-    const qint64 allowedNs =
-        std::max(qint64(link.answerTimeout()) * NsPerMs, slowestAnswerNs + qint64(SerialLink::QuietMs) * NsPerMs);
-    waitOutUntilNs = copiesSentNs.last() + allowedNs;
-    armWaitOut();
+    exchange.interrupt();
 }
 
-void ModuleSession::Private::armWaitOut()
+void ModuleSession::Private::fail(const StepAnswer &failure)
 {
-    const qint64 remainingNs = waitOutUntilNs - link.clock().nowNs();
-    if (remainingNs <= 0) {
-        endWaitOut();
-        return;
-    }
-    link.startWatchdog(int((remainingNs + NsPerMs - 1) / NsPerMs));
+    if (failure.namesCommand)
+        report.command = exchange.commandName();
+    if (failure.outcome == Outcome::InputRefused)
+        report.inputProblem = InputProblem::LineEndOnTheWay;
+    if (failure.outcome == Outcome::OutOfStep)
+        report.mismatch = failure.mismatch;
+    fail(failure.outcome, failure.detail);
 }
 
-void ModuleSession::Private::endWaitOut()
+// Every failure once the port is open: port closed; the report says what the
+// module may now hold.
+void ModuleSession::Private::fail(Outcome outcome, const QString &detail)
 {
+    // Every setting before the new password was acknowledged: only the password is in doubt.
+    report.newPasswordInDoubt =
+        exchange.newPasswordSent() && outcome != Outcome::Refused && outcome != Outcome::ModuleError;
+    state = State::Abandoned;
+    exchange.stop();
     link.stopWatchdog();
-    state = State::Awaiting;
-    std::exchange(afterWaitOut, nullptr)();
+    ui.setBusy(false);
+    ui.setPortIndicator(false);
+    link.close();
+    report.detail = detail;
+    report.outcome = outcome;
+    ui.setStatus(endStatus(report));
+    end(outcome);
 }
 
-// What the line carries once a command is out can only be an answer to a copy
-// that is owed one; any other answer shows the line is out of step.
-void ModuleSession::Private::onInputDropped(const QByteArray &bytes)
+ModuleChange ModuleSession::Private::moduleChange() const
 {
-    log.appendDropped(decodeWireText(bytes));
-    if (!commandWentOut || current < 0 || (state != State::Awaiting && state != State::AwaitingQuiet))
-        return;
-    const QByteArray line = bytes.endsWith('\r') ? bytes.chopped(1) : bytes;
-    const bool closes = closesAnswer(line);
-    if (!closes && !line.startsWith("ERR"))
-        return;
-    if (answersOwed() > 0) {
-        earlyAnswer << line;
-        if (closes)
-            earlyAnswerWhole = countAnswer();
-        return;
-    }
-    report.command = commandName();
-    failOutOfStep(link.isSending() ? Mismatch::EarlyAnswer : Mismatch::UnowedAnswer,
-                  QString::fromLatin1(line.startsWith("NOK") ? "NOK" : line.startsWith("OK") ? "OK" : "ERR"));
+    if (clearConfirmed)
+        return ModuleChange::Cleared;
+    if (exchange.clearSent())
+        return ModuleChange::MaybeCleared;
+    return exchange.writeSent() ? ModuleChange::Written : ModuleChange::None;
 }
 
 void ModuleSession::Private::showProgress(int current)
@@ -645,19 +299,12 @@ void ModuleSession::Private::showProgress(int current)
     ui.setProgress({current, SettingsRecordCount});
 }
 
-
-void ModuleSession::Private::abandonStep()
-{
-    state = State::Abandoned;
-    link.stopWatchdog();
-}
-
 // The report goes out once the session is idle, so that whoever takes it
 // may start the next operation at once.
 void ModuleSession::Private::end(Outcome outcome)
 {
-    interrupting = false;
-    afterQuiet = nullptr;
+    exchange.stop();
+    passwordQuestion.forget();
     link.stopWatchdog();
     if (outcome != Outcome::Confirmed && (link.isOpen() || link.isOpening())) {
         link.close();
@@ -667,6 +314,7 @@ void ModuleSession::Private::end(Outcome outcome)
     OperationReport ended = std::exchange(report, OperationReport());
     ended.outcome = outcome;
     ended.moduleChange = moduleChange();
+    ended.resent = exchange.resent();
     state = State::Idle;
     current = -1;
     operation = {};
@@ -692,24 +340,28 @@ ModuleSession::ModuleSession(UserInterface &ui, LinkDevice &device, LinkClock &c
 
 void ModuleSession::connectLink()
 {
+    CommandExchange &exchange = d->exchange;
     connect(&d->link, &SerialLink::openFinished, this, [this](bool ok) { d->onOpenFinished(ok); });
     connect(&d->link, &SerialLink::commandStarted, this, [this] { d->log.noteSendingStarted(); });
-    connect(&d->link, &SerialLink::commandSent, this, [this](const QByteArray &bytes) { d->onCommandSent(bytes); });
-    connect(&d->link, &SerialLink::inputDropped, this, [this](const QByteArray &bytes) { d->onInputDropped(bytes); });
-    connect(&d->link, &SerialLink::lineQuiet, this, [this] { d->onLineQuiet(); });
-    connect(&d->link, &SerialLink::lineKeptTalking, this, [this] {
-        if (d->state == Private::State::AwaitingQuiet)
-            d->fail(Outcome::LineBusy);
+    connect(&d->link, &SerialLink::commandSent, this, [&exchange](const QByteArray &bytes) { exchange.commandSent(bytes); });
+    connect(&d->link, &SerialLink::inputDropped, this, [&exchange](const QByteArray &bytes) { exchange.inputDropped(bytes); });
+    connect(&d->link, &SerialLink::lineQuiet, this, [&exchange] { exchange.lineQuiet(); });
+    connect(&d->link, &SerialLink::lineKeptTalking, this, [&exchange] { exchange.lineKeptTalking(); });
+    connect(&d->link, &SerialLink::answerOverflowed, this, [&exchange] { exchange.answerOverflowed(); });
+    connect(&d->link, &SerialLink::lineReceived, this, [this](const QByteArray &line) {
+        if (d->isBusy() && !d->exchange.isWaitingOut())
+            ++d->report.receivedLines;
+        d->exchange.lineReceived(line);
     });
-    connect(&d->link, &SerialLink::answerOverflowed, this, [this] {
-        if (d->state == Private::State::Awaiting && d->current >= 0)
-            d->failOutOfStep(Mismatch::Overflow);
-    });
-    connect(&d->link, &SerialLink::lineReceived, this, [this](const QByteArray &line) { d->onLineReceived(line); });
     connect(&d->link, &SerialLink::answerComplete, this,
-            [this](const QList<QByteArray> &lines) { d->onAnswerComplete(lines); });
-    connect(&d->link, &SerialLink::timedOut, this, [this] { d->onTimedOut(); });
-    connect(&d->link, &SerialLink::portFailed, this, [this] { d->onPortFailed(); });
+            [&exchange](const QList<QByteArray> &lines) { exchange.answerComplete(lines); });
+    connect(&d->link, &SerialLink::timedOut, this, [&exchange] { exchange.timedOut(); });
+    connect(&d->link, &SerialLink::portFailed, this, [this] {
+        d->link.close();
+        d->ui.setPortIndicator(false);
+        if (d->isBusy())
+            d->fail(Outcome::Unplugged);
+    });
 }
 
 ModuleSession::~ModuleSession() = default;
@@ -763,7 +415,7 @@ void ModuleSession::interrupt()
 
 bool ModuleSession::isInterrupting() const
 {
-    return d->interrupting;
+    return d->exchange.isInterrupting();
 }
 
 void ModuleSession::abandon()

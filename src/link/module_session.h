@@ -20,7 +20,8 @@ struct OperationScript;
 
 // The module operations of one window or command, run one at a time over
 // one serial link. Each operation is a script of steps (operation_scripts.h)
-// that the session runs through the exchange rules: a call starts it and
+// that the session runs one by one, each step's command through the exchange
+// rules (command_exchange.h), each answer judged for its step: a call starts it and
 // returns at once; what the user must see along the way goes to the
 // UserInterface. It touches no settings: what a read brought goes out in the
 // report, for the workflow to apply. Only the session ends an operation: it

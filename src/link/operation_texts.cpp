@@ -5,6 +5,8 @@
 
 #include "config/settings_comparison.h"
 
+#include <QDir>
+
 namespace velmaro {
 
 namespace {
@@ -295,6 +297,23 @@ QString quitQuestion(OperationKind kind)
         break;
     }
     return QString();
+}
+
+bool historyNotKept(const OperationReport &report)
+{
+    return report.confirmed() && !report.kept && !report.notKept.isEmpty();
+}
+
+QString historyNotKeptMessage(const QString &folder)
+{
+    return folder.isEmpty()
+        ? QStringLiteral("Historia nie została zapisana: brak folderu domowego.")
+        : QStringLiteral("Historia nie została zapisana w %1.").arg(QDir::toNativeSeparators(folder));
+}
+
+QString historyNotKeptStatus(const OperationReport &report, const QString &folder)
+{
+    return QStringLiteral("Zakończono! %1 w %2.").arg(report.notKept, QDir::toNativeSeparators(folder));
 }
 
 QString clockText(const ModuleClock &clock)

@@ -40,6 +40,15 @@ QString interruptingStatus();
 // ending it loses nothing (a signal poll).
 QString quitQuestion(OperationKind kind);
 
+// A result that stands but is not in the history; folder is the history's,
+// empty without a home folder. Whether a run's report says so:
+bool historyNotKept(const OperationReport &report);
+// velmaro-cli's line, also for a read saved beside a file the history could not keep:
+// "Historia nie została zapisana w …".
+QString historyNotKeptMessage(const QString &folder);
+// The window's status line once such a run ends: "Zakończono! … w …".
+QString historyNotKeptStatus(const OperationReport &report, const QString &folder);
+
 // The module's clock as its message shows it: "Data: 2009/03/05   Czas: 08:04:09".
 QString clockText(const ModuleClock &clock);
 

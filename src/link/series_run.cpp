@@ -38,10 +38,6 @@ public:
 
     QString password;
 
-    void showMessage(MessageIcon icon, const QString &title, const QString &text) override
-    {
-        ui.showMessage(icon, title, text);
-    }
     void showReport(const OperationReport &report) override { ui.showReport(report); }
     void setStatus(const QString &text) override { ui.setStatus(text); }
     void setPortIndicator(bool open) override { ui.setPortIndicator(open); }
@@ -271,7 +267,7 @@ void SeriesRun::Private::writeSheet(SeriesModule &module)
     module.state = SeriesModule::State::Failed;
     module.result = QStringLiteral("zaprogramowany, karta nie zapisana");
     module.sheet = written.failure;
-    ui.showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), written.failure);
+    emit run.warning(written.failure);
 }
 
 void SeriesRun::Private::writeReport()
@@ -279,9 +275,8 @@ void SeriesRun::Private::writeReport()
     if (options.reportPath.isEmpty()
         || writeFileAtomically(options.reportPath, seriesReportCsv(modules, bool(options.writeSheet))))
         return;
-    ui.showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"),
-                   QStringLiteral("Nie można zapisać raportu serii do pliku %1")
-                       .arg(QDir::toNativeSeparators(options.reportPath)));
+    emit run.warning(QStringLiteral("Nie można zapisać raportu serii do pliku %1")
+                         .arg(QDir::toNativeSeparators(options.reportPath)));
 }
 
 void SeriesRun::Private::end()

@@ -93,6 +93,9 @@ signals:
     void phaseChanged(velmaro::SeriesRun::Phase phase);
     // A row was added (Running) or its module ended.
     void moduleChanged(int index);
+    // What the series could not write (a module's sheet, the report), for the
+    // user to know; the series goes on.
+    void warning(const QString &text);
     void finished();
 
 private:

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "operation_report.h"
-#include "operation_texts.h"
 
 namespace velmaro {
 
@@ -17,21 +16,16 @@ struct OperationProgress {
 
 // Watches a running module operation for the user: busy, progress, status and
 // the port; asked for the access password, handed the report at the end. The
-// window shows it with widgets, velmaro-cli prints it, tests record it. No
-// call may block or spin an event loop: a message box is opened and the call
-// returns at once, the password is delivered later through its callback.
+// window shows it with widgets, velmaro-cli prints it, tests record it; how
+// each says anything else is its own affair. No call may block or spin an
+// event loop: a message box is opened and the call returns at once, the
+// password is delivered later through its callback.
 class UserInterface {
 public:
     virtual ~UserInterface() = default;
 
-    virtual void showMessage(MessageIcon icon, const QString &title, const QString &text) = 0;
-    // How an operation ended; its closing message unless a front end shows more.
-    virtual void showReport(const OperationReport &report)
-    {
-        const ClosingMessage message = closingMessage(report);
-        if (!message.text.isEmpty())
-            showMessage(message.icon, message.title, message.text);
-    }
+    // How an operation ended: its closingMessage(), unless a front end shows more.
+    virtual void showReport(const OperationReport &report) = 0;
     virtual void setStatus(const QString &text) = 0;
     // Green indicator when true, red when false.
     virtual void setPortIndicator(bool open) = 0;

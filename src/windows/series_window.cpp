@@ -7,6 +7,7 @@
 #include "password_dialog.h"
 
 #include "config/text_files.h"
+#include "link/operation_texts.h"
 #include "sheet/series_sheets.h"
 
 #include <QCheckBox>
@@ -194,6 +195,7 @@ void SeriesWindow::start()
     m_run->setNextLabel(m_label->text().trimmed());
     connect(m_run.get(), &SeriesRun::phaseChanged, this, &SeriesWindow::showPhase);
     connect(m_run.get(), &SeriesRun::moduleChanged, this, &SeriesWindow::showModule);
+    connect(m_run.get(), &SeriesRun::warning, this, &SeriesWindow::showNotice);
     connect(m_run.get(), &SeriesRun::finished, this, &SeriesWindow::finish);
     for (QWidget *setting :
          std::initializer_list<QWidget *>{m_name, m_count, m_verify, m_setClock, m_sheets, m_chooseSheets, m_start})
@@ -281,9 +283,15 @@ void SeriesWindow::saveReport()
 }
 
 // A module's failure is said in its row; a message box would wait for a click between modules.
-void SeriesWindow::showMessage(MessageIcon, const QString &, const QString &text)
+void SeriesWindow::showNotice(const QString &text)
 {
     m_status->setText(QString(text).replace(u'\n', u' '));
+}
+
+void SeriesWindow::showReport(const OperationReport &report)
+{
+    if (const ClosingMessage message = closingMessage(report); !message.text.isEmpty())
+        showNotice(message.text);
 }
 
 void SeriesWindow::setStatus(const QString &text)

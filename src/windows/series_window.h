@@ -49,8 +49,9 @@ private:
     void showCounters();
     void saveReport();
 
-    // What the operations show goes into this window, without message boxes.
-    void showMessage(MessageIcon icon, const QString &title, const QString &text) override;
+    // What the operations and the series say goes into this window, without message boxes.
+    void showNotice(const QString &text);
+    void showReport(const OperationReport &report) override;
     void setStatus(const QString &text) override;
     void setPortIndicator(bool) override {}
     void setBusy(bool busy) override;

@@ -18,7 +18,7 @@ namespace {
 
 class SilentUi : public UserInterface {
 public:
-    void showMessage(MessageIcon, const QString &, const QString &) override {}
+    void showReport(const OperationReport &) override {}
     void setStatus(const QString &) override {}
     void setPortIndicator(bool) override {}
     void setBusy(bool) override {}

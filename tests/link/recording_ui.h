@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/operation_texts.h"
 #include "link/user_interface.h"
 
 #include <QStringList>
@@ -26,11 +27,15 @@ public:
     QString password = QStringLiteral("1234");
     std::function<void(std::optional<QString>)> heldPassword;
 
-    void showMessage(MessageIcon icon, const QString &title, const QString &text) override
+    // The report's closing message, as the window would show it.
+    void showReport(const OperationReport &report) override
     {
         static const char *const icons[] = {"error", "warning", "information"};
-        messages << title + QStringLiteral(": ") + text;
-        calls << QStringLiteral("message %1 %2: %3").arg(QLatin1String(icons[int(icon)]), title, text);
+        const ClosingMessage message = closingMessage(report);
+        if (message.text.isEmpty())
+            return;
+        messages << message.title + QStringLiteral(": ") + message.text;
+        calls << QStringLiteral("message %1 %2: %3").arg(QLatin1String(icons[int(message.icon)]), message.title, message.text);
     }
     void setStatus(const QString &text) override
     {

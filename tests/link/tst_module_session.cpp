@@ -1075,9 +1075,13 @@ void ModuleSessionTest::interruptionLeavesNoHalfCommand()
     QVERIFY(!f.device.io().isOpen());
     QVERIFY(!f.ui.portIndicator);
     QVERIFY(!f.session.isBusy());
+    // A password given after the run ended belongs to no run.
+    if (f.ui.heldPassword)
+        f.ui.heldPassword(QStringLiteral("1234"));
     f.clock.advance(10000);
     QCOMPARE(f.device.commands().size(), commandCount);
     QCOMPARE(f.ui.messages.size(), 1);
+    QVERIFY(!f.session.isBusy());
 }
 
 void ModuleSessionTest::secondInterruptionEndsAtOnce()

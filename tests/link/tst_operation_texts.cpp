@@ -42,6 +42,8 @@ private slots:
     void clockReading_data();
     void clockReading();
     void everyOperationThatLosesSomethingAsksBeforeQuitting();
+    void historyNotKeptIsSaidOnlyOfAResultThatStands_data();
+    void historyNotKeptIsSaidOnlyOfAResultThatStands();
 };
 
 void OperationTextsTest::closingMessages_data()
@@ -272,4 +274,37 @@ void OperationTextsTest::everyOperationThatLosesSomethingAsksBeforeQuitting()
 }
 
 QTEST_GUILESS_MAIN(OperationTextsTest)
+void OperationTextsTest::historyNotKeptIsSaidOnlyOfAResultThatStands_data()
+{
+    QTest::addColumn<OperationReport>("report");
+    QTest::addColumn<bool>("said");
+
+    OperationReport unwritable = ended(OperationKind::Read, Outcome::Confirmed);
+    unwritable.notKept = QStringLiteral("Nie można zapisać historii");
+    OperationReport incomplete = ended(OperationKind::Read, Outcome::Incomplete);
+    incomplete.notKept = QStringLiteral("Odczyt niepełny");
+    OperationReport kept = ended(OperationKind::Programming, Outcome::Confirmed);
+    kept.kept = HistoryEntry();
+
+    QTest::newRow("confirmed, the history not written") << unwritable << true;
+    QTest::newRow("a read that lost records") << incomplete << false;
+    QTest::newRow("kept") << kept << false;
+    QTest::newRow("a clock read, never kept") << ended(OperationKind::ReadClock, Outcome::Confirmed) << false;
+}
+
+void OperationTextsTest::historyNotKeptIsSaidOnlyOfAResultThatStands()
+{
+    QFETCH(OperationReport, report);
+    QFETCH(bool, said);
+
+    QCOMPARE(historyNotKept(report), said);
+    if (!said)
+        return;
+    const QString folder = QStringLiteral("/home/a/.local/share/velmaro/historia");
+    QCOMPARE(historyNotKeptMessage(folder), QStringLiteral("Historia nie została zapisana w %1.").arg(folder));
+    QCOMPARE(historyNotKeptStatus(report, folder),
+             QStringLiteral("Zakończono! Nie można zapisać historii w %1.").arg(folder));
+    QCOMPARE(historyNotKeptMessage(QString()), QStringLiteral("Historia nie została zapisana: brak folderu domowego."));
+}
+
 #include "tst_operation_texts.moc"
