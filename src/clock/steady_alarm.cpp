@@ -6,6 +6,9 @@
 #include <algorithm>
 
 #ifdef Q_OS_LINUX
+#include <cerrno>
+#include <ctime>
+#include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 #endif
@@ -17,6 +20,29 @@ namespace {
 constexpr qint64 NsPerMs = 1000000;
 constexpr qint64 NsPerSecond = 1000000000;
 
+#ifdef Q_OS_LINUX
+// How long before the moment the timerfd wakes the thread: a thread woken
+// through its event loop runs some 80 us after its timer fires, while one
+// that sleeps this briefly (its CPU hardly idles in between) wakes within
+// some 40 us.
+constexpr qint64 FinalSleepNs = 300000;
+
+timespec steadyTimespec(qint64 steadyNs)
+{
+    timespec moment{};
+    moment.tv_sec = time_t(steadyNs / NsPerSecond);
+    moment.tv_nsec = long(steadyNs % NsPerSecond);
+    return moment;
+}
+
+void sleepUntil(qint64 steadyNs)
+{
+    const timespec moment = steadyTimespec(steadyNs);
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &moment, nullptr) == EINTR) {
+    }
+}
+#endif
+
 } // namespace
 
 SteadyAlarm::SteadyAlarm(QObject *parent) : QObject(parent)
@@ -25,6 +51,8 @@ SteadyAlarm::SteadyAlarm(QObject *parent) : QObject(parent)
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &SteadyAlarm::onTimeout);
 #ifdef Q_OS_LINUX
+    // A sleep may end up to the thread's timer slack late (50 us unless set).
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     // std::chrono::steady_clock is CLOCK_MONOTONIC there.
     m_descriptor = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (m_descriptor < 0)
@@ -32,8 +60,10 @@ SteadyAlarm::SteadyAlarm(QObject *parent) : QObject(parent)
     m_notifier = new QSocketNotifier(qintptr(m_descriptor), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         quint64 expirations = 0;
-        if (::read(m_descriptor, &expirations, sizeof expirations) == sizeof expirations)
-            emit rang();
+        if (::read(m_descriptor, &expirations, sizeof expirations) != sizeof expirations)
+            return;
+        sleepUntil(m_dueNs);
+        emit rang();
     });
 #endif
 }
@@ -53,8 +83,7 @@ void SteadyAlarm::setFor(qint64 steadyNs)
 #ifdef Q_OS_LINUX
     if (m_descriptor >= 0) {
         itimerspec due{};
-        due.it_value.tv_sec = time_t(steadyNs / NsPerSecond);
-        due.it_value.tv_nsec = long(steadyNs % NsPerSecond);
+        due.it_value = steadyTimespec(steadyNs - FinalSleepNs);
         ::timerfd_settime(m_descriptor, TFD_TIMER_ABSTIME, &due, nullptr);
         return;
     }

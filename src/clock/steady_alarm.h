@@ -9,8 +9,9 @@ namespace velmaro {
 
 // Rings in its thread's event loop once a moment of the steady clock has
 // come, never before. The event loop's own timers wake to the millisecond;
-// on Linux the alarm is a timerfd, which the kernel fires to the
-// microsecond. Elsewhere (or without a timerfd) it is a precise QTimer,
+// on Linux a timerfd, which the kernel fires to the microsecond, wakes the
+// thread a moment early and a short sleep (which blocks the thread) covers
+// the rest. Elsewhere (or without a timerfd) the alarm is a precise QTimer,
 // re-armed when it comes early.
 class SteadyAlarm : public QObject {
     Q_OBJECT

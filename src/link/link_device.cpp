@@ -18,6 +18,10 @@
 #include <mutex>
 #include <utility>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace velmaro {
 
 namespace {
@@ -152,8 +156,24 @@ private:
     {
         if (!m_waiting->take())
             return;
-        put(QByteArray(1, character));
+        putCharacter(character);
         emit characterHandedOver();
+    }
+
+    // Straight to the descriptor where it can go: some 15 us sooner than
+    // through QSerialPort, and each of them would add to the pause. Through
+    // QSerialPort when that holds bytes still to go, or when the write
+    // fails, so that it sees and reports the failure.
+    void putCharacter(char character)
+    {
+#ifdef Q_OS_UNIX
+        if (m_port && m_port->isOpen() && m_port->bytesToWrite() == 0
+            && ::write(m_port->handle(), &character, 1) == 1) {
+            m_lastHandOverNs = steadyNowNs();
+            return;
+        }
+#endif
+        put(QByteArray(1, character));
     }
 
     void put(const QByteArray &bytes)
