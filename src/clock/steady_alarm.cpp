@@ -2,10 +2,10 @@
 
 #include "steady_clock.h"
 
-#include <QSocketNotifier>
 #include <algorithm>
 
 #ifdef Q_OS_LINUX
+#include <QSocketNotifier>
 #include <cerrno>
 #include <ctime>
 #include <sys/prctl.h>
@@ -22,9 +22,9 @@ constexpr qint64 NsPerSecond = 1000000000;
 
 #ifdef Q_OS_LINUX
 // How long before the moment the timerfd wakes the thread: a thread woken
-// through its event loop runs some 80 us after its timer fires, while one
-// that sleeps this briefly (its CPU hardly idles in between) wakes within
-// some 40 us.
+// through its event loop runs some 50 to 90 us after its timer fires, while
+// one that sleeps this briefly (its CPU hardly idles in between) wakes
+// within some 30 us.
 constexpr qint64 FinalSleepNs = 300000;
 
 timespec steadyTimespec(qint64 steadyNs)

@@ -31,8 +31,10 @@ private:
 
     QTimer m_timer;
     qint64 m_dueNs = 0;
+#ifdef Q_OS_LINUX
     int m_descriptor = -1;
     QSocketNotifier *m_notifier = nullptr;
+#endif
 };
 
 } // namespace velmaro
