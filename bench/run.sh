@@ -196,7 +196,7 @@ pacing() {
   min=$(key pacing_min_ms "$f")
   median=$(key pacing_median_ms "$f")
   short=$(key short_count "$f")
-  echo "min $min, median $median ms; $short under 10|min >= 10.0 ms, median <= 10.3 ms|$(both "$(verdict "$min" '>=' 10.0)" "$(verdict "$median" '<=' 10.3)")"
+  echo "min $min, median $median ms; $short under 10|min >= 10.0 ms, median <= 10.05 ms|$(both "$(verdict "$min" '>=' 10.0)" "$(verdict "$median" '<=' 10.05)")"
 }
 turnaround() {
   local f=$1 prefix=${2:-turnaround} median max
@@ -219,7 +219,7 @@ echo "Machine during the programming run: a 10 ms sleep woke $(key late_median_m
   "stalls over 5 ms took $(key stalled_percent "$work/probe") % of the time. Load average: $(cut -d' ' -f1-3 /proc/loadavg)."
 echo
 printf '%-32s %-44s %s\n' figure value goal
-figure "programming overhead" "$overhead ($program_wall s / $(awk -v f="$floor_ms" 'BEGIN { printf "%.3f", f / 1000 }') s floor)|<= 1.02|$(verdict "$overhead" '<=' 1.02)"
+figure "programming overhead" "$overhead ($program_wall s / $(awk -v f="$floor_ms" 'BEGIN { printf "%.3f", f / 1000 }') s floor)|<= 1.01|$(verdict "$overhead" '<=' 1.01)"
 figure "pacing" "$(pacing "$work/program.figures")"
 figure "  as sent (under strace)" "min $(key pacing_min_ms "$work/sent.figures") ms; $(key short_count "$work/sent.figures") under 10|min >= 10.0 ms|$(verdict "$(key pacing_min_ms "$work/sent.figures")" '>=' 10.0)"
 figure "turnaround" "$(turnaround "$work/program.figures")"

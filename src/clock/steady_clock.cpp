@@ -20,10 +20,15 @@ SteadyClock::SteadyClock()
 #endif
 }
 
-qint64 SteadyClock::nowNs() const
+qint64 steadyNowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+qint64 SteadyClock::nowNs() const
+{
+    return steadyNowNs();
 }
 
 LinkTimer *SteadyClock::createTimer(QObject *parent)

@@ -4,6 +4,9 @@
 
 namespace velmaro {
 
+// Now on std::chrono::steady_clock, in nanoseconds.
+qint64 steadyNowNs();
+
 // The steady clock and precise timers.
 class SteadyClock : public LinkClock {
 public:

@@ -1,17 +1,26 @@
 #include "link_device.h"
 
+#include "clock/steady_alarm.h"
+#include "clock/steady_clock.h"
 #include "port_names.h"
 #include "port_probe.h"
 
 #include <QList>
+#include <QQueue>
 #include <QSemaphore>
 #include <QStringList>
 #include <QThread>
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <utility>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace velmaro {
 
@@ -24,16 +33,58 @@ constexpr int CloseWaitMs = 500;
 // How long a flush waits for the port's thread to hand what was written to
 // the line; normally microseconds. A port stuck longer is not waited for.
 constexpr int HandOverWaitMs = 500;
+constexpr qint64 NsPerMs = 1000000;
+
+// The paced characters on their way to the port's thread, counted by both
+// sides: the device may drop those the thread has not taken yet and know
+// how many it dropped, so that it can tell what went out.
+class WaitingCharacters {
+public:
+    void add()
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_waiting;
+    }
+    int dropAll()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_toSkip += m_waiting;
+        return std::exchange(m_waiting, 0);
+    }
+    // The port's thread takes the oldest character to send it; false: it
+    // was dropped.
+    bool take()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_toSkip > 0) {
+            --m_toSkip;
+            return false;
+        }
+        --m_waiting;
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    int m_waiting = 0;
+    int m_toSkip = 0;
+};
 
 // The port on its own thread: it opens, reads, writes and closes there and
 // tells the device what happened through queued signals.
 class PortWorker : public QObject {
     Q_OBJECT
 public:
-    explicit PortWorker(int portNumber) : m_portNumber(portNumber) {}
+    PortWorker(int portNumber, std::shared_ptr<WaitingCharacters> waiting)
+        : m_portNumber(portNumber), m_waiting(std::move(waiting))
+    {
+    }
 
     void open()
     {
+        // Made here, so that its wake-ups come to this thread.
+        m_alarm = new SteadyAlarm(this);
+        connect(m_alarm, &SteadyAlarm::rang, this, &PortWorker::writeDueCharacters);
         m_port = new QSerialPort(this);
         if (!openAtModuleLineSettings(*m_port, m_portNumber)) {
             emit opened(false, m_port->error(), m_port->errorString());
@@ -49,12 +100,20 @@ public:
         emit opened(true, QSerialPort::NoError, {});
     }
 
+    // After the paced characters still waiting, at once.
     void write(const QByteArray &bytes)
     {
-        if (!m_port || !m_port->isOpen())
-            return;
-        m_port->write(bytes);
-        m_port->flush();
+        if (m_alarm)
+            m_alarm->cancel();
+        while (!m_paced.isEmpty())
+            handOverPaced(m_paced.dequeue().character);
+        put(bytes);
+    }
+
+    void writePaced(char character, qint64 pauseNs)
+    {
+        m_paced.enqueue({character, pauseNs});
+        writeDueCharacters();
     }
 
     // Input taken from here on belongs to the reads after discard number epoch.
@@ -71,11 +130,67 @@ signals:
     void opened(bool ok, QSerialPort::SerialPortError error, const QString &errorText);
     void received(const QByteArray &bytes, quint64 epoch);
     void failed();
+    void characterHandedOver();
 
 private:
     // On Windows a read is started when the wait for line events ends; where
     // that wait never reports (Wine's serial driver), reading starts here.
     void startReading() { m_port->readAll(); }
+
+    struct PacedCharacter {
+        char character;
+        qint64 pauseNs;
+    };
+
+    // Each paced character waits here for a deadline on the steady clock,
+    // its pause after the previous byte went out: neither a busy link
+    // thread nor the millisecond timers of an event loop lengthen it.
+    void writeDueCharacters()
+    {
+        while (!m_paced.isEmpty()) {
+            const qint64 dueNs = m_lastHandOverNs + m_paced.head().pauseNs;
+            if (steadyNowNs() < dueNs) {
+                m_alarm->setFor(dueNs);
+                return;
+            }
+            handOverPaced(m_paced.dequeue().character);
+        }
+    }
+
+    void handOverPaced(char character)
+    {
+        if (!m_waiting->take())
+            return;
+        putCharacter(character);
+        emit characterHandedOver();
+    }
+
+    // Straight to the descriptor where it can go: some 15 us sooner than
+    // through QSerialPort, and each of them would add to the pause. Through
+    // QSerialPort when that holds bytes still to go, or when the write
+    // fails, so that it sees and reports the failure.
+    void putCharacter(char character)
+    {
+#ifdef Q_OS_UNIX
+        if (m_port && m_port->isOpen() && m_port->bytesToWrite() == 0
+            && ::write(m_port->handle(), &character, 1) == 1) {
+            m_lastHandOverNs = steadyNowNs();
+            return;
+        }
+#endif
+        put(QByteArray(1, character));
+    }
+
+    void put(const QByteArray &bytes)
+    {
+        if (!m_port || !m_port->isOpen())
+            return;
+        m_port->write(bytes);
+        m_port->flush();
+        // The pause before the next character runs from here, once the
+        // system has the byte.
+        m_lastHandOverNs = steadyNowNs();
+    }
 
     void readReceived()
     {
@@ -87,6 +202,11 @@ private:
     int m_portNumber;
     QSerialPort *m_port = nullptr;
     quint64 m_epoch = 0;
+    std::shared_ptr<WaitingCharacters> m_waiting;
+    SteadyAlarm *m_alarm = nullptr;
+    QQueue<PacedCharacter> m_paced;
+    // Long ago: the first character goes at once.
+    qint64 m_lastHandOverNs = std::numeric_limits<qint64>::min() / 2;
 };
 
 // The device's side of the line: what the port's thread received, waiting to
@@ -177,6 +297,7 @@ struct SerialPortDevice::Private {
     // Released once per write the port's thread has handed to the line.
     std::shared_ptr<QSemaphore> handedOver = std::make_shared<QSemaphore>();
     int writesPending = 0;
+    std::shared_ptr<WaitingCharacters> waiting = std::make_shared<WaitingCharacters>();
     QThread *thread = nullptr;
     PortWorker *worker = nullptr;
     int portNumber = 0;
@@ -207,6 +328,21 @@ void SerialPortDevice::flush()
     d->writesPending = 0;
 }
 
+void SerialPortDevice::writePaced(char character, int pauseMs)
+{
+    PortWorker *worker = d->worker;
+    if (!worker)
+        return;
+    d->waiting->add();
+    const qint64 pauseNs = pauseMs * NsPerMs;
+    QMetaObject::invokeMethod(worker, [worker, character, pauseNs] { worker->writePaced(character, pauseNs); });
+}
+
+int SerialPortDevice::dropWaitingCharacters()
+{
+    return d->waiting->dropAll();
+}
+
 SerialPortDevice::~SerialPortDevice()
 {
     close();
@@ -231,7 +367,8 @@ void SerialPortDevice::beginOpen(int portNumber)
     d->opening = true;
     const quint64 attempt = ++d->attempt;
     d->thread = new QThread;
-    d->worker = new PortWorker(portNumber);
+    d->waiting = std::make_shared<WaitingCharacters>();
+    d->worker = new PortWorker(portNumber, d->waiting);
     d->worker->moveToThread(d->thread);
     connect(d->thread, &QThread::finished, d->worker, &QObject::deleteLater);
     connect(d->worker, &PortWorker::opened, this,
@@ -254,6 +391,10 @@ void SerialPortDevice::beginOpen(int portNumber)
         d->line.incoming += bytes;
         emit d->line.readyRead();
     });
+    connect(d->worker, &PortWorker::characterHandedOver, this, [this, attempt] {
+        if (attempt == d->attempt && d->line.isOpen())
+            emit characterHandedOver();
+    });
     connect(d->worker, &PortWorker::failed, this, [this, attempt] {
         if (attempt == d->attempt && d->line.isOpen())
             emit failed();
@@ -271,6 +412,7 @@ void SerialPortDevice::close()
     ++d->attempt;
     d->handedOver = std::make_shared<QSemaphore>();
     d->writesPending = 0;
+    d->waiting->dropAll();
     disconnect(d->worker, nullptr, this, nullptr);
     QThread *thread = std::exchange(d->thread, nullptr);
     d->worker = nullptr;

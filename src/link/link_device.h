@@ -32,6 +32,13 @@ public:
     virtual void close() = 0;
     // Hands what was written to the line now.
     virtual void flush() = 0;
+    // Hands one character to the line once pauseMs have passed since the
+    // previous byte went out (at once if longer ago), without holding up the
+    // caller; characterHandedOver() follows. A write() puts the characters
+    // still waiting out at once, ahead of its own bytes.
+    virtual void writePaced(char character, int pauseMs) = 0;
+    // Drops the paced characters that have not gone out; how many it dropped.
+    virtual int dropWaitingCharacters() = 0;
     // Input the port holds but nobody has read yet.
     virtual void discardInput() = 0;
     // Why the last open failed, naming the port; empty when not known.
@@ -41,6 +48,8 @@ public:
 
 signals:
     void opened(bool ok);
+    // A paced character is on the line.
+    void characterHandedOver();
     // The open device stopped working (adapter unplugged...).
     void failed();
 };
@@ -49,7 +58,10 @@ signals:
 // (the open, the wait the system starts in it, writes, closing) runs on a
 // thread of the port's own, so that a port that hangs holds up nothing; the
 // thread of a port given up on is left to end whenever its call returns. A
-// flush waits for a write to be handed over, a bounded moment.
+// flush waits for a write to be handed over, a bounded moment. Paced
+// characters wait on that thread too, for a wake-up to the microsecond
+// where the system has one, so that the pause between two characters is
+// hardly longer than asked.
 class SerialPortDevice : public LinkDevice {
     Q_OBJECT
 public:
@@ -61,6 +73,8 @@ public:
     void close() override;
     // Waits (briefly) for the port's thread to hand what was written to the line.
     void flush() override;
+    void writePaced(char character, int pauseMs) override;
+    int dropWaitingCharacters() override;
     void discardInput() override;
     QString openProblem() const override { return m_openProblem; }
     bool openBlocked() const override { return m_openBlocked; }

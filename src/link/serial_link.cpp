@@ -52,11 +52,11 @@ bool closesAnswer(const QByteArray &line)
 }
 
 SerialLink::SerialLink(LinkDevice &device, LinkClock &clock, QObject *parent)
-    : QObject(parent), m_device(device), m_clock(clock), m_pacer(clock.createTimer(this)),
+    : QObject(parent), m_device(device), m_clock(clock), m_pauseAfterCr(clock.createTimer(this)),
       m_watchdog(clock.createTimer(this)), m_silence(clock.createTimer(this)), m_quietBound(clock.createTimer(this)),
       m_openDeadline(clock.createTimer(this))
 {
-    connect(m_pacer, &LinkTimer::expired, this, &SerialLink::sendNextCharacter);
+    connect(m_pauseAfterCr, &LinkTimer::expired, this, &SerialLink::finishSending);
     connect(m_watchdog, &LinkTimer::expired, this, &SerialLink::timedOut);
     connect(m_silence, &LinkTimer::expired, this, [this] {
         stopQuietWait();
@@ -67,6 +67,7 @@ SerialLink::SerialLink(LinkDevice &device, LinkClock &clock, QObject *parent)
         emit lineKeptTalking();
     });
     connect(&m_device.io(), &QIODevice::readyRead, this, &SerialLink::readDevice);
+    connect(&m_device, &LinkDevice::characterHandedOver, this, &SerialLink::onCharacterHandedOver);
     connect(&m_device, &LinkDevice::failed, this, &SerialLink::onDeviceFailed);
     connect(&m_device, &LinkDevice::opened, this, &SerialLink::onDeviceOpened);
     connect(m_openDeadline, &LinkTimer::expired, this, &SerialLink::onOpenDeadline);
@@ -76,6 +77,7 @@ void SerialLink::open(int portNumber)
 {
     close();
     m_afterCr = false;
+    m_staleHandOvers = 0;
     m_openBlocked = false;
     m_openingPort = portNumber;
     m_openDeadline->start(OpenDeadlineMs);
@@ -122,9 +124,12 @@ void SerialLink::close()
 
 void SerialLink::stopSending()
 {
-    m_pacer->stop();
-    if (m_sending)
-        emit commandSent(m_outgoing.left(m_nextCharacter));
+    m_pauseAfterCr->stop();
+    if (!m_sending)
+        return;
+    const int dropped = m_device.dropWaitingCharacters();
+    m_staleHandOvers += std::exchange(m_charactersInFlight, 0) - dropped;
+    emit commandSent(m_outgoing.left(m_nextCharacter - dropped));
     m_sending = false;
 }
 
@@ -155,35 +160,48 @@ bool SerialLink::send(const QByteArray &command)
     m_sending = true;
     emit commandStarted();
     m_commandEnded = false;
-    sendNextCharacter();
+    passNextCharacter();
     return true;
 }
 
-void SerialLink::sendNextCharacter()
+// One character at a time waits in the device for its pause, so that the
+// device, not this thread, times it.
+void SerialLink::passNextCharacter()
 {
-    if (m_nextCharacter == m_outgoing.size()) {
-        finishSending();
+    ++m_charactersInFlight;
+    m_device.writePaced(m_outgoing.at(m_nextCharacter++), m_characterPauseMs);
+}
+
+void SerialLink::onCharacterHandedOver()
+{
+    if (m_staleHandOvers > 0) {
+        --m_staleHandOvers;  // of a command finished at once or cut short
         return;
     }
-    const char character = m_outgoing.at(m_nextCharacter++);
-    if (character == CarriageReturn && !endInputBeforeCarriageReturn())
-        return;
-    QIODevice &io = m_device.io();
-    io.putChar(character);
-    // The pause runs from the moment the port has the character, after the flush.
-    m_device.flush();
     if (!m_sending)
-        return;  // the device failed or was closed meanwhile
-    m_pacer->start(m_characterPauseMs);
+        return;
+    --m_charactersInFlight;
+    if (m_nextCharacter < m_outgoing.size()) {
+        passNextCharacter();
+        return;
+    }
+    // The CR is out: what came before it is no answer; what follows waits
+    // in the port for the pause after it.
+    if (!endInputBeforeCarriageReturn())
+        return;
+    m_commandEnded = true;
+    m_pauseAfterCr->start(m_characterPauseMs);
 }
 
 void SerialLink::finishSendingAtOnce()
 {
     if (!m_sending)
         return;
-    m_pacer->stop();
-    if (!endInputBeforeCarriageReturn())
+    m_pauseAfterCr->stop();
+    if (!m_commandEnded && !endInputBeforeCarriageReturn())
         return;
+    m_staleHandOvers += std::exchange(m_charactersInFlight, 0);
+    // The character waiting in the device goes first.
     m_device.io().write(m_outgoing.mid(m_nextCharacter));
     m_device.flush();
     m_sending = false;
@@ -240,12 +258,11 @@ void SerialLink::takeByte(char byte)
         emit answerComplete(lines);
 }
 
-// What came before the command's CR cannot answer it; what follows may.
+// What came before the command's CR cannot answer it.
 bool SerialLink::endInputBeforeCarriageReturn()
 {
     readDevice();
     flushDropped();
-    m_commandEnded = true;
     return m_sending;  // false: whoever heard the dropped input closed the port
 }
 

@@ -138,7 +138,8 @@ signals:
     void answerOverflowed();
 
 private:
-    void sendNextCharacter();
+    void passNextCharacter();
+    void onCharacterHandedOver();
     void stopSending();
     void finishSending();
     bool endInputBeforeCarriageReturn();
@@ -153,7 +154,7 @@ private:
 
     LinkDevice &m_device;
     LinkClock &m_clock;
-    LinkTimer *m_pacer;
+    LinkTimer *m_pauseAfterCr;
     LinkTimer *m_watchdog;
     LinkTimer *m_silence;
     LinkTimer *m_quietBound;
@@ -166,7 +167,9 @@ private:
     AnswerLines m_answer;
     QByteArray m_dropped;
     QByteArray m_outgoing;
-    qsizetype m_nextCharacter = 0;
+    qsizetype m_nextCharacter = 0;  // the next to pass to the device
+    int m_charactersInFlight = 0;   // passed, not yet reported on the line
+    int m_staleHandOvers = 0;       // reports still to come for earlier commands
     bool m_sending = false;
     bool m_commandEnded = false;  // the CR of the command being sent is out
     bool m_quieting = false;

@@ -130,6 +130,8 @@ private slots:
     void quietLine();
     void closingMidCommandLeavesNoHalfCommand();
     void commandCutShortReportsWhatWentOut();
+    void commandCutShortOnAPortSaysWhatWentOut_data();
+    void commandCutShortOnAPortSaysWhatWentOut();
     void lineAssembly_data();
     void lineAssembly();
     void boundedAgainstFloodsAndLongLines();
@@ -325,6 +327,45 @@ void SerialLinkTest::commandCutShortReportsWhatWentOut()
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().first().toByteArray(), QByteArray("pas"));
     QCOMPARE(f.device.sent().size(), 3);
+}
+
+void SerialLinkTest::commandCutShortOnAPortSaysWhatWentOut_data()
+{
+    QTest::addColumn<bool>("finishedAtOnce");
+    QTest::newRow("finished at once") << true;
+    QTest::newRow("closed") << false;
+}
+
+// The port's thread holds the next character while its pause runs: finished
+// at once, it goes first and the rest follows; closed, it never goes, and
+// the link tells exactly what did.
+void SerialLinkTest::commandCutShortOnAPortSaysWhatWentOut()
+{
+    QFETCH(bool, finishedAtOnce);
+    PortFixture f;
+    QVERIFY(f.farEnd.isReady());
+    QVERIFY(openLink(f.link, Port));
+    QSignalSpy sent(&f.link, &SerialLink::commandSent);
+    // The link hears first and passes the fourth character on.
+    int handedOver = 0;
+    connect(&f.device, &LinkDevice::characterHandedOver, &f.link, [&] {
+        if (++handedOver != 3)
+            return;
+        if (finishedAtOnce)
+            f.link.finishSendingAtOnce();
+        f.link.close();
+    });
+    f.link.send("pass 1234");
+
+    // An event loop that never sleeps between events, as the program's.
+    QVERIFY(sent.wait(2000));
+    QCOMPARE(sent.size(), 1);
+    const QByteArray wentOut = sent.first().first().toByteArray();
+    if (finishedAtOnce)
+        QCOMPARE(wentOut, QByteArray("pass 1234\r"));
+    QTRY_COMPARE(f.farEnd.bytes(), wentOut);
+    QTest::qWait(3 * SerialLink::CharacterPauseMs);
+    QCOMPARE(f.farEnd.bytes(), wentOut);
 }
 
 void SerialLinkTest::lineAssembly_data()

@@ -94,8 +94,40 @@ bool ManualClock::runUntil(const std::function<bool()> &done, int limitMs)
 }
 
 ScriptedDevice::ScriptedDevice(ManualClock &clock, Script script)
-    : m_clock(clock), m_script(std::move(script))
+    : m_clock(clock), m_pacer(clock.createTimer(this)), m_script(std::move(script))
 {
+    connect(m_pacer, &LinkTimer::expired, this, &ScriptedDevice::writeDueCharacters);
+}
+
+void ScriptedDevice::writePaced(char character, int pauseMs)
+{
+    m_waiting.append({character, pauseMs * ManualClock::NsPerMs});
+    writeDueCharacters();
+}
+
+void ScriptedDevice::writeDueCharacters()
+{
+    while (!m_waiting.isEmpty()) {
+        const qint64 waitNs = m_lastSentNs + m_waiting.first().pauseNs - m_clock.nowNs();
+        if (waitNs > 0) {
+            m_pacer->start(int((waitNs + ManualClock::NsPerMs - 1) / ManualClock::NsPerMs));
+            return;
+        }
+        take(m_waiting.takeFirst().value, true);
+    }
+}
+
+void ScriptedDevice::writeWaitingAtOnce()
+{
+    m_pacer->stop();
+    while (!m_waiting.isEmpty())
+        take(m_waiting.takeFirst().value, true);
+}
+
+int ScriptedDevice::dropWaitingCharacters()
+{
+    m_pacer->stop();
+    return int(std::exchange(m_waiting, {}).size());
 }
 
 void ScriptedDevice::beginOpen(int portNumber)
@@ -116,6 +148,7 @@ void ScriptedDevice::beginOpen(int portNumber)
 
 void ScriptedDevice::close()
 {
+    dropWaitingCharacters();
     m_port.close();
 }
 
@@ -142,14 +175,19 @@ QList<QByteArray> ScriptedDevice::commands() const
     return commands;
 }
 
-void ScriptedDevice::take(char byte)
+void ScriptedDevice::take(char byte, bool paced)
 {
-    m_sent.append({byte, m_clock.nowNs()});
-    if (byte != '\r') {
+    m_lastSentNs = m_clock.nowNs();
+    m_sent.append({byte, m_lastSentNs});
+    const bool commandEnds = byte == '\r';
+    if (!commandEnds)
         m_command += byte;
+    const QByteArray command = commandEnds ? std::exchange(m_command, QByteArray()) : QByteArray();
+    // The link hears the byte is out before the module answers it.
+    if (paced)
+        emit characterHandedOver();
+    if (!commandEnds)
         return;
-    }
-    const QByteArray command = std::exchange(m_command, QByteArray());
     const std::optional<Answer> answer = m_script ? m_script(command, ++m_commandCount) : std::nullopt;
     if (answer)
         deliverAfter(answer->bytes, answer->afterMs);
@@ -179,8 +217,9 @@ qint64 ScriptedDevice::Port::readData(char *data, qint64 maxSize)
 
 qint64 ScriptedDevice::Port::writeData(const char *data, qint64 size)
 {
+    device.writeWaitingAtOnce();
     for (qint64 n = 0; n < size; ++n)
-        device.take(data[n]);
+        device.take(data[n], false);
     return size;
 }
 

@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QList>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace velmaro {
@@ -47,6 +48,8 @@ private:
 // The module's end of an in-memory line. What the link writes is collected
 // with the time of each byte; a script answers each command (its CR
 // received) with the bytes the module sends, at once or after a delay.
+// Paced characters wait for the clock to reach their pause after the byte
+// before.
 class ScriptedDevice : public LinkDevice {
     Q_OBJECT
 public:
@@ -75,6 +78,8 @@ public:
     void beginOpen(int portNumber) override;
     void close() override;
     void flush() override {}
+    void writePaced(char character, int pauseMs) override;
+    int dropWaitingCharacters() override;
     void discardInput() override { m_port.incoming.clear(); }
 
     // The module sends these bytes now, or once the clock has moved on by
@@ -108,10 +113,20 @@ private:
         ScriptedDevice &device;
     };
 
-    void take(char byte);
+    struct WaitingCharacter {
+        char value;
+        qint64 pauseNs;
+    };
+
+    void writeDueCharacters();
+    void writeWaitingAtOnce();
+    void take(char byte, bool paced);
 
     ManualClock &m_clock;
+    LinkTimer *m_pacer;
     Script m_script;
+    QList<WaitingCharacter> m_waiting;
+    qint64 m_lastSentNs = std::numeric_limits<qint64>::min() / 2;  // long ago
     Port m_port{*this};
     QList<SentByte> m_sent;
     QByteArray m_command;
