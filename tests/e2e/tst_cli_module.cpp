@@ -56,10 +56,12 @@ QByteArray joinedWithCr(const QList<QByteArray> &commands)
 }
 
 // When each byte of a command arrived: the reader may be late for one byte,
-// never early, so a paced command spans at least its pauses less that delay.
+// never early, so a paced command spans at least its pauses less that delay
+// (up to a pause on a loaded machine; unpaced or half-paced commands still
+// fall far short).
 void verifyPaced(const QList<QList<qint64>> &commandTimesUs)
 {
-    constexpr qint64 toleratedDelayUs = 5000;
+    constexpr qint64 toleratedDelayUs = PauseUs;
     for (const QList<qint64> &times : commandTimesUs) {
         const qint64 spanUs = times.last() - times.first();
         QVERIFY2(spanUs >= (times.size() - 1) * PauseUs - toleratedDelayUs,

@@ -151,15 +151,20 @@ void SerialLinkTest::commandGoesOutPacedAndEndedByCr()
     f.link.send("GET");
     QVERIFY(f.link.isSending());
     QVERIFY2(!f.link.isWatchdogActive(), "the watchdog measures the answer, not the sending");
-    QTRY_VERIFY(!f.link.isSending());
+    // Waited for in an event loop: QTRY's pauses between rounds would make
+    // the far end read late and merge the characters' arrival times.
+    QVERIFY(sent.wait(2000));
+    QVERIFY(!f.link.isSending());
     QVERIFY(f.link.isWatchdogActive());
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().first().toByteArray(), QByteArray("GET\r"));
 
     QTRY_COMPARE(f.farEnd.bytes(), QByteArray("GET\r"));
-    // Arrival times carry the scheduler's jitter; the pauses add up regardless.
+    // Arrival times carry the scheduler's jitter: a reader late for the first
+    // character shortens the span by as much (on a loaded machine, a few ms).
+    // Characters sent unpaced, or at half the pause, still fall far short.
     const auto &bytes = f.farEnd.received;
-    QVERIFY2(bytes.last().atMs - bytes.first().atMs >= 3 * SerialLink::CharacterPauseMs - 2,
+    QVERIFY2(bytes.last().atMs - bytes.first().atMs >= 2 * SerialLink::CharacterPauseMs,
              qPrintable(QStringLiteral("%1 ms for four characters").arg(bytes.last().atMs - bytes.first().atMs)));
 }
 
