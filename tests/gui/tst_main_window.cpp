@@ -844,7 +844,8 @@ void MainWindowTest::readTakesTheModuleSettingsAfterTheQuestion()
     fixture.typeInto(QStringLiteral("Text1"), QStringLiteral("600100200"));
     const QStringList typed = fieldsOf(fixture.window->configuration());
     auto *tabs = fixture.control<QTabBar>(QStringLiteral("Tab1"));
-    tabs->setCurrentIndex(4);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(4).center());
+    QCOMPARE(tabs->currentIndex(), 4);
 
     fixture.press(Qt::Key_R);
     QVERIFY(fixture.answerSaveQuestion(QStringLiteral("Nie")));

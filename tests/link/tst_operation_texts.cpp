@@ -273,7 +273,6 @@ void OperationTextsTest::everyOperationThatLosesSomethingAsksBeforeQuitting()
     QVERIFY(quitQuestion(OperationKind::SignalPoll).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(OperationTextsTest)
 void OperationTextsTest::historyNotKeptIsSaidOnlyOfAResultThatStands_data()
 {
     QTest::addColumn<OperationReport>("report");
@@ -307,4 +306,5 @@ void OperationTextsTest::historyNotKeptIsSaidOnlyOfAResultThatStands()
     QCOMPARE(historyNotKeptMessage(QString()), QStringLiteral("Historia nie została zapisana: brak folderu domowego."));
 }
 
+QTEST_GUILESS_MAIN(OperationTextsTest)
 #include "tst_operation_texts.moc"
