@@ -11,7 +11,7 @@ root=$PWD
 stage() { printf '\n== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
 
 stage "Packages"
-scripts/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-tools qt6-base-dev-tools nsis wine64 zip unzip imagemagick icoutils \
+scripts/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-tools qt6-base-dev-tools nsis wine64 zip unzip imagemagick icoutils tcl \
   xdotool
 
 stage "Qt for Windows"

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds a static Qt 6.4.2 for 64-bit Windows (MinGW-w64) once per machine and prints its prefix.
 # The prefix lives outside the clone, keyed by the version and the options, so clones share it.
-# Sources: Debian's qt6-base source package and Qt Serial Port from third_party/.
+# Sources: Debian's qt6-base and sqlite3 source packages and Qt Serial Port from third_party/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 third_party=$(cd "$here/../.." && pwd)/third_party
 
 # Only what velmaro.exe and velmaro-cli.exe use: Core, Gui, Widgets, Network
-# (the manual's download, over Schannel), PrintSupport, the windows platform and
-# the windowsvista style. Code is optimised for size, and every function gets its
+# (the manual's download, over Schannel), PrintSupport, Sql with only its
+# SQLite driver (the history's index), the windows platform and the
+# windowsvista style. Code is optimised for size, and every function gets its
 # own section so that the linker drops what the programs never call (this also
 # reaches the programs: Core passes the flags on).
 # tabletevent: Debian's source lacks src/3rdparty/wintab. dynamicgl: 6.4.2 fails
@@ -21,7 +22,10 @@ qt_options=(
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
   -DFEATURE_optimize_size=ON -DFEATURE_gc_binaries=ON
   -DFEATURE_tabletevent=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF
-  -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_testlib=OFF
+  -DFEATURE_sql=ON -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=OFF
+  -DFEATURE_sql_odbc=OFF -DFEATURE_sql_psql=OFF -DFEATURE_sql_mysql=OFF -DFEATURE_sql_ibase=OFF
+  -DFEATURE_sql_oci=OFF -DFEATURE_sql_db2=OFF
+  -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_testlib=OFF
   -DFEATURE_xml=OFF -DFEATURE_direct2d1_1=OFF -DFEATURE_freetype=OFF
   -DFEATURE_gif=OFF -DFEATURE_ico=OFF -DFEATURE_jpeg=OFF
   -DFEATURE_tuiotouch=OFF -DFEATURE_networklistmanager=OFF
@@ -59,12 +63,24 @@ if [ ! -f "$orig" ]; then
   enable_source_lists >&2
   (cd "$cache/src" && apt-get source --download-only qt6-base=6.4.2+dfsg-10) >&2
 fi
+sqlite_orig=$(ls "$cache"/src/sqlite3_*.orig.tar.xz 2>/dev/null | head -n 1 || true)
+if [ -z "$sqlite_orig" ]; then
+  enable_source_lists >&2
+  (cd "$cache/src" && apt-get source --download-only sqlite3) >&2
+  sqlite_orig=$(ls "$cache"/src/sqlite3_*.orig.tar.xz | head -n 1)
+fi
 
 work=$cache/work-$key
 rm -rf "$work"
 mkdir -p "$work/qtbase" "$work/qtserialport"
 tar -xf "$orig" -C "$work/qtbase" --strip-components=1
 tar -xf "$third_party/qtserialport-6.4.2.tar.xz" -C "$work/qtserialport" --strip-components=1
+# Debian's Qt source leaves out its copy of SQLite; the driver builds it from
+# the one-file form that SQLite's own tree makes (with the host's compiler and tclsh).
+mkdir -p "$work/sqlite" "$work/qtbase/src/3rdparty/sqlite"
+tar -xf "$sqlite_orig" -C "$work/sqlite" --strip-components=1
+(cd "$work/sqlite" && ./configure >/dev/null && make sqlite3.c >/dev/null) >&2
+cp "$work/sqlite/sqlite3.c" "$work/sqlite/sqlite3.h" "$work/qtbase/src/3rdparty/sqlite/"
 
 # Host tools (moc, rcc, uic) come from Debian's own Qt of the same version.
 host=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
