@@ -371,7 +371,7 @@ void MainWindow::openPortSettings()
 
 void MainWindow::openSignalWindow()
 {
-    auto *window = new SignalWindow(*m_session, m_setup.signalScale, this);
+    auto *window = new SignalWindow(*m_workflow, *m_session, m_setup.signalScale, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &QDialog::finished, this, [this] { setStatus(QString()); });
     window->open();

@@ -365,6 +365,8 @@ void SerialPortDevice::beginOpen(int portNumber)
     }
     d->portNumber = portNumber;
     d->opening = true;
+    // A new port's worker counts its discards from 0: so does this side.
+    d->epoch = 0;
     const quint64 attempt = ++d->attempt;
     d->thread = new QThread;
     d->waiting = std::make_shared<WaitingCharacters>();

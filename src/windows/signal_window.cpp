@@ -2,13 +2,14 @@
 
 #include "editors/layout_units.h"
 #include "link/module_session.h"
-#include "link/operation_scripts.h"
+#include "link/module_workflow.h"
 #include "link/signal_value.h"
 #include "window_title.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <algorithm>
@@ -31,8 +32,8 @@ double shownLevel(const QString &text)
 
 } // namespace
 
-SignalWindow::SignalWindow(ModuleSession &session, int signalScale, QWidget *parent)
-    : QDialog(parent), m_session(session), m_signalScale(signalScale)
+SignalWindow::SignalWindow(ModuleWorkflow &workflow, ModuleSession &session, int signalScale, QWidget *parent)
+    : QDialog(parent), m_workflow(workflow), m_session(session), m_signalScale(signalScale)
 {
     setObjectName(QStringLiteral("pwr_form"));
     setWindowTitle(QStringLiteral("Siła sygnału GSM"));
@@ -40,7 +41,6 @@ SignalWindow::SignalWindow(ModuleSession &session, int signalScale, QWidget *par
 
     m_pollTimer.setObjectName(QStringLiteral("Timer1"));
     connect(&m_pollTimer, &MinimumTimer::expired, this, &SignalWindow::poll);
-    connect(&m_session, &ModuleSession::finished, this, &SignalWindow::pollEnded);
 }
 
 void SignalWindow::buildLayout()
@@ -91,8 +91,10 @@ void SignalWindow::poll()
                 Qt::SingleShotConnection);
         return;
     }
-    m_polling = true;
-    m_session.run(signalPollScript());
+    m_workflow.pollSignal([window = QPointer(this)](const OperationReport &report) {
+        if (window)
+            window->pollEnded(report);
+    });
 }
 
 QMessageBox *SignalWindow::openMessage() const
@@ -105,13 +107,15 @@ QMessageBox *SignalWindow::openMessage() const
     return nullptr;
 }
 
-// A poll whose port could not be opened ends the polling; its message tells why.
+// A poll whose port could not be opened ends the polling, its message
+// telling why; so does closing the window. A poll refused while another
+// operation runs is tried again at the next interval.
 void SignalWindow::pollEnded(const OperationReport &report)
 {
-    if (!m_polling || report.kind != OperationKind::SignalPoll || report.outcome == Outcome::PortFailure)
+    if (report.outcome == Outcome::PortFailure || report.outcome == Outcome::Abandoned)
         return;
-    m_polling = false;
-    showReading(report.signalReading.value_or(QString()));
+    if (report.outcome != Outcome::Busy)
+        showReading(report.signalReading.value_or(QString()));
     m_pollTimer.start(PollIntervalMs);
 }
 
@@ -133,7 +137,6 @@ void SignalWindow::showReading(const QString &reply)
 void SignalWindow::done(int result)
 {
     m_pollTimer.stop();
-    m_polling = false;
     m_session.abandon();
     QDialog::done(result);
 }

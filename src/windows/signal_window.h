@@ -11,6 +11,7 @@ class QMessageBox;
 namespace velmaro {
 
 class ModuleSession;
+class ModuleWorkflow;
 struct OperationReport;
 
 // pwr_form: the module's GSM signal as a bar in an outline of the full scale,
@@ -21,7 +22,8 @@ public:
     static constexpr int FirstPollMs = 200;
     static constexpr int PollIntervalMs = 2000;
 
-    SignalWindow(ModuleSession &session, int signalScale, QWidget *parent = nullptr);
+    // Polls through the workflow; closing ends a running poll on the session.
+    SignalWindow(ModuleWorkflow &workflow, ModuleSession &session, int signalScale, QWidget *parent = nullptr);
 
     // Shows a reply of the module ("" when there is none) against the scale.
     void showReading(const QString &reply);
@@ -38,9 +40,9 @@ private:
     QMessageBox *openMessage() const;
     void pollEnded(const OperationReport &report);
 
+    ModuleWorkflow &m_workflow;
     ModuleSession &m_session;
     int m_signalScale;
-    bool m_polling = false;
     MinimumTimer m_pollTimer;
     QFrame *m_outline = nullptr;
     QFrame *m_bar = nullptr;

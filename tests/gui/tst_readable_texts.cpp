@@ -193,7 +193,7 @@ void ReadableTextsTest::smallWindowsShowEveryTextWhole()
     else if (window == u"log")
         shown = new LogWindow(main.session().log(), &main);
     else if (window == u"signal")
-        shown = new SignalWindow(main.session(), 31, &main);
+        shown = new SignalWindow(main.workflow(), main.session(), 31, &main);
     else if (window == u"sheet")
         shown = SheetOptionsDialog::ask(&main, [](std::optional<bool>) {});
     else if (window == u"new password")

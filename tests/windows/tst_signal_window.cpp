@@ -125,7 +125,7 @@ void SignalWindowTest::showsReadingAgainstScale()
     QFETCH(QString, shown);
     QFETCH(double, fraction);
     m_main = std::make_unique<MainWindow>(FileLocations(m_folder->path()));
-    SignalWindow window(m_main->session(), scale);
+    SignalWindow window(m_main->workflow(), m_main->session(), scale);
 
     window.showReading(reply);
     QCOMPARE(shownValue(window), shown);

@@ -227,7 +227,7 @@ void takeStaticPictures(MainWindow &main, Pictures &pictures)
     pictures[QStringLiteral("history.png")] = pictureAsOpened(historyWindow);
     pictures[QStringLiteral("series_window.png")] = seriesPicture(main, history);
 
-    SignalWindow signal(main.session(), main.setup().signalScale);
+    SignalWindow signal(main.workflow(), main.session(), main.setup().signalScale);
     signal.showReading(QStringLiteral("15,00"));
     pictures[QStringLiteral("signal.png")] = pictureOf(signal);
 
