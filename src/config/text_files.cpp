@@ -142,6 +142,14 @@ QString visibleText(QStringView text)
 
 QString quoted(QStringView text) { return u'„' + visibleText(text) + u'”'; }
 
+QByteArray csvField(const QString &text)
+{
+    QString field = text;
+    if (field.contains(u'"') || field.contains(u',') || field.contains(u'\n'))
+        field = u'"' + field.replace(u'"', QStringLiteral("\"\"")) + u'"';
+    return field.toUtf8();
+}
+
 QStringList splitLines(QStringView text)
 {
     QStringList lines;

@@ -84,14 +84,6 @@ QString oneLine(QString text)
     return text.replace(u'\n', u' ').simplified();
 }
 
-QByteArray csvField(const QString &text)
-{
-    QString field = text;
-    if (field.contains(u'"') || field.contains(u',') || field.contains(u'\n'))
-        field = u'"' + field.replace(u'"', QStringLiteral("\"\"")) + u'"';
-    return field.toUtf8();
-}
-
 } // namespace
 
 struct SeriesRun::Private {

@@ -6,9 +6,16 @@ namespace velmaro {
 
 QString formatSignalValue(const QString &reply, int signalScale)
 {
-    if (signalScale == 0)
-        return QStringLiteral("0");
-    const double value = leadingNumber(reply) / signalScale;
+    return signalValueText(signalValue(reply, signalScale));
+}
+
+double signalValue(const QString &reply, int signalScale)
+{
+    return signalScale == 0 ? 0.0 : leadingNumber(reply) / signalScale;
+}
+
+QString signalValueText(double value)
+{
     return QString::number(value, 'g', 15).replace(u'.', u',');
 }
 

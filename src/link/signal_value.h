@@ -8,5 +8,9 @@ namespace velmaro {
 // number divided by the divisor of setup.txt, with up to 15 significant
 // digits and a decimal comma. A divisor of 0 shows "0".
 QString formatSignalValue(const QString &reply, int signalScale);
+// The value of a reply over the divisor (0 for a divisor of 0).
+double signalValue(const QString &reply, int signalScale);
+// A value written as the window shows it.
+QString signalValueText(double value);
 
 } // namespace velmaro

@@ -3,6 +3,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <set>
+
 using namespace velmaro;
 
 namespace {
@@ -51,6 +54,7 @@ private slots:
     void faults_data();
     void faults();
     void floodAndJunkSurroundTheRecords();
+    void signalThatChanges();
 };
 
 void EmulatorModuleTest::answers_data()
@@ -271,6 +275,38 @@ void EmulatorModuleTest::floodAndJunkSurroundTheRecords()
     QCOMPARE(answer.size(), 2 + 82 + 1);
     QCOMPARE(answer.mid(0, 3), Lines({"xx flood 1", "xx flood 2", "A01\t+48\t00000000\t30\t30\t3"}));
     QCOMPARE(answer.mid(83), Lines({"xx junk 1", "OK"}));
+}
+
+// The readings of successive "g": the list in turn and round again; a
+// walk in small steps within 0..31 that its seed repeats.
+void EmulatorModuleTest::signalThatChanges()
+{
+    const auto played = [](const Module::Settings &settings, int count) {
+        Module module(settings, fixedClock);
+        Lines lines;
+        for (int poll = 0; poll < count; ++poll)
+            lines << module.answer("g").first();
+        return lines;
+    };
+    Module::Settings listed;
+    listed.signalList = {3, 31, 0, 12};
+    QCOMPARE(played(listed, 6), (Lines{"03,00", "31,00", "00,00", "12,00", "03,00", "31,00"}));
+
+    Module::Settings walking;
+    walking.signal = 30;
+    walking.signalWalkSeed = 7;
+    const Lines walkLines = played(walking, 200);
+    QCOMPARE(played(walking, 200), walkLines);
+    QList<int> walk{30};
+    for (const QByteArray &line : walkLines) {
+        QCOMPARE(line.size(), 5);
+        walk << line.left(2).toInt();
+    }
+    QVERIFY(std::adjacent_find(walk.begin(), walk.end(), [](int a, int b) { return qAbs(a - b) > 2; }) == walk.end());
+    QVERIFY(*std::max_element(walk.begin(), walk.end()) <= 31);
+    QVERIFY(std::set<int>(walk.begin(), walk.end()).size() > 5);
+    walking.signalWalkSeed = 8;
+    QVERIFY(played(walking, 200) != walkLines);
 }
 
 QTEST_APPLESS_MAIN(EmulatorModuleTest)

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace velmaro {
 
 namespace {
@@ -73,6 +75,8 @@ QByteArray withTwoDigitReaction(const QByteArray &record)
 Module::Module(Settings settings, Clock clock)
     : settings(std::move(settings))
     , clock(std::move(clock))
+    , walkedSignal(this->settings.signal)
+    , signalWalk(this->settings.signalWalkSeed.value_or(1))
 {
 }
 
@@ -165,9 +169,21 @@ QByteArray Module::clockLine() const
     return clock().addSecs(clockOffsetSeconds).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")).toLatin1();
 }
 
-QByteArray Module::signalLine() const
+QByteArray Module::signalLine()
 {
-    return QByteArray::number(settings.signal).rightJustified(2, '0') + ",00";
+    return QByteArray::number(nextSignal()).rightJustified(2, '0') + ",00";
+}
+
+int Module::nextSignal()
+{
+    if (!settings.signalList.isEmpty())
+        return settings.signalList.at(signalPlayed++ % settings.signalList.size());
+    if (settings.signalWalkSeed) {
+        // The engine's own output, not a distribution: the same on every library.
+        const int step = int(signalWalk() % 5) - 2;
+        walkedSignal = std::clamp(walkedSignal + step, 0, 31);
+    }
+    return settings.signalWalkSeed ? walkedSignal : settings.signal;
 }
 
 bool Module::setClock(const QByteArray &command)

@@ -6,6 +6,8 @@
 #include <QMap>
 
 #include <functional>
+#include <optional>
+#include <random>
 
 namespace velmaro {
 
@@ -23,6 +25,12 @@ public:
         QByteArray password = "1234";
         QByteArray pin;
         int signal = 15;
+        // A signal that changes: "g" after "g" answers these readings in
+        // turn, from the first again after the last...
+        QList<int> signalList;
+        // ...or, from signal, a slow random walk (steps of -2..+2 within
+        // 0..31) that this seed repeats exactly.
+        std::optional<quint32> signalWalkSeed;
         bool refusePasswords = false;
         // Records acknowledged but kept with their last character changed,
         // and records acknowledged but not kept at all (tags such as "E03").
@@ -53,7 +61,8 @@ private:
     QList<QByteArray> answerAuthorised(const QByteArray &command);
     QByteArray record(const QByteArray &tag) const;
     QByteArray clockLine() const;
-    QByteArray signalLine() const;
+    QByteArray signalLine();
+    int nextSignal();
     bool setClock(const QByteArray &command);
 
     Settings settings;
@@ -61,6 +70,9 @@ private:
     QMap<QByteArray, QByteArray> records;
     qint64 clockOffsetSeconds = 0;
     bool authorised = false;
+    qsizetype signalPlayed = 0;
+    int walkedSignal = 0;
+    std::minstd_rand signalWalk;
 };
 
 } // namespace velmaro

@@ -31,7 +31,9 @@ Answers (each line ends with CR; an empty line is ignored and not counted):
   D YYYY/M/D h:m:s     OK; sets the clock. A malformed date or time is answered
                        "ERR code = 002" and OK.
   U                    the clock "YYYY/MM/DD HH:MM:SS" (or --clock-line), then OK.
-  g                    the signal as five characters ("15,00"), then OK.
+  g                    the signal as five characters ("15,00"), then OK; with
+                       --signal-list or --signal-walk the next reading of a
+                       signal that changes.
   GET                  A01..A08, E01..E64, T01..T08, O01 with nine fields (those of
                        O01 and O02), "PIN<TAB><pin>", then OK.
   anything else        "ERR code = 001" and OK.
@@ -125,6 +127,14 @@ QList<QCommandLineOption> optionList()
          QStringLiteral("1234")},
         {QStringLiteral("signal"), QStringLiteral("GSM signal reading answered to \"g\" (0..99, default 15)."),
          QStringLiteral("N")},
+        {QStringLiteral("signal-list"),
+         QStringLiteral("Answer each \"g\" with the next of these readings (0..99, \"10,12,20\"), from the first "
+                        "again after the last."),
+         QStringLiteral("N,N,...")},
+        {QStringLiteral("signal-walk"),
+         QStringLiteral("Answer each \"g\" with a slow random walk from --signal (steps of -2..+2 within 0..31); "
+                        "SEED repeats the same walk."),
+         QStringLiteral("SEED")},
         {QStringLiteral("pin"), QStringLiteral("SIM PIN held at start (default none)."), QStringLiteral("TEXT")},
         {QStringLiteral("clock-line"),
          QStringLiteral("Answer \"U\" with TEXT instead of the clock (\"20\", \"2026/13/45 25:61:99\"...)."),
@@ -227,6 +237,10 @@ std::optional<EmulatorOptions> parseOptions(const QStringList &arguments, int *e
     options.module.pin = lineText(parser.value(QStringLiteral("pin")));
     options.module.clockLine = lineText(parser.value(QStringLiteral("clock-line")));
     options.module.signal = read.number(QStringLiteral("signal"), 0, 99, 15);
+    for (const QString &reading : parser.value(QStringLiteral("signal-list")).split(u',', Qt::SkipEmptyParts))
+        options.module.signalList << read.number(QStringLiteral("signal-list"), reading, 0, 99);
+    if (parser.isSet(QStringLiteral("signal-walk")))
+        options.module.signalWalkSeed = quint32(read.number(QStringLiteral("signal-walk"), 0, INT_MAX, 0));
     options.module.refusePasswords = parser.isSet(QStringLiteral("refuse"));
     for (const QString &tag : parser.values(QStringLiteral("garble-record")))
         options.module.garbledRecords << tag.toLatin1();
