@@ -31,8 +31,10 @@ namespace {
 
 const QString Caption = QStringLiteral("Ustawienia portu");
 const QString ScanningCaption = QStringLiteral("Port-skanowanie...");
-const QString FindText = QStringLiteral("Znajdź moduł");
-const QString StopFindingText = QStringLiteral("Przerwij szukanie");
+const QString SearchingCaption = QStringLiteral("Port-szukanie...");
+// Alt+Z starts the search and stops it again.
+const QString FindText = QStringLiteral("&Znajdź moduł");
+const QString StopFindingText = QStringLiteral("Pr&zerwij szukanie");
 
 // The number typed or picked ("3", "COM20", "COM5 — /dev/ttyUSB0..."),
 // when it can name a port at all.
@@ -95,7 +97,7 @@ void PortSettingsDialog::buildLayout()
     m_findButton = new QPushButton(FindText);
     m_findButton->setObjectName(QStringLiteral("findModule"));
     // As wide as its longer caption, so that it keeps its place while searching.
-    m_findButton->setMinimumWidth(m_findButton->fontMetrics().horizontalAdvance(StopFindingText)
+    m_findButton->setMinimumWidth(m_findButton->fontMetrics().horizontalAdvance(QString(StopFindingText).remove(u'&'))
                                   + 4 * style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, m_findButton));
     m_findButton->setToolTip(QStringLiteral("Odczytuje zegar modułu na wszystkich portach naraz (bez hasła, "
                                             "niczego nie zmienia) i wybiera port, na którym moduł odpowiedział."));
@@ -239,6 +241,7 @@ void PortSettingsDialog::startOrStopSearch()
     m_searchLines.clear();
     m_probing.clear();
     m_findButton->setText(StopFindingText);
+    setWindowTitle(SearchingCaption);
     m_okButton->setEnabled(false);
     m_portList->setEnabled(false);
     m_finder->start(listSerialPorts());
@@ -281,10 +284,14 @@ void PortSettingsDialog::finishSearch()
                                                   : searchSummary(m_finder->results()));
     showSearchReport();
     m_findButton->setText(FindText);
+    setWindowTitle(Caption);
     m_okButton->setEnabled(true);
     m_portList->setEnabled(true);
-    if (const std::optional<int> port = m_finder->onlyModulePort())
+    // The module's port chosen, Enter takes it.
+    if (const std::optional<int> port = m_finder->onlyModulePort()) {
         choosePort(*port);
+        m_okButton->setFocus();
+    }
     emit searchFinished();
 }
 

@@ -327,16 +327,22 @@ void PortSettingsDialogTest::findModuleChoosesItsPortAndOkKeepsIt()
     auto *list = dialog->findChild<QComboBox *>(QStringLiteral("Combo1"));
     QCOMPARE(listedPorts(list), (QStringList{"1", "3", "20"}));
 
+    // From the keyboard, Alt+Z then Enter, as the test under Wine does it.
+    // The title says when the search runs.
+    QSignalSpy titles(dialog, &QWidget::windowTitleChanged);
     QSignalSpy searched(dialog, &PortSettingsDialog::searchFinished);
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("findModule")), Qt::LeftButton);
+    QTest::keyClick(dialog, Qt::Key_Z, Qt::AltModifier);
     QVERIFY(searched.wait(20000));
+    QCOMPARE(titles, (QList<QVariantList>{{QStringLiteral("Port-szukanie...")}, {QStringLiteral("Ustawienia portu")}}));
     QCOMPARE(list->currentText(), listLabel(20));
     const QString report = dialog->findChild<QLabel *>(QStringLiteral("searchReport"))->text();
     QVERIFY2(report.contains(QStringLiteral("COM1 (%1): brak odpowiedzi").arg(portDevicePath(1))), qPrintable(report));
     QVERIFY2(report.endsWith(QStringLiteral("Moduł znaleziony na porcie COM20.")), qPrintable(report));
 
+    auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("Command1"));
+    QVERIFY(ok->hasFocus());
     QSignalSpy tested(dialog, &PortSettingsDialog::testFinished);
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    QTest::keyClick(ok, Qt::Key_Return);
     QVERIFY(tested.wait());
     QCOMPARE(main.findChild<QStatusBar *>(QStringLiteral("Status1"))->currentMessage(), QStringLiteral("Port COM: 20"));
     QCOMPARE(readFileBytes(m_setupPath), QByteArray("20\r\n31\r\n\"http://127.0.0.1:8080\"\r\n"));
