@@ -580,6 +580,10 @@ void runSeries(SeriesCommandRun &run, SeriesOptions options, const Finish &finis
         if (series.modules().at(index).state != SeriesModule::State::Running)
             printModuleEnd(series.modules().at(index));
     });
+    QObject::connect(&series, &SeriesRun::notice, &run, [](const QString &text) {
+        if (!text.isEmpty())
+            printError(text);
+    });
     QObject::connect(&series, &SeriesRun::warning, &run, [&run](const QString &text) {
         run.ui.showMessage(MessageIcon::Warning, QStringLiteral("Velmaro"), text);
     });

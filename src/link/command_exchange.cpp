@@ -17,8 +17,6 @@ namespace {
 
 // How long an interrupted operation waits for the answer to its last command.
 constexpr int InterruptedAnswerMs = 1000;
-// A command goes out at most this many times in one step.
-constexpr int SendLimit = 3;
 constexpr qint64 NsPerMs = 1000000;
 
 // During a read the lines are counted as they come, and the watchdog
@@ -54,6 +52,7 @@ void CommandExchange::start(const ScriptStep &next, const QString &password)
 {
     step = next;
     accessPassword = password;
+    phase = Phase::Awaiting;
     copies.startStep();
     sentCommand.reset();
     if (step->startsStep)
@@ -211,7 +210,7 @@ void CommandExchange::timedOut()
         fail(Outcome::Interrupted);
         return;
     }
-    if (++expiries < SendLimit) {
+    if (++expiries < step->sendLimit) {
         anyResent = true;
         awaitQuietThen(SerialLink::QuietMs, [this] { sendCurrent(); });
         return;

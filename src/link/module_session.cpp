@@ -59,7 +59,10 @@ struct ModuleSession::Private {
     void takePassword(const QString &password);
     void refuseInput(const InputRefusal &refusal);
     void openPort();
+    bool continuesOnOpenPort() const { return holding && link.isOpen() && !link.isOpening(); }
+    void goOnInOpenPort();
     void onOpenFinished(bool ok);
+    void beginSteps();
     void startStep(int index);
     void judge(const QList<QByteArray> &lines);
     void stepDone(const StepAnswer &answer = {});
@@ -89,6 +92,8 @@ struct ModuleSession::Private {
     int current = -1;          // index of the step in flight, -1 none
     OperationReport report;    // of the running operation
     bool clearConfirmed = false;  // the module confirmed "CLEAR": its memory is empty
+    bool holding = false;         // holdPort(): a confirmed operation leaves the port open
+    bool passwordTaken = false;   // the module took a "pass" since the port opened
 };
 
 void ModuleSession::Private::start(Operation next)
@@ -115,7 +120,7 @@ void ModuleSession::Private::start(Operation next)
     exchange.startOperation();
     if (const std::optional<InputRefusal> refusal = refusedScriptInput(operation.script)) {
         refuseInput(*refusal);
-    } else if (operation.script.asksPassword) {
+    } else if (operation.script.asksPassword && !(continuesOnOpenPort() && passwordTaken)) {
         askPassword();
     } else {
         openPort();
@@ -152,8 +157,33 @@ void ModuleSession::Private::takePassword(const QString &password)
 
 void ModuleSession::Private::openPort()
 {
+    if (continuesOnOpenPort()) {
+        goOnInOpenPort();
+        return;
+    }
     state = State::Opening;
+    passwordTaken = false;
     link.open(portNumber);
+}
+
+// The last operation left nothing owed on the line: its steps follow at once.
+void ModuleSession::Private::goOnInOpenPort()
+{
+    state = State::Running;
+    ui.setPortIndicator(true);
+    beginSteps();
+    const bool skipsPassword = passwordTaken && !operation.script.steps.isEmpty()
+                               && operation.script.steps.first().sends == ScriptStep::Sends::AccessPassword;
+    startStep(skipsPassword ? 1 : 0);
+}
+
+// The bar shows only once the port is open: a failed open leaves none behind.
+void ModuleSession::Private::beginSteps()
+{
+    if (operation.script.showsProgress) {
+        ui.setBusy(true);
+        showProgress(0);
+    }
 }
 
 // Before the port is opened: nothing went out.
@@ -178,11 +208,7 @@ void ModuleSession::Private::onOpenFinished(bool ok)
         return;
     }
     ui.setPortIndicator(true);
-    // The bar shows only once the port is open: a failed open leaves none behind.
-    if (operation.script.showsProgress) {
-        ui.setBusy(true);
-        showProgress(0);
-    }
+    beginSteps();
     if (operation.script.clearsReceivedInput)
         link.discardInput();
     // Whatever an earlier run left on its way is no answer to this one.
@@ -209,6 +235,7 @@ void ModuleSession::Private::judge(const QList<QByteArray> &lines)
     link.stopWatchdog();
     answer.recordIn(report);
     clearConfirmed = clearConfirmed || answer.clearConfirmed;
+    passwordTaken = passwordTaken || currentStep().sends == ScriptStep::Sends::AccessPassword;
     if (answer.acknowledgement && exchange.isInterrupting())
         fail(Outcome::Interrupted);
     else
@@ -234,8 +261,10 @@ void ModuleSession::Private::conclude(Outcome outcome)
 {
     link.stopWatchdog();
     if (operation.script.kind != OperationKind::SignalPoll) {
-        link.close();
-        ui.setPortIndicator(false);
+        if (!holding || outcome != Outcome::Confirmed) {
+            link.close();
+            ui.setPortIndicator(false);
+        }
         if (operation.script.showsProgress)
             ui.setBusy(false);
         ui.setStatus(endStatus(outcome));
@@ -406,6 +435,21 @@ QString ModuleSession::lastAccessPassword() const
 void ModuleSession::run(const OperationScript &script, ReportTaker taker, std::optional<QString> password)
 {
     d->start({script, std::move(taker), std::move(password)});
+}
+
+void ModuleSession::holdPort()
+{
+    d->holding = true;
+}
+
+void ModuleSession::releasePort()
+{
+    d->holding = false;
+    if (d->isBusy())
+        return;
+    d->link.stopWatchdog();
+    d->link.close();
+    d->ui.setPortIndicator(false);
 }
 
 void ModuleSession::interrupt()

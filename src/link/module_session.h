@@ -56,6 +56,13 @@ public:
     void run(const OperationScript &script, ReportTaker taker = {}, std::optional<QString> password = {});
     // The access password given last, in memory only: a read-back needs it again.
     QString lastAccessPassword() const;
+    // While held, an operation the module confirmed leaves the port open and
+    // the next one goes on in the same port session: no reopening, and no
+    // second "pass" once the module took one. So what is meant for one
+    // module never reaches one plugged in after it: that one was never given
+    // the password. A failure still closes the port; releasing closes it.
+    void holdPort();
+    void releasePort();
     // Ends a running operation at once: watchdog stopped, port closed, red
     // indicator; no message. Used when the signal window closes.
     void abandon();

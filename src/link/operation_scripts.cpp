@@ -180,6 +180,15 @@ OperationScript signalPollScript()
     return poll;
 }
 
+OperationScript presenceLookScript()
+{
+    OperationScript look = clockReadScript();
+    look.name = QStringLiteral("Obecność modułu");
+    look.steps.first().status.clear();
+    look.steps.first().sendLimit = 1;
+    return look;
+}
+
 QByteArray probeCommand()
 {
     return encodeWireText(clockReadScript().steps.first().command);

@@ -30,6 +30,7 @@ struct ScriptStep {
     bool clears = false;      // empties the module's memory
     bool setsPassword = false;  // gives the module a new access password
     int answerMs = 0;         // 0 keeps the interval in force
+    int sendLimit = 3;        // copies of the command at most, resends included
     int progressAfter = -1;   // the bar's value once answered; -1 leaves it
 };
 
@@ -68,6 +69,10 @@ OperationScript clockSettingScript(const QDateTime &pcTime);
 OperationScript clockReadScript();
 OperationScript pinScript(const QString &pin);
 OperationScript signalPollScript();
+// Whether a module is on the line: the clock read sent once, which any module
+// answers without a password and which changes nothing; a look that found
+// none is simply followed by the next.
+OperationScript presenceLookScript();
 
 // The port search's probe: the clock read's command, which any module answers without a password.
 QByteArray probeCommand();

@@ -1,9 +1,10 @@
 #include "series_run.h"
 
-#include "module_finder.h"
 #include "module_session.h"
 #include "module_workflow.h"
+#include "operation_scripts.h"
 #include "operation_texts.h"
+#include "port_names.h"
 #include "port_probe.h"
 #include "serial_link.h"
 #include "user_interface.h"
@@ -24,11 +25,48 @@ namespace {
 
 using Phase = SeriesRun::Phase;
 
-// A module plugged in answers the clock read within a few character times:
-// a short look finds a newcomer within about a second of its coming. Whether
-// a module has left is judged only after a whole usual answer interval of
-// silence, so a slow answer is never taken for an empty line.
-constexpr int ArrivalLookMs = 1000;
+// While a module is waited for, a look follows the last at once (one that
+// found nothing took an answer interval); while its removal is, looks come
+// often enough that a module lifted off and the next plugged in within a
+// moment are told apart.
+constexpr int RemovalLookMs = 250;
+// How long "gotowy" stays before the status says the module is still there.
+constexpr int StillThereAfterMs = 3000;
+
+// What a look found on the line: a module is known by its answer alone.
+enum class Presence { Module, ModuleWithoutDate, Nothing, PortTrouble };
+
+Presence presenceOf(const OperationReport &look)
+{
+    switch (look.outcome) {
+    case Outcome::Confirmed:
+        return Presence::Module;
+    case Outcome::OutOfStep:
+        return look.mismatch == Mismatch::Clock ? Presence::ModuleWithoutDate : Presence::Nothing;
+    case Outcome::PortFailure:
+    case Outcome::Unplugged:
+        return Presence::PortTrouble;
+    default:
+        return Presence::Nothing;
+    }
+}
+
+// Why the port cannot be used now, for the series to say while it waits.
+QString portTroubleText(const OperationReport &look, bool openBlocked, int port)
+{
+    if (look.outcome == Outcome::Unplugged)
+        return QStringLiteral("Port COM%1 przestał działać – czekam").arg(port);
+    if (openBlocked)
+        return QStringLiteral("Port COM%1 nie odpowiada w czasie – czekam").arg(port);
+    const DeviceAccess access = checkDeviceAccess(portDevicePath(port));
+    if (!access.present)
+        return QStringLiteral("Port COM%1 nie występuje w systemie – czekam").arg(port);
+    if (access.denied)
+        return QStringLiteral("Brak uprawnień do portu COM%1 (grupa %2) – czekam")
+            .arg(port)
+            .arg(access.ownerGroup.isEmpty() ? QStringLiteral("dialout") : access.ownerGroup);
+    return QStringLiteral("Port COM%1 zajęty przez inny program – czekam").arg(port);
+}
 
 // The window's or the terminal's interface, but the access password is the
 // one given at the start of the series: nobody is asked again per module.
@@ -37,9 +75,14 @@ public:
     explicit SeriesInterface(UserInterface &ui) : ui(ui) {}
 
     QString password;
+    bool looking = false;  // a look's steps are no news: the series says what it found
 
     void showReport(const OperationReport &report) override { ui.showReport(report); }
-    void setStatus(const QString &text) override { ui.setStatus(text); }
+    void setStatus(const QString &text) override
+    {
+        if (!looking)
+            ui.setStatus(text);
+    }
     void setPortIndicator(bool open) override { ui.setPortIndicator(open); }
     void setBusy(bool busy) override { ui.setBusy(busy); }
     void setProgress(const OperationProgress &progress) override { ui.setProgress(progress); }
@@ -92,6 +135,7 @@ struct SeriesRun::Private {
           session(seriesUi), workflow(session, settings, history, seriesUi)
     {
         session.setPortNumber(this->options.port);
+        session.holdPort();
         poll.setSingleShot(true);
     }
 
@@ -103,10 +147,12 @@ struct SeriesRun::Private {
     SeriesOptions options;
     ModuleSession session;
     ModuleWorkflow workflow;
-    ModuleFinder finder;
     QTimer poll;
     QElapsedTimer lookTime;
     QElapsedTimer moduleTime;
+    QElapsedTimer sinceRowEnded;
+    QString notice;  // said last while waiting
+    std::optional<QString> clockNotDate;  // the clock line of a module whose clock is no date
     QList<SeriesModule> modules;
     bool verified = false;  // the module at hand was read back and held exactly the settings
     QString nextLabel;
@@ -122,7 +168,9 @@ struct SeriesRun::Private {
     bool countReached() const { return options.count > 0 && modules.size() >= options.count; }
     void awaitModule();
     void look();
-    void seen(bool present);
+    void seen(const OperationReport &look);
+    void lookAgain();
+    void say(const QString &text);
     void program();
     void programmed(const OperationReport &report);
     void setClock();
@@ -142,31 +190,62 @@ void SeriesRun::Private::awaitModule()
     look();
 }
 
-// A port that is gone (a USB adapter on the module's own cable) fails to
-// open, which the search reports as no module.
+// A look is an exchange like any other, in the trace: only an answer tells
+// whether a module is there, never the port's state alone.
 void SeriesRun::Private::look()
 {
     lookTime.start();
-    SerialPortEntry entry;
-    entry.number = options.port;
-    entry.state = PortState::Present;
-    finder.setAnswerTimeout(phase == Phase::AwaitingModule ? ArrivalLookMs : SerialLink::DefaultAnswerMs);
-    finder.start({entry});
+    seriesUi.looking = true;
+    session.run(presenceLookScript(), [this](const OperationReport &report) {
+        seriesUi.looking = false;
+        seen(report);
+    });
 }
 
-void SeriesRun::Private::seen(bool present)
+void SeriesRun::Private::seen(const OperationReport &look)
 {
-    if (phase == Phase::AwaitingModule && present) {
+    if (stopped) {
+        end();
+        return;
+    }
+    const Presence presence = presenceOf(look);
+    if (presence == Presence::PortTrouble) {
+        say(portTroubleText(look, session.link().openBlocked(), options.port));
+        lookAgain();
+        return;
+    }
+    if (phase == Phase::AwaitingModule) {
+        say(QString());
+        if (presence == Presence::Nothing) {
+            lookAgain();
+            return;
+        }
+        clockNotDate = presence == Presence::ModuleWithoutDate ? std::optional(look.detail) : std::nullopt;
         program();
         return;
     }
-    if (phase == Phase::AwaitingRemoval && !present) {
+    if (presence == Presence::Nothing) {
+        say(QString());
         awaitModule();
         return;
     }
-    // One look a poll interval at most: a look the silence ended is followed at once.
-    if (phase == Phase::AwaitingModule || phase == Phase::AwaitingRemoval)
-        poll.start(int(std::max<qint64>(0, options.pollMs - lookTime.elapsed())));
+    if (sinceRowEnded.elapsed() >= StillThereAfterMs)
+        say(QStringLiteral("Moduł %1 nadal podłączony – odłącz go").arg(modules.size()));
+    lookAgain();
+}
+
+void SeriesRun::Private::lookAgain()
+{
+    const int interval = phase == Phase::AwaitingRemoval ? RemovalLookMs : options.pollMs;
+    poll.start(int(std::max<qint64>(0, interval - lookTime.elapsed())));
+}
+
+void SeriesRun::Private::say(const QString &text)
+{
+    if (text == notice)
+        return;
+    notice = text;
+    emit run.notice(text);
 }
 
 void SeriesRun::Private::program()
@@ -212,6 +291,8 @@ void SeriesRun::Private::programmed(const OperationReport &report)
         setClock();
         return;
     }
+    if (clockNotDate)
+        module.result += QStringLiteral(", zegar modułu to nie data: ") + *clockNotDate;
     endModule(SeriesModule::State::Succeeded);
 }
 
@@ -231,6 +312,10 @@ void SeriesRun::Private::setClock()
 
 void SeriesRun::Private::endModule(SeriesModule::State state)
 {
+    // The module's port session ends here: the looks for its removal give no password.
+    session.releasePort();
+    session.holdPort();
+    sinceRowEnded.start();
     SeriesModule &module = modules.last();
     module.state = state;
     if (state == SeriesModule::State::Succeeded && options.writeSheet)
@@ -244,7 +329,7 @@ void SeriesRun::Private::endModule(SeriesModule::State state)
         return;
     }
     setPhase(Phase::AwaitingRemoval);
-    poll.start(options.pollMs);
+    look();
 }
 
 // A module is handed over with its sheet: one whose sheet is missing is not done.
@@ -276,6 +361,7 @@ void SeriesRun::Private::end()
     if (phase == Phase::Ended)
         return;
     poll.stop();
+    session.releasePort();
     history.setSeriesMark(std::nullopt);
     setPhase(Phase::Ended);
     emit run.finished();
@@ -286,10 +372,6 @@ SeriesRun::SeriesRun(Configuration &settings, ModuleHistory &history, UserInterf
     : QObject(parent), d(std::make_unique<Private>(*this, settings, history, ui, std::move(options)))
 {
     connect(&d->poll, &QTimer::timeout, this, [this] { d->look(); });
-    connect(&d->finder, &ModuleFinder::finished, this, [this] {
-        if (!d->finder.wasCancelled())
-            d->seen(d->finder.modulePorts().contains(d->options.port));
-    });
     // What the end of an interrupted operation starts (a read-back, the clock) is ended before it sends anything.
     connect(&d->session, &ModuleSession::finished, this, [this] {
         if (d->stopped && d->session.isBusy())
@@ -377,7 +459,9 @@ void SeriesRun::stop()
     case Phase::Ended:
         return;
     default:
-        d->finder.cancel();
+        d->poll.stop();
+        if (d->session.isBusy())
+            d->session.abandon();
         d->end();
     }
 }

@@ -32,7 +32,7 @@ struct SeriesOptions {
     int count = 0;     // 0: until stopped
     bool verify = false;
     bool setClock = false;
-    int pollMs = 1000;  // between two looks for a module on the port
+    int pollMs = 1000;  // between the starts of two looks for a module on the port
     QString reportPath;  // the CSV report, rewritten after each module; empty: none
     SeriesSheetWriter writeSheet;  // empty: no sheets
 };
@@ -54,11 +54,13 @@ struct SeriesModule {
 
 // One settings file into module after module on one port. The access
 // password is asked once. A module is there when it answers the clock read
-// (no password, changes nothing), looked for once a second; once it is done,
-// the next one is taken only after the port has been found without a module,
-// so no module is programmed twice by accident. A failed module does not end
-// the series. Every operation is kept in the history with the series' name
-// and the module's number and label.
+// (no password, changes nothing), whatever its clock says; a port that cannot
+// be used says nothing of the module and is only reported. All of a module's
+// steps go out in one port session, from the look that found it; once it is
+// done, the next one is taken only after a look has gone unanswered, so no
+// module is programmed twice by accident. A failed module does not end the
+// series. Every operation is kept in the history with the series' name and
+// the module's number and label.
 class SeriesRun : public QObject {
     Q_OBJECT
 public:
@@ -96,6 +98,9 @@ signals:
     // What the series could not write (a module's sheet, the report), for the
     // user to know; the series goes on.
     void warning(const QString &text);
+    // What the series sees while it waits, when it changes: a port it cannot
+    // use, a module still plugged in; empty once it has passed.
+    void notice(const QString &text);
     void finished();
 
 private:

@@ -196,6 +196,12 @@ void SeriesWindow::start()
     connect(m_run.get(), &SeriesRun::phaseChanged, this, &SeriesWindow::showPhase);
     connect(m_run.get(), &SeriesRun::moduleChanged, this, &SeriesWindow::showModule);
     connect(m_run.get(), &SeriesRun::warning, this, &SeriesWindow::showNotice);
+    connect(m_run.get(), &SeriesRun::notice, this, [this](const QString &text) {
+        if (text.isEmpty())
+            showPhase(m_run->phase());
+        else
+            m_phase->setText(text);
+    });
     connect(m_run.get(), &SeriesRun::finished, this, &SeriesWindow::finish);
     for (QWidget *setting :
          std::initializer_list<QWidget *>{m_name, m_count, m_verify, m_setClock, m_sheets, m_chooseSheets, m_start})

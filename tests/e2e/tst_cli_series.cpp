@@ -4,6 +4,7 @@
 #include "support/pdf_text.h"
 #include "support/program_run.h"
 
+#include <QSerialPort>
 #include <QtTest>
 
 #include <csignal>
@@ -95,6 +96,12 @@ private slots:
     void signalEndsTheSeriesInOrder_data();
     void signalEndsTheSeriesInOrder();
     void modulePulledMidProgrammingLeavesItsRowAndTheSeriesGoesOn();
+    void eachModuleGetsAllItsStepsInOnePortSession_data();
+    void eachModuleGetsAllItsStepsInOnePortSession();
+    void moduleKnownByItsAnswerIsServedOnce_data();
+    void moduleKnownByItsAnswerIsServedOnce();
+    void portHeldByAnotherProgramIsSaidAndWaitedOut();
+    void moduleStillPluggedInIsNeverProgrammedTwice();
 };
 
 // Modules 1 and 3 are handed over with their sheets; module 2 gets none.
@@ -127,11 +134,11 @@ void CliSeriesTest::refusingModuleDoesNotEndTheSeries()
         QVERIFY(pdf.text.contains(QStringLiteral("Alarm wejście źródło")));
     }
 
-    // Modules 1 and 3 get exactly a programming and its read-back, once;
-    // module 2 only the password it refused: never cleared.
+    // Modules 1 and 3 get exactly a programming and its read-back in the
+    // same port session, once; module 2 only the password it refused: never cleared.
     f.emulator.stop();
     const QList<QByteArray> programming = programmingSequence(f.sample.values(), {3, 10});
-    const QList<QByteArray> readBack{"pass 1234", "GET"};
+    const QList<QByteArray> readBack{"GET"};
     QCOMPARE(commandsBesidesLooking(f.emulator),
              programming + readBack + QList<QByteArray>{"pass 1234"} + programming + readBack);
 
@@ -265,17 +272,149 @@ void CliSeriesTest::modulePulledMidProgrammingLeavesItsRowAndTheSeriesGoesOn()
     QVERIFY(f.emulator.start());
     StartedProgram program = f.startSeries({"--count", "2"});
     QTRY_VERIFY_WITH_TIMEOUT(f.reportLines().size() == 2, RunMs);
-    // The series goes on waiting for the next module until stopped.
-    QTest::qWait(1500);
+    // A port that is gone says nothing of the module: the series says so and
+    // waits, looking again, until stopped.
+    QTRY_VERIFY_WITH_TIMEOUT(program.errorsSoFar().contains(QStringLiteral("Port COM%1 nie występuje w systemie – czekam").arg(Port)), RunMs);
     program.signal(SIGINT);
 
     const ProgramRun ended = program.finish(RunMs);
     QVERIFY2(ended.exitCode == ExitInterrupted, qPrintable(ended.errors));
-    QVERIFY2(ended.errors.contains(QStringLiteral("Czekam na moduł 2 – podłącz go")), qPrintable(ended.errors));
+    QVERIFY2(!ended.errors.contains(QStringLiteral("Czekam na moduł 2")), qPrintable(ended.errors));
     QCOMPARE(ended.output, QStringLiteral("Seria: gotowe 0, nieudane 1, pozostało 1 (zakończona przed czasem)\n"));
     const QString row = f.reportLines().at(1);
     QVERIFY2(row.contains(QStringLiteral(",odłączony w trakcie,,")) && row.contains(QStringLiteral("zaprogramować ponownie")),
              qPrintable(row));
+}
+
+void CliSeriesTest::eachModuleGetsAllItsStepsInOnePortSession_data()
+{
+    QTest::addColumn<QStringList>("emulatorArguments");
+    QTest::addColumn<QStringList>("seriesArguments");
+    QTest::addColumn<QString>("newPassword");  // set by the file; empty: none
+
+    // A module lifted off soon after its last answer, the next plugged in meanwhile.
+    QTest::newRow("quick swap, clock")
+        << QStringList{"--series", "2", "--series-stay", "250", "--series-away", "1000"}
+        << QStringList{"--set-clock"} << QString();
+    // The module holds the file's password once programmed: the check and the clock go on without another "pass".
+    QTest::newRow("new password, check, clock") << seriesOfModules(2) << QStringList{"--verify", "--set-clock"}
+                                                << QStringLiteral("5678");
+}
+
+void CliSeriesTest::eachModuleGetsAllItsStepsInOnePortSession()
+{
+    QFETCH(QStringList, emulatorArguments);
+    QFETCH(QStringList, seriesArguments);
+    QFETCH(QString, newPassword);
+    Fixture f(emulatorArguments);
+    f.sample.edit([&newPassword](ModuleConfig &values) { values.modulePassword = newPassword; });
+    QVERIFY(saveSettingsFile(f.sample.values(), f.sampleFile));
+    QVERIFY(f.emulator.start());
+
+    const ProgramRun run = f.series(QStringList{"--count", "2"} + seriesArguments);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QCOMPARE(run.output, QStringLiteral("Seria: gotowe 2, nieudane 0, pozostało 0\n"));
+
+    f.emulator.stop();
+    const QMap<int, QList<QByteArray>> received = f.emulator.commandsByModule();
+    QList<QByteArray> expected = programmingSequence(f.sample.values(), {3, 10});
+    if (seriesArguments.contains("--verify"))
+        expected << "GET";
+    for (const int number : {1, 2}) {
+        QList<QByteArray> commands = received.value(number);
+        commands.removeAll("U");
+        QVERIFY2(!commands.isEmpty() && commands.takeLast().startsWith("D 20"), qPrintable(run.errors));
+        QCOMPARE(commands, expected);
+    }
+}
+
+void CliSeriesTest::moduleKnownByItsAnswerIsServedOnce_data()
+{
+    QTest::addColumn<QStringList>("emulatorArguments");
+    QTest::addColumn<QStringList>("seriesArguments");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("result");  // every row's
+
+    // Inside the answer interval, though slower than a look used to wait.
+    QTest::newRow("slow module") << QStringList{"--settings-delay", "1200"} << QStringList() << 1
+                                 << QStringLiteral("zaprogramowany");
+    // A flat clock battery: the module is a module all the same.
+    QTest::newRow("clock no date, set") << QStringList{"--clock-line", "2000/00/00 00:00:00"}
+                                        << QStringList{"--set-clock"} << 1 << QStringLiteral("zaprogramowany");
+    QTest::newRow("clock no date") << QStringList{"--clock-line", "2000/00/00 00:00:00"} << QStringList() << 1
+                                   << QStringLiteral("\"zaprogramowany, zegar modułu to nie data: 2000/00/00 00:00:00\"");
+    // An installer's quick swap: each module away for a moment only.
+    QTest::newRow("quick swaps") << QStringList{"--series", "3", "--series-stay", "300", "--series-away", "300"}
+                                 << QStringList() << 3 << QStringLiteral("zaprogramowany");
+}
+
+void CliSeriesTest::moduleKnownByItsAnswerIsServedOnce()
+{
+    QFETCH(QStringList, emulatorArguments);
+    QFETCH(QStringList, seriesArguments);
+    QFETCH(int, count);
+    QFETCH(QString, result);
+    Fixture f(emulatorArguments);
+    QVERIFY(f.emulator.start());
+
+    const ProgramRun run = f.series(QStringList{"--count", QString::number(count)} + seriesArguments);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QCOMPARE(run.output, QStringLiteral("Seria: gotowe %1, nieudane 0, pozostało 0\n").arg(count));
+    const QStringList report = f.reportLines();
+    QCOMPARE(report.size(), count + 1);
+    for (int number = 1; number <= count; ++number)
+        QVERIFY2(report.at(number).contains(u',' + result + u','), qPrintable(report.at(number)));
+
+    f.emulator.stop();
+    const QMap<int, QList<QByteArray>> received = f.emulator.commandsByModule();
+    const QList<QByteArray> programming = programmingSequence(f.sample.values(), {3, 10});
+    for (int number = 1; number <= count; ++number) {
+        QList<QByteArray> commands = received.value(number);
+        commands.removeAll("U");
+        if (seriesArguments.contains("--set-clock"))
+            QVERIFY2(!commands.isEmpty() && commands.takeLast().startsWith("D 20"), qPrintable(run.errors));
+        QCOMPARE(commands, programming);
+    }
+}
+
+// Another program has the port: that is said, and the module is taken once the port is free.
+void CliSeriesTest::portHeldByAnotherProgramIsSaidAndWaitedOut()
+{
+    Fixture f({});
+    QVERIFY(f.emulator.start());
+    QSerialPort other(f.emulator.ptyPath());
+    QVERIFY(other.open(QIODevice::ReadWrite));
+    StartedProgram program = f.startSeries({"--count", "1"});
+    const QString busy = QStringLiteral("Port COM%1 zajęty przez inny program – czekam").arg(Port);
+    QTRY_VERIFY_WITH_TIMEOUT(program.errorsSoFar().contains(busy), RunMs);
+    other.close();
+
+    const ProgramRun run = program.finish(RunMs);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QCOMPARE(run.errors.count(busy), 1);
+    f.emulator.stop();
+    QCOMPARE(commandsBesidesLooking(f.emulator), programmingSequence(f.sample.values(), {3, 10}));
+}
+
+// Clock reads from another terminal while the series waits for the module to be unplugged.
+void CliSeriesTest::moduleStillPluggedInIsNeverProgrammedTwice()
+{
+    Fixture f({});
+    QVERIFY(f.emulator.start());
+    StartedProgram program = f.startSeries({"--count", "2"});
+    const QString stillThere = QStringLiteral("Moduł 1 nadal podłączony – odłącz go");
+    QTRY_VERIFY_WITH_TIMEOUT(program.errorsSoFar().contains(QStringLiteral("Moduł 1 gotowy")), RunMs);
+    for (int read = 0; read < 3; ++read)
+        runProgram(f.program(), {"read-clock", "--port", QString::number(Port)}, f.folder.path(),
+                   environmentIn(f.folder.path()), RunMs);
+    QTRY_VERIFY_WITH_TIMEOUT(program.errorsSoFar().contains(stillThere), RunMs);
+    program.signal(SIGINT);
+
+    const ProgramRun run = program.finish(RunMs);
+    QVERIFY2(run.exitCode == ExitInterrupted, qPrintable(run.errors));
+    QCOMPARE(run.output, QStringLiteral("Seria: gotowe 1, nieudane 0, pozostało 1 (zakończona przed czasem)\n"));
+    f.emulator.stop();
+    QCOMPARE(commandsBesidesLooking(f.emulator), programmingSequence(f.sample.values(), {3, 10}));
 }
 
 QTEST_GUILESS_MAIN(CliSeriesTest)

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QtDebug>
 
+#include <utility>
+
 namespace velmaro {
 
 namespace {
@@ -26,6 +28,9 @@ std::optional<EmulatorEvent> parseEvent(const QByteArray &line)
         return EmulatorEvent {EmulatorEvent::Kind::Answer, parts[1].toLongLong(), parts[2].toLongLong(),
                               line.mid(commandStart)};
     }
+    if (parts[0] == "MODULE" && parts.size() == 4)
+        return EmulatorEvent {parts[2] == "came" ? EmulatorEvent::Kind::ModuleCame : EmulatorEvent::Kind::ModuleLeft,
+                              parts[1].toLongLong(), 0, parts[3]};
     const QByteArray byte = QByteArray::fromHex(parts[2]);
     if (parts[0] == "RX")
         return EmulatorEvent {EmulatorEvent::Kind::Received, parts[1].toLongLong(), 0, byte};
@@ -135,6 +140,26 @@ QList<QByteArray> Emulator::receivedCommands() const
         } else {
             command += event.data;
         }
+    }
+    return commands;
+}
+
+QMap<int, QList<QByteArray>> Emulator::commandsByModule() const
+{
+    QMap<int, QList<QByteArray>> commands;
+    int onLine = 1;
+    QByteArray command;
+    for (const EmulatorEvent &event : events()) {
+        if (event.kind == EmulatorEvent::Kind::ModuleCame || event.kind == EmulatorEvent::Kind::ModuleLeft) {
+            onLine = event.kind == EmulatorEvent::Kind::ModuleCame ? event.data.toInt() : 0;
+            continue;
+        }
+        if (event.kind != EmulatorEvent::Kind::Received || event.data == "\n")
+            continue;
+        if (event.data == "\r")
+            commands[onLine] << std::exchange(command, QByteArray());
+        else
+            command += event.data;
     }
     return commands;
 }

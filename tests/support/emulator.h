@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -10,12 +11,12 @@ namespace velmaro {
 // One line of the emulator's log.
 struct EmulatorEvent
 {
-    enum class Kind { Received, Sent, Answer };
+    enum class Kind { Received, Sent, Answer, ModuleCame, ModuleLeft };
 
     Kind kind;
     qint64 timeUs;    // Received/Sent: when; Answer: the command's CR
     qint64 endUs = 0; // Answer: the last byte of the answer
-    QByteArray data;  // Received/Sent: the byte; Answer: the command
+    QByteArray data;  // Received/Sent: the byte; Answer: the command; Module*: its number
 };
 
 // velmaro-emu from the build, run on a port of the current ports folder
@@ -43,6 +44,9 @@ public:
     // unfinished last command is left out.
     QList<QByteArray> receivedCommands() const;
     QList<EmulatorEvent> answers() const;
+    // A series' modules (numbered from 1) with the commands each received
+    // while on the line; what came while the line was empty is under 0.
+    QMap<int, QList<QByteArray>> commandsByModule() const;
 
 private:
     void keepLog();

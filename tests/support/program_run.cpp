@@ -20,6 +20,12 @@ void StartedProgram::signal(int number)
     ::kill(pid_t(m_process.processId()), number);
 }
 
+QString StartedProgram::errorsSoFar()
+{
+    m_errors += m_process.readAllStandardError();
+    return QString::fromLocal8Bit(m_errors);
+}
+
 ProgramRun StartedProgram::finish(int timeoutMs)
 {
     ProgramRun run;
@@ -30,7 +36,7 @@ ProgramRun StartedProgram::finish(int timeoutMs)
         run.exitCode = m_process.exitCode();
     }
     run.output = QString::fromLocal8Bit(m_process.readAllStandardOutput());
-    run.errors = QString::fromLocal8Bit(m_process.readAllStandardError());
+    run.errors = QString::fromLocal8Bit(m_errors + m_process.readAllStandardError());
     return run;
 }
 

@@ -23,11 +23,14 @@ public:
                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
                    const QByteArray &input = {});
     void signal(int number);
+    // What the program has written to standard error until now.
+    QString errorsSoFar();
     // Waits for the end; one that does not come is killed.
     ProgramRun finish(int timeoutMs = 60000);
 
 private:
     QProcess m_process;
+    QByteArray m_errors;
 };
 
 ProgramRun runProgram(const QString &path, const QStringList &arguments, const QString &workingFolder,
