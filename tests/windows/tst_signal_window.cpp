@@ -1,6 +1,8 @@
+#include "windows/signal_plot.h"
 #include "windows/signal_window.h"
 
 #include "app/main_window.h"
+#include "clock/minimum_timer.h"
 #include "link/module_session.h"
 #include "link/port_probe.h"
 #include "link/port_names.h"
@@ -10,7 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFrame>
+#include <QListWidget>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -38,6 +42,29 @@ BarShape barShape(const SignalWindow &window)
     return {double(bar.height()) / outline.height(), bar.bottom() == outline.bottom()};
 }
 
+QList<double> readingValues(const SignalWindow &window)
+{
+    QList<double> values;
+    for (const SignalReading &reading : window.readings().readings())
+        values << reading.value;
+    return values;
+}
+
+QStringList listedMarks(const SignalWindow &window)
+{
+    QStringList marks;
+    const auto *list = window.findChild<QListWidget *>(QStringLiteral("marks"));
+    for (int row = 0; row < list->count(); ++row)
+        marks << list->item(row)->text();
+    return marks;
+}
+
+// The window stays open, its readings as they are: no poll follows.
+void stopPolling(SignalWindow &window)
+{
+    window.findChild<MinimumTimer *>(QStringLiteral("Timer1"))->stop();
+}
+
 QString shownValue(const SignalWindow &window)
 {
     return window.findChild<QLabel *>(QStringLiteral("Label3"))->text();
@@ -58,6 +85,10 @@ private slots:
     void giveUpShowsOneMessageAndPollingWaitsForIt();
     void closingEndsRunningPoll();
     void portFailureStopsPolling();
+    void plotsPlayedReadingsWithMarks_data();
+    void plotsPlayedReadingsWithMarks();
+    void savesReadingsAsCsv();
+    void plotTakesThePalettesColours();
 
 private:
     void startEmulator(const QStringList &arguments);
@@ -227,6 +258,143 @@ void SignalWindowTest::portFailureStopsPolling()
     QTest::qWait(2500);
     QCOMPARE(messageBoxes().size(), 1);
     QVERIFY(window->isVisible());
+}
+
+void SignalWindowTest::plotsPlayedReadingsWithMarks_data()
+{
+    QTest::addColumn<QList<int>>("played");
+    QTest::addColumn<QList<int>>("markAfter");  // the readings after which Enter is pressed
+    QTest::addColumn<QStringList>("marks");
+    QTest::addColumn<QString>("shownSpan");
+
+    QTest::newRow("rising, one mark") << QList<int>{10, 20, 31} << QList<int>{3}
+                                      << QStringList{"1: średnio 0,66 (0,32–1,00)"}
+                                      << "Ostatnie 5 min: najniższy 0,32, najwyższy 1,00, średni 0,66";
+    QTest::newRow("two antenna positions") << QList<int>{31, 29, 5, 3} << QList<int>{2, 4}
+                                           << QStringList{"1: średnio 0,97 (0,94–1,00)", "2: średnio 0,13 (0,10–0,16)"}
+                                           << "Ostatnie 5 min: najniższy 0,10, najwyższy 1,00, średni 0,55";
+    // A second Enter before the next reading has nothing of its own to close.
+    QTest::newRow("twice at one reading") << QList<int>{12, 24} << QList<int>{1, 1, 2}
+                                          << QStringList{"1: średnio 0,39 (0,39–0,39)", "2: średnio 0,77 (0,77–0,77)"}
+                                          << "Ostatnie 5 min: najniższy 0,39, najwyższy 0,77, średni 0,58";
+}
+
+// The installer presses Enter at each antenna position while the module
+// plays a signal that changes.
+void SignalWindowTest::plotsPlayedReadingsWithMarks()
+{
+    QFETCH(QList<int>, played);
+    QFETCH(QList<int>, markAfter);
+    QFETCH(QStringList, marks);
+    QFETCH(QString, shownSpan);
+    QStringList list;
+    for (int reading : played)
+        list << QString::number(reading);
+    startEmulator({QStringLiteral("--signal-list"), list.join(u',')});
+    SignalWindow *window = openWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *markButton = window->findChild<QPushButton *>(QStringLiteral("markButton"));
+
+    for (qsizetype count = 1; count <= played.size(); ++count) {
+        // The next poll comes two seconds after this reading: time enough for the keys.
+        QTRY_COMPARE_WITH_TIMEOUT(window->readings().readings().size(), count, 10000);
+        for (int after : markAfter) {
+            if (after == count)
+                QTest::keyClick(window, Qt::Key_Return);
+        }
+        if (count == played.size())
+            stopPolling(*window);
+        QCOMPARE(markButton->isEnabled(), !markAfter.contains(count));
+    }
+
+    QList<double> expected;
+    for (int reading : played)
+        expected << reading / 31.0;
+    QCOMPARE(readingValues(*window), expected);
+    QStringList markedAt;
+    for (const SignalReading &reading : window->readings().readings()) {
+        if (reading.mark)
+            markedAt << QStringLiteral("%1@%2").arg(reading.mark).arg(reading.value * 31);
+    }
+    QStringList expectedMarks;
+    int number = 0;
+    for (int after : markAfter) {
+        if (!expectedMarks.isEmpty() && expectedMarks.last().endsWith(QStringLiteral("@%1").arg(played.at(after - 1))))
+            continue;
+        expectedMarks << QStringLiteral("%1@%2").arg(++number).arg(played.at(after - 1));
+    }
+    QCOMPARE(markedAt, expectedMarks);
+    QCOMPARE(listedMarks(*window), marks);
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("shownSpan"))->text(), shownSpan);
+    // Drawn left to right in the order played, higher readings higher up.
+    const auto *plot = window->findChild<SignalPlot *>(QStringLiteral("signalPlot"));
+    const QList<SignalReading> &readings = window->readings().readings();
+    for (qsizetype index = 1; index < played.size(); ++index) {
+        const QPointF before = plot->pointOf(readings.at(index - 1).time, readings.at(index - 1).value);
+        const QPointF after = plot->pointOf(readings.at(index).time, readings.at(index).value);
+        QVERIFY(before.x() < after.x());
+        QCOMPARE(before.y() < after.y(), played.at(index - 1) > played.at(index));
+        QVERIFY(plot->rect().contains(after.toPoint()));
+    }
+}
+
+void SignalWindowTest::savesReadingsAsCsv()
+{
+    startEmulator({QStringLiteral("--signal-list"), QStringLiteral("31,0")});
+    SignalWindow *window = openWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(window->readings().readings().size(), 1, 10000);
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(window->readings().readings().size(), 2, 10000);
+    stopPolling(*window);
+
+    window->findChild<QPushButton *>(QStringLiteral("saveReadings"))->click();
+    auto *dialog = window->findChild<QFileDialog *>();
+    QVERIFY(dialog);
+    const QString path = m_folder->filePath(QStringLiteral("pomiary.csv"));
+    dialog->selectFile(path);
+    static_cast<QDialog *>(dialog)->accept();
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = saved.readAll().split('\n');
+    QCOMPARE(rows.size(), 4);  // the last line's end, then nothing
+    QCOMPARE(rows.at(0), QStringLiteral("czas,wartość,znacznik\r").toUtf8());
+    QVERIFY2(rows.at(1).endsWith(",1,1\r"), rows.at(1));
+    QVERIFY2(rows.at(2).endsWith(",0,\r"), rows.at(2));
+
+}
+
+// A high-contrast theme is a palette: the plot draws in its colours only.
+void SignalWindowTest::plotTakesThePalettesColours()
+{
+    m_main = std::make_unique<MainWindow>(FileLocations(m_folder->path()));
+    SignalWindow window(m_main->workflow(), m_main->session(), 31);
+    const QDateTime time = QDateTime::currentDateTime();
+    for (int second = 0; second < 40; second += 2)
+        window.addReading(QStringLiteral("%1,00").arg(10 + second / 4), time.addSecs(second));
+    window.findChild<QPushButton *>(QStringLiteral("markButton"))->click();
+    QPalette contrast;
+    contrast.setColor(QPalette::Base, Qt::black);
+    contrast.setColor(QPalette::Window, Qt::black);
+    contrast.setColor(QPalette::Text, Qt::white);
+    contrast.setColor(QPalette::WindowText, Qt::white);
+    contrast.setColor(QPalette::Mid, Qt::gray);
+    contrast.setColor(QPalette::Highlight, Qt::yellow);
+    window.setPalette(contrast);
+
+    QSet<QRgb> colours;
+    const QImage plot = window.findChild<SignalPlot *>(QStringLiteral("signalPlot"))->grab().toImage();
+    for (int y = 0; y < plot.height(); ++y) {
+        for (int x = 0; x < plot.width(); ++x)
+            colours.insert(plot.pixel(x, y) & 0xffffff);
+    }
+    for (QRgb colour : {QRgb(0x000000), QRgb(0xffffff), QRgb(0xffff00)})
+        QVERIFY2(colours.contains(colour), qPrintable(QString::number(colour, 16)));
+    // Smoothed edges blend those colours; no other hue comes in.
+    for (QRgb colour : colours) {
+        const QColor shade(colour);
+        QVERIFY2(qRed(colour) == qGreen(colour) || qBlue(colour) <= qMin(qRed(colour), qGreen(colour)),
+                 qPrintable(shade.name()));
+    }
 }
 
 QTEST_MAIN(SignalWindowTest)

@@ -204,6 +204,25 @@ QImage seriesPicture(MainWindow &main, ModuleHistory &history)
     return pictureAsOpened(series);
 }
 
+// Three antenna positions tried one after another, each closed with "Znacznik".
+QImage signalPicture(MainWindow &main)
+{
+    SignalWindow signal(main.workflow(), main.session(), main.setup().signalScale);
+    const QList<int> positions[] = {{12, 13, 12, 11, 12, 14, 13, 12, 12, 13, 11, 12, 13, 12, 12, 11, 12, 13, 12, 12},
+                                    {18, 19, 21, 20, 22, 21, 20, 21, 22, 23, 21, 20, 21, 22, 21, 20, 21, 22, 21, 21,
+                                     22, 21, 20, 21, 22},
+                                    {26, 27, 26, 28, 27, 26, 27, 28, 27, 26, 27, 27, 28, 27, 26, 27, 28, 27}};
+    QDateTime time(QDate(2026, 5, 12), QTime(10, 15, 0));
+    for (const QList<int> &readings : positions) {
+        for (int reading : readings) {
+            signal.addReading(QStringLiteral("%1,00").arg(reading, 2, 10, QLatin1Char('0')), time);
+            time = time.addSecs(2);
+        }
+        signal.findChild<QPushButton *>(QStringLiteral("markButton"))->click();
+    }
+    return pictureOf(signal);
+}
+
 void takeStaticPictures(MainWindow &main, Pictures &pictures)
 {
     pictures[QStringLiteral("logo.png")] = velmaroLogo().toImage();
@@ -227,9 +246,7 @@ void takeStaticPictures(MainWindow &main, Pictures &pictures)
     pictures[QStringLiteral("history.png")] = pictureAsOpened(historyWindow);
     pictures[QStringLiteral("series_window.png")] = seriesPicture(main, history);
 
-    SignalWindow signal(main.workflow(), main.session(), main.setup().signalScale);
-    signal.showReading(QStringLiteral("15,00"));
-    pictures[QStringLiteral("signal.png")] = pictureOf(signal);
+    pictures[QStringLiteral("signal.png")] = signalPicture(main);
 
     AboutWindow about(main.setup().manualBaseAddress, FileLocations::ofThisProgram());
     pictures[QStringLiteral("about.png")] = pictureOf(about);
