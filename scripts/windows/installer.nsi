@@ -1,8 +1,9 @@
 ; Velmaro mini for 64-bit Windows: the programs and their read-only files in
 ; Program Files, a Start-menu entry and an uninstaller. Silent with /S.
 ; makensis -DVERSION=1.0 -DVERSION4=1.0.0.0 -DICON=<velmaro.ico> -DSTAGE=<folder with the files> -DOUTFILE=<setup.exe>
-; Exit codes besides NSIS's own (1 cancelled, also a declined reinstallation):
-; 3 the program is running, 4 Windows older than 10, 5 a newer version is installed.
+; Exit codes besides NSIS's own (1 cancelled, also a declined reinstallation;
+; 2 a file that could not be written or removed): 3 the program is running,
+; 4 Windows older than 10, 5 a newer version is installed.
 
 ; A 64-bit installer: the programs are 64-bit, and Wine without its 32-bit
 ; part runs it too.
@@ -40,6 +41,8 @@ RequestExecutionLevel admin
 
 ; The version installed before, empty on a first installation.
 Var previousVersion
+; The files that could not be written or removed, one a line.
+Var failedFiles
 
 ; An upgrade goes where the installed version is: no folder to choose.
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipFolderOnUpgrade
@@ -58,28 +61,56 @@ VIAddVersionKey /LANG=${LANG_POLISH} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_POLISH} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_POLISH} "LegalCopyright" "© ${PUBLISHER}"
 
-; A running program's file cannot be opened for writing: then it can be
-; neither replaced nor removed. $R0 becomes the name of such a file.
-!macro NoteIfRunning name
-  ${If} ${FileExists} "$INSTDIR\${name}"
-    ClearErrors
-    FileOpen $R1 "$INSTDIR\${name}" a
-    ${If} ${Errors}
-      StrCpy $R0 "${name}"
-    ${Else}
-      FileClose $R1
+; A program runs when a process runs from its installed file. A file that
+; cannot be opened says nothing: a viewer may hold it, and writing it then
+; fails, and the installation says so (exit 2). $R0 becomes the running
+; program's file name, or empty. Uses $0-$8.
+!define PROCESS_LIST_BYTES 16384
+!define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
+!macro FindRunningProgram un
+  Function ${un}FindRunningProgram
+    StrCpy $R0 ""
+    System::Alloc ${PROCESS_LIST_BYTES}
+    Pop $1
+    System::Call "kernel32::K32EnumProcesses(p r1, i ${PROCESS_LIST_BYTES}, *i .r2) i .r0"
+    ${If} $0 = 0
+      StrCpy $2 0
     ${EndIf}
-  ${EndIf}
+    StrCpy $3 0
+    ${DoWhile} $3 < $2
+      IntPtrOp $4 $1 + $3
+      System::Call "*$4(i .r5)"
+      System::Call "kernel32::OpenProcess(i ${PROCESS_QUERY_LIMITED_INFORMATION}, i 0, i r5) p .r6"
+      ${If} $6 P<> 0
+        System::Call "kernel32::QueryFullProcessImageNameW(p r6, i 0, w .r7, *i ${NSIS_MAX_STRLEN}) i .r0"
+        System::Call "kernel32::CloseHandle(p r6)"
+        ; The same file however its path is spelled (short names).
+        System::Call "kernel32::GetLongPathNameW(w r7, w .r8, i ${NSIS_MAX_STRLEN}) i .r6"
+        ${If} $6 <> 0
+          StrCpy $7 $8
+        ${EndIf}
+        ${If} $0 <> 0
+        ${AndIf} $7 == "$INSTDIR\velmaro.exe"
+          StrCpy $R0 "velmaro.exe"
+        ${ElseIf} $0 <> 0
+        ${AndIf} $7 == "$INSTDIR\velmaro-cli.exe"
+          StrCpy $R0 "velmaro-cli.exe"
+        ${EndIf}
+      ${EndIf}
+      IntOp $3 $3 + 4
+    ${Loop}
+    System::Free $1
+  FunctionEnd
 !macroend
+!insertmacro FindRunningProgram ""
+!insertmacro FindRunningProgram "un."
 
 ; Asks to close a running program (Ponów próbę / Anuluj); silent, or cancelled,
 ; ends the run with EXIT_RUNNING before anything is changed.
 !macro StopWhileRunning un
   Function ${un}StopWhileRunning
     ${Do}
-      StrCpy $R0 ""
-      !insertmacro NoteIfRunning "velmaro.exe"
-      !insertmacro NoteIfRunning "velmaro-cli.exe"
+      Call ${un}FindRunningProgram
       ${If} $R0 == ""
         Return
       ${EndIf}
@@ -146,16 +177,29 @@ FunctionEnd
   !insertmacro ${action} "pomoc_mini.txt"
   !insertmacro ${action} "instrukcja_mini.pdf"
 !macroend
+; A file that cannot be written asks "Przerwij / Ponów próbę / Ignoruj";
+; silent, it is ignored. Either way the installation ends as failed.
 !macro InstallFile name
+  ClearErrors
   File "${STAGE}\${name}"
+  ${If} ${Errors}
+    StrCpy $failedFiles "$failedFiles$\r$\n$INSTDIR\${name}"
+  ${EndIf}
 !macroend
 !macro RemoveFile name
   SetFileAttributes "$INSTDIR\${name}" NORMAL
   Delete "$INSTDIR\${name}"
 !macroend
+!macro NoteIfLeft name
+  ${If} ${FileExists} "$INSTDIR\${name}"
+    StrCpy $failedFiles "$failedFiles$\r$\n$INSTDIR\${name}"
+  ${EndIf}
+!macroend
 
 Section
   SetShellVarContext all
+  ; The program may have been started while the pages waited.
+  Call StopWhileRunning
   SetOutPath "$INSTDIR"
   !insertmacro ProgramFiles InstallFile
   ; Read-only, so the program takes it as the shipped default and keeps the
@@ -186,13 +230,31 @@ Section
   WriteRegStr HKLM "${CLASSES}\.ust" "" "${FILE_TYPE}"
   WriteRegStr HKLM "${CLASSES}\.ust\OpenWithProgids" "${FILE_TYPE}" ""
   System::Call "${ASSOCIATIONS_CHANGED}"
+
+  ; Installed and registered as far as it went, but not whole: exit 2.
+  ${If} $failedFiles != ""
+    MessageBox MB_OK|MB_ICONSTOP "Nie udało się zapisać plików:$failedFiles$\r$\n$\r$\n\
+Zamknij programy, które ich używają, i uruchom instalator ponownie." /SD IDOK
+    Abort "Nie udało się zapisać wszystkich plików."
+  ${EndIf}
 SectionEnd
 
 ; Settings files, saved .ust files and a downloaded manual belong to the
 ; user and stay; the folder goes only when nothing else is left in it.
 Section "Uninstall"
   SetShellVarContext all
+  ; The program may have been started while the confirm page waited.
+  Call un.StopWhileRunning
   !insertmacro ProgramFiles RemoveFile
+  ; A program file still there (held open, or started after the check):
+  ; the uninstaller, its entry and the Start-menu entry stay, so that it
+  ; can be run again.
+  !insertmacro ProgramFiles NoteIfLeft
+  ${If} $failedFiles != ""
+    MessageBox MB_OK|MB_ICONSTOP "Nie udało się usunąć plików:$failedFiles$\r$\n$\r$\n\
+Zamknij programy, które ich używają, i odinstaluj program ponownie." /SD IDOK
+    Abort "Nie udało się usunąć wszystkich plików."
+  ${EndIf}
   Delete "$INSTDIR\odinstaluj.exe"
   RMDir "$INSTDIR"
 
