@@ -75,8 +75,15 @@ const std::vector<Command> &commands()
          readModuleClockOnce},
         {QStringLiteral("send-pin"), {QStringLiteral("PIN"), portOption(), passwordOption(), traceOption()},
          QStringLiteral("przesyła do modułu PIN karty SIM"), sendSimPin},
-        {QStringLiteral("signal"), {portOption(), traceOption()},
-         QStringLiteral("odczytuje siłę sygnału GSM (dzielnik z setup.txt)"), pollSignalOnce},
+        {QStringLiteral("signal"),
+         {portOption(), traceOption(), QStringLiteral("[--watch [--marks] [--count N] [--csv PLIK]]")},
+         QStringLiteral("odczytuje siłę sygnału GSM (dzielnik z setup.txt); --watch odczytuje co 2 sekundy: na "
+                        "terminalu jeden wiersz odświeżany w miejscu (wartość, pasek, najniższy/średni/najwyższy), "
+                        "przekierowane wyjście dostaje wiersz na odczyt (czas, wartość, rozdzielone tabulatorem); "
+                        "--marks: Enter stawia numerowany znacznik; Ctrl+C kończy podsumowaniem dla każdego "
+                        "znacznika (kod wyjścia 130), --count kończy po N odczytach (kod 0); --csv zapisuje "
+                        "odczyty do pliku PLIK (czas, wartość, znacznik)"),
+         pollSignal},
         {QStringLiteral("history"), {QStringLiteral("[--find TEKST]"), QStringLiteral("[--series NAZWA]")},
          QStringLiteral("wypisuje historię, od najnowszych, po jednym wpisie w wierszu: czas, operacja, plik, seria, "
                         "numer, etykieta, wynik (rozdzielone tabulatorem); --find zostawia wpisy zawierające TEKST "

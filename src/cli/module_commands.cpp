@@ -21,7 +21,9 @@
 #include "link/series_run.h"
 #include "sheet/series_sheets.h"
 #include "link/port_names.h"
+#include "link/signal_readings.h"
 #include "link/signal_value.h"
+#include "signal_watch.h"
 #include "link/user_interface.h"
 #include "terminal_interface.h"
 
@@ -30,6 +32,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -389,8 +393,171 @@ void sendSimPin(const QStringList &arguments, const Finish &finish)
     runModuleCommand(arguments, {1, {}}, finish, sendPin, checkPin);
 }
 
-void pollSignalOnce(const QStringList &arguments, const Finish &finish)
+namespace {
+
+const QString WatchFlag = QStringLiteral("watch");
+const QString MarksFlag = QStringLiteral("marks");
+
+// signal --watch: polls as the signal window does, until Ctrl+C or --count readings.
+class SignalWatch : public QObject {
+public:
+    SignalWatch(ModuleCommandRun &run, int count, Finish finish)
+        : QObject(&run), m_run(run), m_count(count), m_finish(std::move(finish)), m_onTerminal(isTerminal(stdout))
+    {
+        m_next.setSingleShot(true);
+        connect(&m_next, &QTimer::timeout, this, &SignalWatch::poll);
+    }
+
+    void start()
+    {
+        if (Interruption *interruption = Interruption::instance())
+            interruption->endInOrderWith([this] { end(ExitInterrupted); });
+        if (m_run.line.flags.contains(MarksFlag)) {
+            auto *keys = new EnterKeys(this);
+            connect(keys, &EnterKeys::pressed, this, &SignalWatch::mark);
+        }
+        poll();
+    }
+
+private:
+    void poll()
+    {
+        m_run.workflow.pollSignal([watch = QPointer(this)](const OperationReport &report) {
+            if (watch)
+                watch->polled(report);
+        });
+    }
+
+    void polled(const OperationReport &report)
+    {
+        if (m_ended)
+            return;
+        if (report.outcome == Outcome::PortFailure) {
+            end(ExitUsageOrFileError);
+            return;
+        }
+        // A poll the module did not answer is a gap, as in the window; the message said so.
+        if (report.signalReading)
+            take(signalValue(*report.signalReading, m_run.line.setup.signalScale));
+        if (m_count > 0 && m_readings.readings().size() >= m_count)
+            end(ExitSuccess);
+        else
+            m_next.start(SignalPollIntervalMs);
+    }
+
+    void take(double value)
+    {
+        m_readings.add(QDateTime::currentDateTime(), value);
+        if (m_onTerminal)
+            redraw();
+        else
+            printLine(signalReadingLine(m_readings.readings().last()));
+    }
+
+    void redraw()
+    {
+        const double value = m_readings.readings().last().value;
+        std::fputs(terminalText(QStringLiteral("\r\x1b[K") + signalWatchLine(value, m_readings.since({}))).constData(),
+                   stdout);
+        std::fflush(stdout);
+    }
+
+    void mark()
+    {
+        if (m_ended || m_readings.mark() == 0)
+            return;
+        const QString line = signalMarkLine(m_readings.marks().last());
+        if (!m_onTerminal) {
+            printError(line);
+            return;
+        }
+        // The mark's line stays; the live line goes on below it.
+        std::fputs("\r\x1b[K", stdout);
+        printLine(line);
+        redraw();
+    }
+
+    void end(int exitCode)
+    {
+        m_ended = true;
+        m_next.stop();
+        qDeleteAll(findChildren<EnterKeys *>());
+        if (m_onTerminal && !m_readings.isEmpty())
+            printLine(QString());
+        // On a terminal the summary is what the run ends with; redirected
+        // output stays one line per reading.
+        for (const QString &line : signalWatchSummary(m_readings))
+            m_onTerminal ? printLine(line) : printError(line);
+        const QString csvPath = m_run.line.values.value(QStringLiteral("csv"));
+        if (!csvPath.isEmpty()) {
+            const FileWrite written = writeFileAtomically(csvPath, m_readings.csv());
+            if (!written) {
+                printError(writeFailure(csvPath, written.failure));
+                if (exitCode == ExitSuccess)
+                    exitCode = ExitUsageOrFileError;
+            }
+        }
+        m_finish(endRun(m_run, exitCode));
+    }
+
+    ModuleCommandRun &m_run;
+    const int m_count;  // 0: until interrupted
+    const Finish m_finish;
+    const bool m_onTerminal;
+    SignalReadings m_readings;
+    QTimer m_next;
+    bool m_ended = false;
+};
+
+// What signal --watch is told, checked before the port is opened; nullopt (said why) ends the command.
+std::optional<int> watchCount(const ModuleCommandLine &line)
 {
+    if (line.setup.signalScale == 0) {
+        failWith(QStringLiteral("Brak dzielnika w setup.txt (0) - nie można obliczyć siły sygnału."));
+        return std::nullopt;
+    }
+    if (line.flags.contains(MarksFlag) && !EnterKeys::available()) {
+        failWith(QStringLiteral("--marks: w tym systemie velmaro-cli nie odczytuje klawisza Enter."));
+        return std::nullopt;
+    }
+    const QString csvPath = line.values.value(QStringLiteral("csv"));
+    if (const auto refused = csvPath.isEmpty() ? std::nullopt : whyWriteWouldFail(csvPath)) {
+        failWith(writeFailure(csvPath, *refused) + QStringLiteral(" Nic nie wysłano."));
+        return std::nullopt;
+    }
+    if (!line.values.contains(QStringLiteral("count")))
+        return 0;
+    bool valid = false;
+    const int count = line.values.value(QStringLiteral("count")).toInt(&valid);
+    if (!valid || count < 1) {
+        failWith(QStringLiteral("--count przyjmuje liczbę odczytów od 1."));
+        return std::nullopt;
+    }
+    return count;
+}
+
+void watchSignal(const QStringList &arguments, const Finish &finish)
+{
+    std::optional<ModuleCommandLine> line =
+        parseModuleCommandLine(arguments, 0, {WatchFlag, MarksFlag}, true, {QStringLiteral("count"), QStringLiteral("csv")});
+    const std::optional<int> count = line ? watchCount(*line) : std::nullopt;
+    if (!count) {
+        finish(ExitUsageOrFileError);
+        return;
+    }
+    auto *run = new ModuleCommandRun(std::move(*line));
+    auto *watch = new SignalWatch(*run, *count, finish);
+    onChosenPort(*run, finish, [watch] { watch->start(); });
+}
+
+} // namespace
+
+void pollSignal(const QStringList &arguments, const Finish &finish)
+{
+    if (arguments.contains(QStringLiteral("--") + WatchFlag)) {
+        watchSignal(arguments, finish);
+        return;
+    }
     const auto print = [](ModuleCommandRun &run, const OperationReport &report) {
         if (!report.confirmed())
             return exitCodeOf(report.outcome);

@@ -29,7 +29,13 @@ void sendSimPin(const QStringList &arguments, const Finish &finish);
 // signal: one poll, its value printed as the signal window shows it; the
 // reading as received and the divisor go to standard error. Without a divisor
 // in setup.txt nothing is printed and the exit code is 2.
-void pollSignalOnce(const QStringList &arguments, const Finish &finish);
+// signal --watch [--marks] [--count N] [--csv FILE]: polls every two seconds
+// as the window does. On a terminal one line is redrawn in place (value, bar,
+// lowest/average/highest so far); otherwise a line per reading (time, TAB,
+// value). With --marks each Enter drops a numbered mark. The end (Ctrl+C:
+// exit 130; after --count readings: 0) prints the summary per mark, on
+// standard error when the output is redirected; --csv writes the readings.
+void pollSignal(const QStringList &arguments, const Finish &finish);
 
 // series FILE: FILE into module after module on one port (see SeriesRun);
 // --count N ends after N modules, --verify reads each back, --set-clock sets

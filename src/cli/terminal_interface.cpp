@@ -19,8 +19,6 @@
 
 namespace velmaro {
 
-namespace {
-
 bool isTerminal(std::FILE *stream)
 {
 #ifdef Q_OS_UNIX
@@ -30,6 +28,8 @@ bool isTerminal(std::FILE *stream)
     return false;
 #endif
 }
+
+namespace {
 
 // Reads the access password from standard input without blocking the event
 // loop; a terminal does not echo it. End of input counts as cancelled.

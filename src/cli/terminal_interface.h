@@ -2,9 +2,13 @@
 
 #include "link/user_interface.h"
 
+#include <cstdio>
 #include <optional>
 
 namespace velmaro {
+
+// Whether stream is a terminal (never on Windows' console: it is not redrawn in place there).
+bool isTerminal(std::FILE *stream);
 
 // What the window would show, written to standard error. The progress is
 // redrawn in place on a terminal and written at every tenth otherwise. The

@@ -4,6 +4,9 @@
 
 namespace velmaro {
 
+// From the end of one signal poll to the start of the next, in the window and in velmaro-cli.
+inline constexpr int SignalPollIntervalMs = 2000;
+
 // The GSM signal reading as the signal window shows it: the reply's leading
 // number divided by the divisor of setup.txt, with up to 15 significant
 // digits and a decimal comma. A divisor of 0 shows "0".

@@ -4,6 +4,7 @@
 
 #include "clock/minimum_timer.h"
 #include "link/signal_readings.h"
+#include "link/signal_value.h"
 
 class QFrame;
 class QLabel;
@@ -26,7 +27,7 @@ class SignalWindow : public QDialog {
     Q_OBJECT
 public:
     static constexpr int FirstPollMs = 200;
-    static constexpr int PollIntervalMs = 2000;
+    static constexpr int PollIntervalMs = SignalPollIntervalMs;
 
     // Polls through the workflow; closing ends a running poll on the session.
     SignalWindow(ModuleWorkflow &workflow, ModuleSession &session, int signalScale, QWidget *parent = nullptr);
