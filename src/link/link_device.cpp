@@ -19,6 +19,7 @@
 #include <utility>
 
 #ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -122,8 +123,20 @@ public:
         m_epoch = epoch;
         if (!m_port || !m_port->isOpen())
             return;
-        m_port->clear(QSerialPort::Input);
         m_port->readAll();
+#ifdef Q_OS_UNIX
+        // Flushing the device here could empty it after the event loop saw
+        // input and before the port reads it: the port takes that empty read
+        // for a failed device (a module still talking then ended the
+        // operation as unplugged). What the device holds is skipped as it is
+        // read instead.
+        int held = 0;
+        if (::ioctl(m_port->handle(), FIONREAD, &held) == 0) {
+            m_toSkip = held;
+            return;
+        }
+#endif
+        m_port->clear(QSerialPort::Input);
     }
 
 signals:
@@ -194,7 +207,10 @@ private:
 
     void readReceived()
     {
-        const QByteArray bytes = m_port->readAll();
+        QByteArray bytes = m_port->readAll();
+        const qsizetype skipped = std::min<qsizetype>(m_toSkip, bytes.size());
+        bytes.remove(0, skipped);
+        m_toSkip -= skipped;
         if (!bytes.isEmpty())
             emit received(bytes, m_epoch);
     }
@@ -202,6 +218,7 @@ private:
     int m_portNumber;
     QSerialPort *m_port = nullptr;
     quint64 m_epoch = 0;
+    qsizetype m_toSkip = 0;  // discarded input the device still holds
     std::shared_ptr<WaitingCharacters> m_waiting;
     SteadyAlarm *m_alarm = nullptr;
     QQueue<PacedCharacter> m_paced;

@@ -139,6 +139,7 @@ private slots:
     void watchdogNeverExpiresEarly();
     void openFailureOpensNothing();
     void hangUpIsReported();
+    void droppingInputWhileTheModuleTalksKeepsThePort();
 };
 
 void SerialLinkTest::commandGoesOutPacedAndEndedByCr()
@@ -495,6 +496,28 @@ void SerialLinkTest::hangUpIsReported()
     f.farEnd.hangUp();
     QVERIFY(failed.wait(2000));
     QVERIFY(!f.link.isWatchdogActive());
+}
+
+// A module still talking while the link drops its input, as when an
+// operation starts: the port never takes a drop for a failed device.
+void SerialLinkTest::droppingInputWhileTheModuleTalksKeepsThePort()
+{
+    PortFixture f;
+    QVERIFY(openLink(f.link, Port));
+    QSignalSpy failed(&f.link, &SerialLink::portFailed);
+    QSignalSpy sent(&f.link, &SerialLink::commandSent);
+    QSignalSpy lines(&f.link, &SerialLink::lineReceived);
+    for (int n = 0; n < 200; ++n) {
+        f.farEnd.write("E01\t0\t0\r");
+        f.link.discardInput();
+    }
+    // The command goes through the port's thread after the drops.
+    f.link.send("U");
+    QTRY_VERIFY_WITH_TIMEOUT(!sent.isEmpty() || !failed.isEmpty(), 20000);
+
+    f.farEnd.write("OK\r");
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty() || (!lines.isEmpty() && lines.last().first() == QByteArray("OK")), 20000);
+    QCOMPARE(failed.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(SerialLinkTest)
