@@ -51,13 +51,6 @@ int completeCommands(const Emulator &emulator, int *charactersOfNext)
     return commands;
 }
 
-// A run's trace, to tell why it failed.
-QString traceOf(const QString &path)
-{
-    QFile trace(path);
-    return trace.open(QIODevice::ReadOnly) ? QString::fromUtf8(trace.readAll()) : QString();
-}
-
 struct Fixture : CliBench {
     explicit Fixture(const QStringList &emulatorArguments = {}) : CliBench(Port, emulatorArguments) {}
     QString path(const QString &name) const { return folder.filePath(name); }
@@ -86,10 +79,10 @@ void CliInterruptionTest::lateAnswersOfAnEarlierRunNeverPass()
 
     runCli(folder, {"read-clock"});
     const ProgramRun setClock = runCli(folder, {"set-clock", "--password", "WRONG"});
-    QVERIFY2(setClock.exitCode == 1, qPrintable(setClock.errors));
+    QCOMPARE(setClock.exitCode, 1);
     QVERIFY(!setClock.errors.contains(QStringLiteral("potwierdził")));
     const ProgramRun read = runCli(folder, {"read", f.path("wrong.ust"), "--password", "9999"});
-    QVERIFY2(read.exitCode == 1, qPrintable(read.errors));
+    QCOMPARE(read.exitCode, 1);
     QVERIFY(!QFile::exists(f.path("wrong.ust")));
 
     f.emulator.stop();
@@ -108,16 +101,14 @@ void CliInterruptionTest::recordsAfterThePortClosedAreNoAnswer()
 
     QCOMPARE(runCli(folder, {"read", f.path("first.ust"), "--password", "1234"}).exitCode, 0);
     const ProgramRun wrong = runCli(folder, {"read", f.path("wrong.ust"), "--password", "9999", "--trace", f.path("trace.txt")});
-    QVERIFY2(wrong.exitCode == 1, qPrintable(wrong.errors));
+    QCOMPARE(wrong.exitCode, 1);
     QVERIFY(wrong.errors.contains(QStringLiteral("Moduł odmawia dostępu!")));
     QVERIFY(!QFile::exists(f.path("wrong.ust")));
-    QFile trace(f.path("trace.txt"));
-    QVERIFY(trace.open(QIODevice::ReadOnly));
-    QVERIFY(QString::fromUtf8(trace.readAll()).contains(QStringLiteral("← (pominięte) A0")));
+    QVERIFY(wrong.trace.contains(QStringLiteral("← (pominięte) A0")));
 
     const ProgramRun readClock = runCli(folder, {"read-clock", "--trace", f.path("clock.txt")});
-    QVERIFY2(readClock.exitCode == 0 && readClock.output.startsWith(QStringLiteral("Data: 20")),
-             qPrintable(readClock.errors + traceOf(f.path("clock.txt"))));
+    QCOMPARE(readClock.exitCode, 0);
+    QVERIFY(readClock.output.startsWith(QStringLiteral("Data: 20")));
 }
 
 void CliInterruptionTest::signalMidRecordLeavesNoHalfCommand_data()
@@ -149,12 +140,11 @@ void CliInterruptionTest::signalMidRecordLeavesNoHalfCommand()
 
     const ProgramRun interrupted = program.finish(RunMs);
     QCOMPARE(interrupted.exitCode, ExitInterrupted);
-    QVERIFY2(interrupted.errors.contains(QStringLiteral("Operację przerwano.\nPamięć modułu została wyczyszczona")),
-             qPrintable(interrupted.errors));
+    QVERIFY(interrupted.errors.contains(QStringLiteral("Operację przerwano.\nPamięć modułu została wyczyszczona")));
 
     const ProgramRun readClock = runCli(folder, {"read-clock", "--trace", f.path("clock.txt")});
-    QVERIFY2(readClock.exitCode == 0 && readClock.output.startsWith(QStringLiteral("Data: 20")),
-             qPrintable(readClock.errors + traceOf(f.path("clock.txt"))));
+    QCOMPARE(readClock.exitCode, 0);
+    QVERIFY(readClock.output.startsWith(QStringLiteral("Data: 20")));
 
     // Every command the module got is one the tool meant, whole.
     f.emulator.stop();

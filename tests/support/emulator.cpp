@@ -50,6 +50,8 @@ Emulator::Emulator(int port, QStringList extraArguments)
 Emulator::~Emulator()
 {
     stop();
+    if (QTest::currentTestFailed())
+        qInfo().noquote() << transcript();
 }
 
 QString Emulator::logPath() const
@@ -162,6 +164,36 @@ QMap<int, QList<QByteArray>> Emulator::commandsByModule() const
             command += event.data;
     }
     return commands;
+}
+
+QString Emulator::transcript()
+{
+    QString text = QStringLiteral("velmaro-emu %1:\n").arg(program.arguments().join(u' '));
+    // A line each way as soon as its CR has crossed, stamped in milliseconds.
+    const auto addLine = [&text](QByteArray &line, QChar arrow, qint64 timeUs) {
+        const QByteArray shown = line.toPercentEncoding(" ,:;/.=*+-_()[]");
+        text += QStringLiteral("%1 %2 %3\n").arg(timeUs / 1000, 7).arg(arrow).arg(QString::fromLatin1(shown));
+        line.clear();
+    };
+    QByteArray received;
+    QByteArray sent;
+    qint64 lastUs = 0;
+    for (const EmulatorEvent &event : events()) {
+        if (event.kind != EmulatorEvent::Kind::Received && event.kind != EmulatorEvent::Kind::Sent)
+            continue;
+        const bool in = event.kind == EmulatorEvent::Kind::Received;
+        QByteArray &line = in ? received : sent;
+        lastUs = event.timeUs;
+        if (event.data == "\r")
+            addLine(line, in ? u'>' : u'<', event.timeUs);
+        else if (event.data != "\n")
+            line += event.data;
+    }
+    if (!received.isEmpty())
+        addLine(received, u'>', lastUs);
+    if (!sent.isEmpty())
+        addLine(sent, u'<', lastUs);
+    return text + QString::fromLocal8Bit(program.readAllStandardOutput() + program.readAllStandardError());
 }
 
 QList<EmulatorEvent> Emulator::answers() const

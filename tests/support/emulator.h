@@ -20,7 +20,8 @@ struct EmulatorEvent
 };
 
 // velmaro-emu from the build, run on a port of the current ports folder
-// (see PortsFolder) and always logging into a file of its own.
+// (see PortsFolder) and always logging into a file of its own. Should the
+// test fail, its transcript goes into the test's log when it goes.
 class Emulator
 {
 public:
@@ -47,6 +48,9 @@ public:
     // A series' modules (numbered from 1) with the commands each received
     // while on the line; what came while the line was empty is under 0.
     QMap<int, QList<QByteArray>> commandsByModule() const;
+    // What crossed the line, a line of text each way at a time, with the
+    // emulator's own messages: for a failing test's log.
+    QString transcript();
 
 private:
     void keepLog();

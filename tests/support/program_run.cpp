@@ -1,8 +1,50 @@
 #include "support/program_run.h"
 
+#include <QFile>
+#include <QTest>
+#include <QtDebug>
+
 #include <csignal>
 
 namespace velmaro {
+
+namespace {
+
+// The file a run was told to write its trace into; empty when none.
+QString tracePath(const QStringList &arguments)
+{
+    const qsizetype option = arguments.indexOf(QStringLiteral("--trace"));
+    return option >= 0 && option + 1 < arguments.size() ? arguments.at(option + 1) : QString();
+}
+
+QString textOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString described(const QProcess &process, const ProgramRun &run)
+{
+    QString text = QStringLiteral("%1 %2\nexit code %3\n")
+                       .arg(process.program(), process.arguments().join(u' '))
+                       .arg(run.exitCode);
+    text += QStringLiteral("--- output:\n") + run.output + QStringLiteral("--- errors:\n") + run.errors;
+    if (!tracePath(process.arguments()).isEmpty())
+        text += QStringLiteral("--- trace:\n") + run.trace;
+    return text;
+}
+
+// Prints the text into the test's log if the test has failed by the time
+// the last holder lets go.
+std::shared_ptr<const void> printedOnFailure(QString text)
+{
+    return std::shared_ptr<const void>(nullptr, [text = std::move(text)](const void *) {
+        if (QTest::currentTestFailed())
+            qInfo().noquote() << text;
+    });
+}
+
+} // namespace
 
 StartedProgram::StartedProgram(const QString &path, const QStringList &arguments, const QString &workingFolder,
                                const QProcessEnvironment &environment, const QByteArray &input)
@@ -37,6 +79,9 @@ ProgramRun StartedProgram::finish(int timeoutMs)
     }
     run.output = QString::fromLocal8Bit(m_process.readAllStandardOutput());
     run.errors = QString::fromLocal8Bit(m_errors + m_process.readAllStandardError());
+    if (const QString path = tracePath(m_process.arguments()); !path.isEmpty())
+        run.trace = textOf(path);
+    run.shownOnFailure = printedOnFailure(described(m_process, run));
     return run;
 }
 

@@ -5,13 +5,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace velmaro {
 
-// What a program did when run to its end with no input.
+// What a program did when run to its end with no input. Should the test
+// fail while a copy of it is still held, the run (its command, exit code,
+// output and trace) is printed into the test's log.
 struct ProgramRun {
     int exitCode = -1;  // -1: it crashed or hung (and was killed)
     QString output;
     QString errors;
+    QString trace;  // the file given with --trace, as the run left it
+    std::shared_ptr<const void> shownOnFailure;
 };
 
 // A program started with the given input (none by default) and left running,
