@@ -49,7 +49,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.velmaro.example")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Beyond the libraries: the window's fixed layout is drawn for DejaVu Sans
 # (Condensed), which only fonts-dejavu-extra carries.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-dejavu-extra")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-dejavu-extra, libqt6sql6-sqlite")
 # Opening the manual goes through the desktop's default PDF viewer.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration tool for Velmaro mini GSM alarm modules")

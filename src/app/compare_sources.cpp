@@ -1,6 +1,7 @@
 #include "compare_sources.h"
 
 #include "config/configuration.h"
+#include "config/history_index.h"
 #include "config/module_history.h"
 #include "config/settings_document.h"
 #include "link/module_workflow.h"
@@ -29,9 +30,12 @@ QList<CompareDialog::Source> compareSources(const Configuration &onScreen, Windo
          }},
     };
     constexpr int OfferedHistoryEntries = 20;
-    for (const HistoryEntry &entry : history.entries().mid(0, OfferedHistoryEntries)) {
-        sources.append({QStringLiteral("Historia: %1 – %2")
-                            .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), historyKindName(entry.kind)),
+    HistoryIndex index(history.folder());
+    HistoryQuery newest;
+    newest.limit = OfferedHistoryEntries;
+    const QList<HistoryEntry> offered = index.update() ? index.find(newest) : QList<HistoryEntry>();
+    for (const HistoryEntry &entry : offered) {
+        sources.append({QStringLiteral("Historia: ") + historyEntryDescription(entry),
                         [entry](const Loaded &loaded) {
                             const auto content = ModuleHistory::content(entry);
                             loaded(content ? std::optional(ComparedSettings::fromSettings(freshSettings(*content))) : std::nullopt, QString());

@@ -146,6 +146,9 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
     connect(&m_editHistory->stack(), &QUndoStack::canRedoChanged, m_redoCommand, &QAction::setEnabled);
     connect(&m_configuration, &Configuration::modifiedChanged, this, &MainWindow::showTitle);
     connect(m_document.get(), &SettingsDocument::pathChanged, this, &MainWindow::showTitle);
+    // The history notes which file the settings a module operation concerns are.
+    connect(m_document.get(), &SettingsDocument::pathChanged, this, [this] { m_history.setSettingsFile(m_document->path()); });
+    m_history.setSettingsFile(m_document->path());
     m_recoveryClock = std::make_unique<SteadyClock>();
     m_recoveryKeeper = std::make_unique<RecoveryKeeper>(m_configuration, [this] { return m_document->path(); },
                                                         m_recoveryStore, *m_recoveryClock);

@@ -1,5 +1,8 @@
 #include "history_commands.h"
 
+#include "interruption.h"
+
+#include "config/history_index.h"
 #include "config/history_search.h"
 #include "config/module_history.h"
 
@@ -7,21 +10,72 @@
 
 namespace velmaro {
 
+namespace {
+
+const QString Usage = QStringLiteral("velmaro-cli history [--find TEKST] [--series NAZWA] [--since DATA] [--until DATA]");
+
+// "2026-05-04"; an empty value is no limit.
+std::optional<QDate> dateOption(const QCommandLineParser &parser, const QCommandLineOption &option)
+{
+    const QString value = parser.value(option);
+    if (value.isEmpty())
+        return QDate();
+    const QDate date = QDate::fromString(value, Qt::ISODate);
+    return date.isValid() ? std::optional(date) : std::nullopt;
+}
+
+int interrupted()
+{
+    printError(QStringLiteral("Przerwano."));
+    return ExitInterrupted;
+}
+
+} // namespace
+
 void listHistory(const QStringList &arguments, const Finish &finish)
 {
     QCommandLineParser parser;
     const QCommandLineOption find(QStringLiteral("find"), QString(), QStringLiteral("TEKST"));
     const QCommandLineOption series(QStringLiteral("series"), QString(), QStringLiteral("NAZWA"));
-    parser.addOption(find);
-    parser.addOption(series);
+    const QCommandLineOption since(QStringLiteral("since"), QString(), QStringLiteral("DATA"));
+    const QCommandLineOption until(QStringLiteral("until"), QString(), QStringLiteral("DATA"));
+    parser.addOptions({find, series, since, until});
     if (!parser.parse(QStringList{QStringLiteral("velmaro-cli")} + arguments) || !parser.positionalArguments().isEmpty()) {
-        finish(failWith(QStringLiteral("Błędne argumenty; użycie: velmaro-cli history [--find TEKST] [--series NAZWA]")));
+        finish(failWith(QStringLiteral("Błędne argumenty; użycie: ") + Usage));
+        return;
+    }
+    const auto from = dateOption(parser, since);
+    const auto to = dateOption(parser, until);
+    if (!from || !to) {
+        finish(failWith(QStringLiteral("Data jak 2026-05-04 (rok-miesiąc-dzień); użycie: ") + Usage));
         return;
     }
     const ModuleHistory history;
-    const QList<HistoryEntry> found = HistorySearch(history).find(parser.value(find), parser.value(series));
-    for (const HistoryEntry &entry : found)
+    HistoryIndex index(history.folder());
+    bool announced = false;
+    const bool ready = index.update([&announced](int, int total) {
+        if (!announced && total >= 1000) {
+            printError(QStringLiteral("Budowanie indeksu historii (wpisy: %1)...").arg(total));
+            announced = true;
+        }
+        return !Interruption::requested();
+    });
+    if (Interruption::requested()) {
+        finish(interrupted());
+        return;
+    }
+    if (!ready) {
+        finish(failWith(QStringLiteral("Nie można przeszukać historii w %1.").arg(history.folder())));
+        return;
+    }
+    const QList<HistoryEntry> found = index.find({parser.value(find), parser.value(series), *from, *to});
+    for (const HistoryEntry &entry : found) {
+        if (Interruption::requested()) {
+            finish(interrupted());
+            return;
+        }
         printLine(historyLine(entry));
+    }
     finish(found.isEmpty() ? 1 : ExitSuccess);
 }
 

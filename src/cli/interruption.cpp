@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
@@ -20,6 +21,9 @@ namespace velmaro {
 namespace {
 
 Interruption *current = nullptr;
+// Set by the handler itself, for work that does not come back to the event
+// loop before it ends (a search through the history).
+std::atomic<bool> signalled{false};
 
 #ifdef Q_OS_UNIX
 // The handler only writes a byte: everything else happens on the event loop.
@@ -27,6 +31,7 @@ int signalPipe[2] = {-1, -1};
 
 void onStopSignal(int)
 {
+    signalled = true;
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
@@ -35,6 +40,7 @@ BOOL WINAPI onConsoleEvent(DWORD)
 {
     if (!current)
         return FALSE;
+    signalled = true;
     // Runs on a thread of its own: the event loop takes it from there.
     QMetaObject::invokeMethod(current, [] { current->signalArrived(); }, Qt::QueuedConnection);
     return TRUE;
@@ -81,7 +87,7 @@ Interruption *Interruption::instance()
 
 bool Interruption::requested()
 {
-    return current && current->m_signals > 0;
+    return signalled || (current && current->m_signals > 0);
 }
 
 void Interruption::watch(ModuleSession &session)

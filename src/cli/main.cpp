@@ -84,11 +84,13 @@ const std::vector<Command> &commands()
                         "znacznika (kod wyjścia 130), --count kończy po N odczytach (kod 0); --csv zapisuje "
                         "odczyty do pliku PLIK (czas, wartość, znacznik)"),
          pollSignal},
-        {QStringLiteral("history"), {QStringLiteral("[--find TEKST]"), QStringLiteral("[--series NAZWA]")},
+        {QStringLiteral("history"), {QStringLiteral("[--find TEKST]"), QStringLiteral("[--series NAZWA]"),
+                                     QStringLiteral("[--since DATA]"), QStringLiteral("[--until DATA]")},
          QStringLiteral("wypisuje historię, od najnowszych, po jednym wpisie w wierszu: czas, operacja, plik, seria, "
-                        "numer, etykieta, wynik (rozdzielone tabulatorem); --find zostawia wpisy zawierające TEKST "
-                        "(numer telefonu, tekst SMS, nazwa pliku, etykieta, seria), --series wpisy jednej serii; "
-                        "kod wyjścia 0 gdy coś wypisano, 1 gdy nic"),
+                        "numer, etykieta, wynik, instalator, port (rozdzielone tabulatorem); --find zostawia wpisy "
+                        "zawierające TEKST (numer telefonu, tekst SMS, nazwa pliku, etykieta, seria, instalator), "
+                        "--series wpisy jednej serii, --since i --until wpisy od dnia i do dnia DATA (2026-05-04); "
+                        "kod wyjścia 0 gdy coś wypisano, 1 gdy nic, 130 po przerwaniu"),
          listHistory},
         {QStringLiteral("ports"), {},
          QStringLiteral("wypisuje porty szeregowe, po jednym w wierszu: numer, urządzenie, opis, stan "

@@ -314,6 +314,7 @@ void programModuleFromFile(const QStringList &arguments, const Finish &finish)
 {
     const auto program = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) {
         run.workflow.setNewPasswordFile(QFileInfo(run.line.positional.at(0)).fileName());
+        run.history.setSettingsFile(run.line.positional.at(0));
         if (run.line.flags.contains(QStringLiteral("verify")))
             run.workflow.programAndVerify(done);
         else
@@ -350,7 +351,10 @@ void readModuleIntoFile(const QStringList &arguments, const Finish &finish)
             failWith(writeFailure(path, *refused) + QStringLiteral(" Nic nie wysłano."));
         return !refused;
     };
-    const auto read = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) { run.workflow.read(done); };
+    const auto read = [](ModuleCommandRun &run, const ModuleWorkflow::Done &done) {
+        run.history.setSettingsFile(settingsFilePath(run.line.positional.at(0)));
+        run.workflow.read(done);
+    };
     runModuleCommand(arguments, {1, {QStringLiteral("partial")}}, finish, read, checkOutput, save);
 }
 
@@ -730,6 +734,7 @@ void printModuleEnd(const SeriesModule &module)
 void runSeries(SeriesCommandRun &run, SeriesOptions options, const Finish &finish)
 {
     options.port = run.line.portNumber;
+    run.history.setSettingsFile(run.line.positional.at(0));
     if (run.line.values.contains(SheetsOption))
         options.writeSheet = seriesSheetWriter(run.line.values.value(SheetsOption),
                                                QFileInfo(run.line.positional.at(0)).fileName(), options);

@@ -16,6 +16,7 @@ namespace {
 Q_LOGGING_CATEGORY(filesLog, "velmaro.files", QtInfoMsg)
 
 const QString LastFolderKey = QStringLiteral("pliki/ostatni_folder");
+const QString InstallerKey = QStringLiteral("historia/instalator");
 
 // The installed tree's data folder, seen from the folder of the programs.
 constexpr auto InstalledDataFromProgram = VELMARO_DATA_FROM_PROGRAM;
@@ -157,6 +158,26 @@ void FileLocations::rememberFolder(const QString &folder) const
         return;
     QSettings preferences(file, QSettings::IniFormat);
     preferences.setValue(LastFolderKey, QDir(folder).absolutePath());
+}
+
+QString FileLocations::installerName() const
+{
+    const QString file = preferencesFile();
+    return file.isEmpty() ? QString() : QSettings(file, QSettings::IniFormat).value(InstallerKey).toString().trimmed();
+}
+
+bool FileLocations::setInstallerName(const QString &name) const
+{
+    const QString file = preferencesFile();
+    if (file.isEmpty())
+        return false;
+    QSettings preferences(file, QSettings::IniFormat);
+    if (name.trimmed().isEmpty())
+        preferences.remove(InstallerKey);
+    else
+        preferences.setValue(InstallerKey, name.trimmed());
+    preferences.sync();
+    return preferences.status() == QSettings::NoError;
 }
 
 #ifdef Q_OS_WIN

@@ -55,6 +55,10 @@ public:
     // documents folder before the first choice or once it is gone.
     QString lastFolder() const;
     void rememberFolder(const QString &folder) const;
+    // The installer's name set in "Historia" (kept in velmaro.ini); empty
+    // when none is set. false when it could not be kept.
+    QString installerName() const;
+    bool setInstallerName(const QString &name) const;
 
     // A portable copy promises to leave nothing on the host: what Qt keeps
     // for the user by itself (the file dialogs' state, under "QtProject")

@@ -1,6 +1,7 @@
 #include "module_history.h"
 
 #include "file_locations.h"
+#include "history_index.h"
 #include "private_files.h"
 
 #include "settings_file.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSysInfo>
 #include <algorithm>
 #include <array>
 
@@ -18,11 +20,15 @@ namespace velmaro {
 
 namespace {
 
+// An entry: its note on the first line, the kept settings after it.
+const QString EntrySuffix = QStringLiteral(".wpis");
+// Earlier versions kept a settings file beside its note.
 const QString SettingsSuffix = QStringLiteral(".ust");
 const QString NoteSuffix = QStringLiteral(".json");
 const QString NameTimeFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss-zzz");
 // The user's limit by age, beside the entries.
 const QString LimitFileName = QStringLiteral("limit_wieku.json");
+constexpr qint64 MaximumNoteSize = 64 * 1024;
 
 struct KindNames {
     HistoryKind kind;
@@ -55,20 +61,31 @@ std::optional<HistoryKind> kindFromWord(const QString &word)
     return std::nullopt;
 }
 
+QStringList entryFilePatterns()
+{
+    return {QStringLiteral("*") + EntrySuffix, QStringLiteral("*") + SettingsSuffix};
+}
+
+bool isOldStyle(const QString &path)
+{
+    return path.endsWith(SettingsSuffix);
+}
+
 QString notePath(const QString &settingsPath)
 {
     return settingsPath.chopped(SettingsSuffix.size()) + NoteSuffix;
 }
 
-// The settings file first: a note alone is never listed.
+// The entry's own file first: a note alone is never listed.
 bool removeEntryFiles(const HistoryEntry &entry)
 {
     const bool removed = QFile::remove(entry.filePath);
-    QFile::remove(notePath(entry.filePath));
+    if (isOldStyle(entry.filePath))
+        QFile::remove(notePath(entry.filePath));
     return removed;
 }
 
-// What the file name alone tells: "2026-12-13_04-15-22-123_odczyt[_2].ust".
+// What the file name alone tells: "2026-12-13_04-15-22-123_odczyt[_2].wpis".
 HistoryEntry entryFromName(const QFileInfo &file)
 {
     HistoryEntry entry;
@@ -83,13 +100,9 @@ HistoryEntry entryFromName(const QFileInfo &file)
     return entry;
 }
 
-// The note beside the file adds the port, the answer and the exact time.
-void readNote(HistoryEntry &entry)
+// The note adds the port, the answer, the file, who kept it and the exact time.
+void applyNote(HistoryEntry &entry, const QJsonObject &fields)
 {
-    QFile note(notePath(entry.filePath));
-    if (!note.open(QIODevice::ReadOnly))
-        return;
-    const QJsonObject fields = QJsonDocument::fromJson(note.read(64 * 1024)).object();
     if (const auto kind = kindFromWord(fields.value(QStringLiteral("operacja")).toString()))
         entry.kind = *kind;
     const QDateTime time = QDateTime::fromString(fields.value(QStringLiteral("czas")).toString(), Qt::ISODateWithMs);
@@ -101,37 +114,83 @@ void readNote(HistoryEntry &entry)
     entry.series = fields.value(QStringLiteral("seria")).toString();
     entry.seriesNumber = fields.value(QStringLiteral("numer")).toInt();
     entry.label = fields.value(QStringLiteral("etykieta")).toString();
+    entry.installer = fields.value(QStringLiteral("instalator")).toString();
+    entry.machine = fields.value(QStringLiteral("komputer")).toString();
 }
 
-QByteArray noteContent(const HistoryEntry &entry)
+QJsonObject noteFields(const HistoryEntry &entry)
 {
     QJsonObject fields{
         {QStringLiteral("operacja"), fileNameWord(entry.kind)},
         {QStringLiteral("czas"), entry.time.toString(Qt::ISODateWithMs)},
     };
-    if (!entry.port.isEmpty())
-        fields.insert(QStringLiteral("port"), entry.port);
-    if (!entry.answer.isEmpty())
-        fields.insert(QStringLiteral("odpowiedz"), entry.answer);
-    if (!entry.originalPath.isEmpty())
-        fields.insert(QStringLiteral("plik"), entry.originalPath);
+    const auto insertGiven = [&fields](const char *name, const QString &value) {
+        if (!value.isEmpty())
+            fields.insert(QLatin1String(name), value);
+    };
+    insertGiven("port", entry.port);
+    insertGiven("odpowiedz", entry.answer);
+    insertGiven("plik", entry.originalPath);
     if (!entry.series.isEmpty()) {
         fields.insert(QStringLiteral("seria"), entry.series);
         fields.insert(QStringLiteral("numer"), entry.seriesNumber);
     }
-    if (!entry.label.isEmpty())
-        fields.insert(QStringLiteral("etykieta"), entry.label);
-    return QJsonDocument(fields).toJson();
+    insertGiven("etykieta", entry.label);
+    insertGiven("instalator", entry.installer);
+    insertGiven("komputer", entry.machine);
+    return fields;
+}
+
+// One line of JSON (it escapes every line end), then the settings as they are.
+QByteArray entryFileContent(const HistoryEntry &entry, const QByteArray &settings)
+{
+    return QJsonDocument(noteFields(entry)).toJson(QJsonDocument::Compact) + '\n' + settings;
+}
+
+std::optional<QJsonObject> noteOfEntryFile(QFile &file)
+{
+    const QByteArray line = file.readLine(MaximumNoteSize);
+    if (!line.endsWith('\n'))
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument note = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !note.isObject())
+        return std::nullopt;
+    return note.object();
+}
+
+// An entry of an earlier version: what its name tells, and its note if any.
+HistoryEntry oldStyleEntry(const QFileInfo &file)
+{
+    HistoryEntry entry = entryFromName(file);
+    QFile note(notePath(entry.filePath));
+    if (note.open(QIODevice::ReadOnly))
+        applyNote(entry, QJsonDocument::fromJson(note.read(MaximumNoteSize)).object());
+    return entry;
 }
 
 // A name of its own even for two operations within one millisecond.
-QString freeSettingsPath(const QDir &folder, const QDateTime &time, HistoryKind kind)
+QString freeEntryPath(const QDir &folder, const QDateTime &time, HistoryKind kind)
 {
     const QString stem = time.toString(NameTimeFormat) + u'_' + fileNameWord(kind);
-    QString path = folder.filePath(stem + SettingsSuffix);
-    for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(notePath(path)); ++n)
-        path = folder.filePath(QStringLiteral("%1_%2").arg(stem).arg(n) + SettingsSuffix);
-    return path;
+    const auto taken = [&folder](const QString &name) {
+        return QFileInfo::exists(folder.filePath(name + EntrySuffix))
+               || QFileInfo::exists(folder.filePath(name + SettingsSuffix));
+    };
+    QString name = stem;
+    for (int n = 2; taken(name); ++n)
+        name = QStringLiteral("%1_%2").arg(stem).arg(n);
+    return folder.filePath(name + EntrySuffix);
+}
+
+QString userLoginName()
+{
+    for (const char *variable : {"USER", "USERNAME", "LOGNAME"}) {
+        const QString name = qEnvironmentVariable(variable).trimmed();
+        if (!name.isEmpty())
+            return name;
+    }
+    return QDir::home().dirName();
 }
 
 } // namespace
@@ -145,12 +204,61 @@ QString historyKindName(HistoryKind kind)
     return {};
 }
 
+QString defaultInstallerName()
+{
+    const QString chosen = qEnvironmentVariable("VELMARO_INSTALLER").trimmed();
+    if (!chosen.isEmpty())
+        return chosen;
+    const QString set = FileLocations::ofThisProgram().installerName();
+    return set.isEmpty() ? userLoginName() : set;
+}
+
+QString historyEntryDescription(const HistoryEntry &entry)
+{
+    QStringList parts{entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), historyKindName(entry.kind)};
+    if (!entry.originalPath.isEmpty())
+        parts << QFileInfo(entry.originalPath).fileName();
+    if (!entry.series.isEmpty())
+        parts << QStringLiteral("%1, nr %2").arg(entry.series).arg(entry.seriesNumber);
+    if (!entry.label.isEmpty())
+        parts << entry.label;
+    if (!entry.installer.isEmpty())
+        parts << entry.installer;
+    if (!entry.port.isEmpty())
+        parts << entry.port;
+    return parts.join(QStringLiteral(" – ")).replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' ');
+}
+
+std::optional<HistoryEntry> readHistoryEntryFile(const QString &path)
+{
+    if (isOldStyle(path))
+        return oldStyleEntry(QFileInfo(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::optional<QJsonObject> note = noteOfEntryFile(file);
+    if (!note)
+        return std::nullopt;
+    HistoryEntry entry = entryFromName(QFileInfo(path));
+    applyNote(entry, *note);
+    return entry;
+}
+
 QString moduleAnswerSummary(const QString &message, int receivedLines)
 {
     return QStringLiteral("%1 (odebrane linie: %2)").arg(message).arg(receivedLines);
 }
 
-ModuleHistory::ModuleHistory(QString folder, QObject *parent) : QObject(parent), m_folder(std::move(folder)) {}
+ModuleHistory::ModuleHistory(QString folder, QObject *parent)
+    : QObject(parent), m_folder(std::move(folder)), m_installer(defaultInstallerName()),
+      m_machine(QSysInfo::machineHostName())
+{
+}
+
+void ModuleHistory::setSettingsFile(const QString &path)
+{
+    m_settingsFile = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+}
 
 QString ModuleHistory::defaultFolder()
 {
@@ -166,6 +274,7 @@ std::optional<HistoryEntry> ModuleHistory::keep(HistoryKind kind, const QByteArr
     entry.time = time;
     entry.port = port;
     entry.answer = answer;
+    entry.originalPath = m_settingsFile;
     return store(entry, content);
 }
 
@@ -212,14 +321,13 @@ std::optional<HistoryEntry> ModuleHistory::store(HistoryEntry entry, const QByte
         entry.seriesNumber = m_seriesMark->number;
         entry.label = m_seriesMark->label;
     }
-    entry.filePath = freeSettingsPath(QDir(m_folder), entry.time, entry.kind);
-    // The note goes first: a settings file is listed only once both are whole.
-    if (!writePrivateFile(notePath(entry.filePath), noteContent(entry)))
+    entry.installer = m_installer;
+    entry.machine = m_machine;
+    entry.filePath = freeEntryPath(QDir(m_folder), entry.time, entry.kind);
+    const qint64 stampBefore = HistoryIndex::folderStamp(m_folder);
+    if (!writePrivateFile(entry.filePath, entryFileContent(entry, content)))
         return std::nullopt;
-    if (!writePrivateFile(entry.filePath, content)) {
-        QFile::remove(notePath(entry.filePath));
-        return std::nullopt;
-    }
+    HistoryIndex::entryKept(m_folder, entry, content, stampBefore);
     if (const auto days = ageLimitDays())
         dropOlderThan(*days, QDateTime::currentDateTime());
     emit changed();
@@ -229,11 +337,9 @@ std::optional<HistoryEntry> ModuleHistory::store(HistoryEntry entry, const QByte
 QList<HistoryEntry> ModuleHistory::entries() const
 {
     QList<HistoryEntry> found;
-    const QDir folder(m_folder);
-    for (const QFileInfo &file : folder.entryInfoList({QStringLiteral("*") + SettingsSuffix}, QDir::Files)) {
-        HistoryEntry entry = entryFromName(file);
-        readNote(entry);
-        found << entry;
+    for (const QFileInfo &file : entryFiles()) {
+        if (const auto entry = readHistoryEntryFile(file.filePath()))
+            found << *entry;
     }
     std::sort(found.begin(), found.end(), [](const HistoryEntry &a, const HistoryEntry &b) {
         return a.time != b.time ? a.time > b.time : a.filePath > b.filePath;
@@ -258,13 +364,19 @@ bool ModuleHistory::restore(const HistoryEntry &entry)
 
 bool ModuleHistory::load(const HistoryEntry &entry, Configuration &config)
 {
-    return loadSettingsFile(config, entry.filePath);
+    const auto kept = content(entry);
+    if (!kept)
+        return false;
+    applySettings(config, *kept);
+    return true;
 }
 
 std::optional<QByteArray> ModuleHistory::content(const HistoryEntry &entry)
 {
     QFile file(entry.filePath);
     if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (!isOldStyle(entry.filePath) && !noteOfEntryFile(file))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -302,12 +414,22 @@ QList<HistoryEntry> ModuleHistory::entriesOlderThan(int days, const QDateTime &n
 {
     const QDateTime bound = now.addDays(-days);
     QList<HistoryEntry> old;
-    for (const QFileInfo &file : QDir(m_folder).entryInfoList({QStringLiteral("*") + SettingsSuffix}, QDir::Files)) {
+    for (const QFileInfo &file : entryFiles()) {
         const HistoryEntry entry = entryFromName(file);
         if (entry.time < bound)
             old << entry;
     }
     return old;
+}
+
+QFileInfoList ModuleHistory::entryFiles() const
+{
+    return QDir(m_folder).entryInfoList(entryFilePatterns(), QDir::Files);
+}
+
+QStringList ModuleHistory::entryFileNames() const
+{
+    return QDir(m_folder).entryList(entryFilePatterns(), QDir::Files);
 }
 
 int ModuleHistory::olderThan(int days, const QDateTime &now) const

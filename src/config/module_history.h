@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFileInfoList>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -22,12 +23,17 @@ enum class HistoryKind {
 
 // One kept settings file and what is known about it.
 struct HistoryEntry {
-    QString filePath;      // the kept settings file
+    QString filePath;      // the entry's file: its note and the kept settings
     HistoryKind kind = HistoryKind::Read;
     QDateTime time;
     QString port;          // the module's port ("COM14"); empty for a replaced file
     QString answer;        // summary of the module's answer
-    QString originalPath;  // a replaced file: where it was; discarded settings: their file
+    // The settings file the entry concerns: the one programmed or checked, the
+    // one a read was saved to, a replaced file where it was, discarded
+    // settings' file. Empty when there was none (settings never saved).
+    QString originalPath;
+    QString installer;     // who kept it, as set in "Historia" (or the user's name)
+    QString machine;       // the computer it was kept on
     // A module of a programming series: the series' name, the module's number in it and its label.
     QString series;
     int seriesNumber = 0;
@@ -42,8 +48,9 @@ struct SeriesMark {
 };
 
 // The per-user history: every read, every confirmed programming and every
-// file a save replaced, each a whole settings file beside a small JSON note.
-// A kept file appears whole or not at all. Entries are kept for years: only
+// file a save replaced, each one file written whole: a line of JSON (the
+// note) and the settings file's bytes after it. Entries of earlier versions,
+// a settings file beside its note, still read. Entries are kept for years: only
 // a limit by age the user has set removes any. The folder and its files are
 // private to the user (0700, 0600). Failing to keep one (full disk, no
 // rights) never touches the file or the module operation it came from.
@@ -74,6 +81,14 @@ public:
 
     // Entries kept from now on carry the mark; nullopt ends it.
     void setSeriesMark(std::optional<SeriesMark> mark) { m_seriesMark = std::move(mark); }
+    // The settings file that module operations kept from now on concern
+    // (empty: none, the settings were never saved).
+    void setSettingsFile(const QString &path);
+    // Who and where entries kept from now on are noted as kept by.
+    QString installer() const { return m_installer; }
+    void setInstaller(const QString &name) { m_installer = name; }
+    QString machine() const { return m_machine; }
+    void setMachine(const QString &name) { m_machine = name; }
 
     // The user's limit by age in days, kept in the folder for the window and
     // velmaro-cli alike; nullopt: nothing is removed for its age (the default).
@@ -84,8 +99,10 @@ public:
     // How many entries a limit of days would remove now.
     int olderThan(int days, const QDateTime &now = QDateTime::currentDateTime()) const;
 
-    // Newest first.
+    // Newest first, every entry file read: HistoryIndex answers faster.
     QList<HistoryEntry> entries() const;
+    // The names of the entries' files in the folder, in no order.
+    QStringList entryFileNames() const;
     bool remove(const HistoryEntry &entry);
     // Puts a replaced file's kept bytes back where they were; what stands
     // there now is kept first. false when either step fails.
@@ -102,15 +119,29 @@ signals:
 private:
     std::optional<HistoryEntry> store(HistoryEntry entry, const QByteArray &content);
 
+    // Every entry's file, of this version and earlier ones, in no order.
+    QFileInfoList entryFiles() const;
     QList<HistoryEntry> entriesOlderThan(int days, const QDateTime &now) const;
     void dropOlderThan(int days, const QDateTime &now);
 
     QString m_folder;
     std::optional<SeriesMark> m_seriesMark;
+    QString m_settingsFile;
+    QString m_installer;
+    QString m_machine;
 };
 
 // The kind as the history window and the file names show it.
 QString historyKindName(HistoryKind kind);
+// The installer's name for entries: VELMARO_INSTALLER, else the name set in
+// "Historia", else the user's login name.
+QString defaultInstallerName();
+// The entry as a user chooses it: time, kind, file, series/number/label,
+// installer and port, on one line.
+QString historyEntryDescription(const HistoryEntry &entry);
+// What an entry file (of this version or an earlier one) tells of its entry;
+// nullopt when it is no whole entry.
+std::optional<HistoryEntry> readHistoryEntryFile(const QString &path);
 // What an entry notes of the module's answer: the operation's closing
 // message and how many lines the module sent.
 QString moduleAnswerSummary(const QString &message, int receivedLines);

@@ -1,16 +1,20 @@
 #include "history_window.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
+#include <QScrollBar>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "config/file_locations.h"
 #include "message_box.h"
 #include "window_buttons.h"
 
@@ -19,12 +23,6 @@ namespace velmaro {
 namespace {
 
 const QString Title = QStringLiteral("Velmaro");
-
-// The module's answer, or the file that was replaced or whose changes were discarded.
-QString entryDetails(const HistoryEntry &entry)
-{
-    return entry.originalPath.isEmpty() ? entry.answer : QDir::toNativeSeparators(entry.originalPath);
-}
 
 // "Osiedle Zielone, nr 3, Sklep 12"; empty outside a series.
 QString seriesDetails(const HistoryEntry &entry)
@@ -37,11 +35,39 @@ QString seriesDetails(const HistoryEntry &entry)
     return parts.join(QStringLiteral(", "));
 }
 
+// A multi-line answer would make its row, and with uniform rows every row, as tall.
+QString oneLine(const QString &text)
+{
+    return text.simplified();
+}
+
+enum Column { TimeColumn, KindColumn, FileColumn, SeriesColumn, InstallerColumn, PortColumn, AnswerColumn };
+
+QTreeWidgetItem *entryItem(const HistoryEntry &entry)
+{
+    const QString file = QDir::toNativeSeparators(entry.originalPath);
+    const QString installer =
+        entry.machine.isEmpty() ? entry.installer : QStringLiteral("%1 (%2)").arg(entry.installer, entry.machine);
+    auto *item = new QTreeWidgetItem({entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                      historyKindName(entry.kind), QFileInfo(file).fileName(),
+                                      oneLine(seriesDetails(entry)), oneLine(entry.installer), entry.port,
+                                      oneLine(entry.answer)});
+    item->setToolTip(FileColumn, file);
+    item->setToolTip(SeriesColumn, seriesDetails(entry));
+    item->setToolTip(InstallerColumn, installer);
+    item->setToolTip(AnswerColumn, entry.answer);
+    return item;
+}
+
 constexpr int DefaultLimitDays = 3 * 365;
+// Rows fetched at a time: the window opens at once whatever the history's size.
+constexpr int PageSize = 200;
+const QDate NoDate(2000, 1, 1);
 
 } // namespace
 
-HistoryWindow::HistoryWindow(ModuleHistory &history, QWidget *parent) : QWidget(parent, Qt::Window), m_history(history)
+HistoryWindow::HistoryWindow(ModuleHistory &history, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_history(history), m_updater(history.folder())
 {
     setObjectName(QStringLiteral("historyWindow"));
     setWindowTitle(QStringLiteral("Historia"));
@@ -50,14 +76,15 @@ HistoryWindow::HistoryWindow(ModuleHistory &history, QWidget *parent) : QWidget(
     m_find = new QLineEdit(this);
     m_find->setObjectName(QStringLiteral("find"));
     m_find->setClearButtonEnabled(true);
-    m_find->setPlaceholderText(QStringLiteral("Szukaj: numer telefonu, tekst SMS, nazwa pliku, etykieta, seria"));
+    m_find->setPlaceholderText(QStringLiteral("Szukaj: numer telefonu, tekst SMS, nazwa pliku, etykieta, seria, instalator"));
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("entries"));
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
-    m_list->setHeaderLabels({QStringLiteral("Data i czas"), QStringLiteral("Operacja"), QStringLiteral("Port"),
-                             QStringLiteral("Seria"), QStringLiteral("Odpowiedź modułu / plik")});
+    m_list->setHeaderLabels({QStringLiteral("Data i czas"), QStringLiteral("Operacja"), QStringLiteral("Plik"),
+                             QStringLiteral("Seria"), QStringLiteral("Instalator"), QStringLiteral("Port"),
+                             QStringLiteral("Odpowiedź modułu")});
     m_list->header()->setStretchLastSection(true);
 
     auto *buttons = new QHBoxLayout;
@@ -80,9 +107,28 @@ HistoryWindow::HistoryWindow(ModuleHistory &history, QWidget *parent) : QWidget(
     limit->insertWidget(0, m_limited);
     limit->addStretch();
 
+    // Set once: every entry from now on says who kept it.
+    auto *who = new QHBoxLayout;
+    m_installer = new QLineEdit(m_history.installer(), this);
+    m_installer->setObjectName(QStringLiteral("installer"));
+    auto *installerLabel = new QLabel(QStringLiteral("Instalator:"), this);
+    installerLabel->setBuddy(m_installer);
+    who->addWidget(installerLabel);
+    who->addWidget(m_installer, 1);
+
+    // A range of days; the earliest date the field allows stands for none.
+    auto *search = new QHBoxLayout;
+    search->addWidget(m_find, 1);
+    m_since = addDateField(search, "since", QStringLiteral("Od:"));
+    m_until = addDateField(search, "until", QStringLiteral("Do:"));
+    m_state = new QLabel(this);
+    m_state->setObjectName(QStringLiteral("state"));
+
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_find);
+    layout->addLayout(who);
+    layout->addLayout(search);
     layout->addWidget(m_list);
+    layout->addWidget(m_state);
     layout->addLayout(limit);
     layout->addLayout(buttons);
 
@@ -93,11 +139,26 @@ HistoryWindow::HistoryWindow(ModuleHistory &history, QWidget *parent) : QWidget(
     connect(m_remove, &QPushButton::clicked, this, &HistoryWindow::askToRemoveSelected);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_find, &QLineEdit::textChanged, this, &HistoryWindow::showFound);
+    connect(m_since, &QDateEdit::dateChanged, this, &HistoryWindow::showFound);
+    connect(m_until, &QDateEdit::dateChanged, this, &HistoryWindow::showFound);
+    // More rows as the list is scrolled to its end.
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == m_list->verticalScrollBar()->maximum())
+            showMore();
+    });
     connect(m_limited, &QCheckBox::toggled, m_limitDays, &QWidget::setEnabled);
     connect(applyLimit, &QPushButton::clicked, this, &HistoryWindow::applyAgeLimit);
-    connect(&m_history, &ModuleHistory::changed, this, &HistoryWindow::refill);
+    // Whoever changes the folder (velmaro-cli, another window, a copy), the list follows.
+    connect(&m_history, &ModuleHistory::changed, &m_updater, &HistoryIndexUpdater::request);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_updater, &HistoryIndexUpdater::request);
+    connect(&m_updater, &HistoryIndexUpdater::progress, this, [this](int done, int total) {
+        m_state->setText(QStringLiteral("Indeksowanie historii: %1 z %2 wpisów...").arg(done).arg(total));
+    });
+    connect(&m_updater, &HistoryIndexUpdater::updated, this, &HistoryWindow::indexUpdated);
+    connect(m_installer, &QLineEdit::editingFinished, this, &HistoryWindow::saveInstaller);
     showAgeLimit();
-    refill();
+    watchFolder();
+    m_updater.request();
 }
 
 void HistoryWindow::bringForward()
@@ -110,29 +171,94 @@ void HistoryWindow::bringForward()
     activateWindow();
 }
 
-// The entries are read once per change of the history; typing only filters them.
-void HistoryWindow::refill()
+QDateEdit *HistoryWindow::addDateField(QHBoxLayout *row, const char *name, const QString &label)
 {
-    m_search = std::make_unique<HistorySearch>(m_history);
+    auto *field = new QDateEdit(this);
+    field->setObjectName(QLatin1String(name));
+    field->setCalendarPopup(true);
+    field->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    field->setMinimumDate(NoDate);
+    field->setSpecialValueText(QStringLiteral("dowolnie"));
+    field->setDate(NoDate);
+    auto *caption = new QLabel(label, this);
+    caption->setBuddy(field);
+    row->addWidget(caption);
+    row->addWidget(field);
+    return field;
+}
+
+void HistoryWindow::watchFolder()
+{
+    if (!m_watcher.directories().isEmpty() || !QFileInfo(m_history.folder()).isDir())
+        return;
+    m_watcher.addPath(m_history.folder());
+}
+
+void HistoryWindow::indexUpdated(bool ready)
+{
+    watchFolder();
+    if (!ready) {
+        m_state->setText(QStringLiteral("Nie można przeszukać historii w %1.")
+                             .arg(QDir::toNativeSeparators(m_history.folder())));
+        return;
+    }
+    if (!m_index) {
+        m_index = std::make_unique<HistoryIndex>(m_history.folder());
+        m_index->open();
+    }
     showFound();
+}
+
+HistoryQuery HistoryWindow::query() const
+{
+    HistoryQuery asked;
+    asked.text = m_find->text();
+    if (m_since->date() != NoDate)
+        asked.since = m_since->date();
+    if (m_until->date() != NoDate)
+        asked.until = m_until->date();
+    asked.limit = PageSize;
+    return asked;
 }
 
 void HistoryWindow::showFound()
 {
-    m_entries = m_search->find(m_find->text());
+    m_entries.clear();
     m_list->clear();
-    QList<QTreeWidgetItem *> items;
-    items.reserve(m_entries.size());
-    for (const HistoryEntry &entry : m_entries) {
-        items << new QTreeWidgetItem({entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                      historyKindName(entry.kind), entry.port, seriesDetails(entry),
-                                      entryDetails(entry)});
-    }
-    m_list->addTopLevelItems(items);
+    if (!m_index)
+        return;
+    m_found = m_index->count(query());
+    m_state->setText(QStringLiteral("Wpisy: %1").arg(m_found));
+    showMore();
     for (int column = 0; column + 1 < m_list->columnCount(); ++column)
         m_list->resizeColumnToContents(column);
     m_list->setCurrentItem(m_list->topLevelItem(0));
     updateButtons();
+}
+
+void HistoryWindow::showMore()
+{
+    if (!m_index || m_entries.size() >= m_found)
+        return;
+    HistoryQuery page = query();
+    page.offset = int(m_entries.size());
+    const QList<HistoryEntry> more = m_index->find(page);
+    QList<QTreeWidgetItem *> items;
+    items.reserve(more.size());
+    for (const HistoryEntry &entry : more)
+        items << entryItem(entry);
+    m_entries << more;
+    m_list->addTopLevelItems(items);
+}
+
+void HistoryWindow::saveInstaller()
+{
+    if (m_installer->text().trimmed() == m_history.installer())
+        return;
+    if (!FileLocations::ofThisProgram().setInstallerName(m_installer->text()))
+        openMessageBox(this, QMessageBox::Warning, Title, QStringLiteral("Nie można zapisać ustawienia historii!"));
+    m_history.setInstaller(defaultInstallerName());
+    m_installer->setText(m_history.installer());
 }
 
 void HistoryWindow::showAgeLimit()

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QList>
 #include <QWidget>
 #include <memory>
 #include <optional>
 
-#include "config/history_search.h"
+#include "config/history_index.h"
 #include "config/module_history.h"
 
 class QCheckBox;
+class QDateEdit;
+class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -17,8 +21,10 @@ class QTreeWidget;
 namespace velmaro {
 
 // "Historia": the kept reads, programmings and replaced files, newest
-// first, narrowed as the user types in the search field. Not modal; opening
-// it again brings the same window forward.
+// first a page at a time, narrowed through the history's index as the user
+// types in the search field or sets a range of days. It follows the folder:
+// whoever adds or removes entries, the list shows them within moments. Not
+// modal; opening it again brings the same window forward.
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
@@ -31,8 +37,16 @@ signals:
     void openRequested(const velmaro::HistoryEntry &entry);
 
 private:
-    void refill();
+    QDateEdit *addDateField(QHBoxLayout *row, const char *name, const QString &label);
+    void watchFolder();
+    void indexUpdated(bool ready);
+    HistoryQuery query() const;
+    // The first page of what the fields ask for.
     void showFound();
+    // The next page.
+    void showMore();
+    // The name set in the field becomes the installer of what is kept next.
+    void saveInstaller();
     void showAgeLimit();
     // Asks first when the limit removes entries now.
     void applyAgeLimit();
@@ -46,8 +60,15 @@ private:
     void askToRemoveSelected();
 
     ModuleHistory &m_history;
-    std::unique_ptr<HistorySearch> m_search;
+    HistoryIndexUpdater m_updater;
+    QFileSystemWatcher m_watcher;
+    std::unique_ptr<HistoryIndex> m_index;  // open once first brought up to date
     QList<HistoryEntry> m_entries;  // as listed
+    int m_found = 0;
+    QDateEdit *m_since = nullptr;
+    QDateEdit *m_until = nullptr;
+    QLabel *m_state = nullptr;
+    QLineEdit *m_installer = nullptr;
     QLineEdit *m_find = nullptr;
     QTreeWidget *m_list = nullptr;
     QCheckBox *m_limited = nullptr;

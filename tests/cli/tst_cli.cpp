@@ -1,3 +1,4 @@
+#include "config/module_history.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -160,10 +161,10 @@ void CliTest::replacedFileIsKeptInTheHistory()
     const Run replaced = run(arguments, environment, installed);
     QCOMPARE(replaced.exitCode, 0);
     QVERIFY(readFileBytes(path) != customer);
-    const QDir history(data.filePath(QStringLiteral("velmaro/historia")));
-    const QStringList kept = history.entryList({QStringLiteral("*_zastapiony.ust")}, QDir::Files);
+    const QList<HistoryEntry> kept = ModuleHistory(data.filePath(QStringLiteral("velmaro/historia"))).entries();
     QCOMPARE(kept.size(), 1);
-    QCOMPARE(readFileBytes(history.filePath(kept.first())), customer);
+    QCOMPARE(kept.first().kind, HistoryKind::Replaced);
+    QCOMPARE(ModuleHistory::content(kept.first()), customer);
 }
 
 void CliTest::fileErrors()

@@ -1,4 +1,5 @@
 #include "../link/sample_configuration.h"
+#include "config/history_index.h"
 #include "config/history_search.h"
 #include "config/module_history.h"
 #include "config/settings_file.h"
@@ -12,8 +13,9 @@ namespace {
 
 const QDateTime Start(QDate(2026, 5, 4), QTime(10, 0));
 
-// Three entries: the sample programmed as module 2 of a series with a label,
-// a read of default settings, and a replaced file.
+// Three entries: the sample programmed from klient.ust as module 2 of a
+// series with a label by Anna, a read of default settings and a replaced file
+// by Jan Nowak.
 struct Fixture {
     QTemporaryDir folder;
     QTemporaryDir customer;  // where the installer keeps the customer's files
@@ -23,10 +25,14 @@ struct Fixture {
     {
         Configuration sample;
         fillSample(sample);
+        history.setInstaller(QStringLiteral("Anna"));
+        history.setSettingsFile(customer.filePath(QStringLiteral("klient.ust")));
         history.setSeriesMark(SeriesMark{QStringLiteral("Osiedle Zielone"), 2, QStringLiteral("Sklep\t12")});
         history.keep(HistoryKind::Programmed, encodeSettings(sample.values()), QStringLiteral("COM3"),
                      QStringLiteral("Moduł potwierdził przyjęcie ustawień (odebrane linie: 0)"), Start);
         history.setSeriesMark(std::nullopt);
+        history.setSettingsFile(QString());
+        history.setInstaller(QStringLiteral("Jan Nowak"));
         history.keep(HistoryKind::Read, encodeSettings(Configuration().values()), QStringLiteral("COM4"),
                      QStringLiteral("Zakończono"), Start.addSecs(60));
         const QString replaced = customer.filePath(QStringLiteral("biuro_rachunkowe.ust"));
@@ -40,12 +46,28 @@ struct Fixture {
 
 } // namespace
 
+QList<HistoryKind> kindsFound(const QString &folder, const HistoryQuery &query)
+{
+    HistoryIndex index(folder);
+    QList<HistoryKind> kinds;
+    if (!index.update())
+        return {};
+    for (const HistoryEntry &entry : index.find(query))
+        kinds << entry.kind;
+    return kinds;
+}
+
+// The history's index: what an installer types finds the entry, and the
+// index follows the folder, which stays the record.
 class HistorySearchTest : public QObject {
     Q_OBJECT
 
 private slots:
     void findsByWhatTheInstallerRemembers_data();
     void findsByWhatTheInstallerRemembers();
+    void findsByDays();
+    void followsTheFolder();
+    void rebuildsADamagedIndex();
     void listsOneEntryPerLine();
 };
 
@@ -58,12 +80,18 @@ void HistorySearchTest::findsByWhatTheInstallerRemembers_data()
     const QList<HistoryKind> programmed{HistoryKind::Programmed};
     QTest::newRow("phone number in the settings") << "601234567" << "" << programmed;
     QTest::newRow("phone number with country code, as written") << "+48 601-234-567" << "" << programmed;
+    QTest::newRow("phone number with 0048") << "0048 601 234 567" << "" << programmed;
+    QTest::newRow("part of a phone number") << "234-567" << "" << QList<HistoryKind>{};
     QTest::newRow("SMS text, Windows-1250, any case") << "WEJŚCIE ŹRÓDŁO" << "" << programmed;
+    QTest::newRow("SMS text without Polish letters") << "wejscie zrodlo" << "" << programmed;
     QTest::newRow("label") << "sklep" << "" << programmed;
     QTest::newRow("series name as text") << "zielone" << "" << programmed;
     QTest::newRow("series by its whole name") << "" << "osiedle zielone" << programmed;
     QTest::newRow("series by part of its name") << "" << "Osiedle" << QList<HistoryKind>{};
     QTest::newRow("text within a series") << "601234567" << "Osiedle Zielone" << programmed;
+    QTest::newRow("file a programming came from") << "klient" << "" << programmed;
+    QTest::newRow("installer") << "NOWAK" << "" << QList<HistoryKind>{HistoryKind::Replaced, HistoryKind::Read};
+    QTest::newRow("time as the list shows it") << "2026-05-04 10:01:00" << "" << QList<HistoryKind>{HistoryKind::Read};
     QTest::newRow("name of a replaced file") << "biuro_rach" << "" << QList<HistoryKind>{HistoryKind::Replaced};
     QTest::newRow("nothing asked: everything, newest first")
         << "" << "" << QList<HistoryKind>{HistoryKind::Replaced, HistoryKind::Read, HistoryKind::Programmed};
@@ -77,22 +105,83 @@ void HistorySearchTest::findsByWhatTheInstallerRemembers()
     QFETCH(QList<HistoryKind>, found);
 
     Fixture f;
-    QList<HistoryKind> kinds;
-    for (const HistoryEntry &entry : HistorySearch(f.history).find(text, series))
-        kinds << entry.kind;
-    QCOMPARE(kinds, found);
+    HistoryQuery query;
+    query.text = text;
+    query.series = series;
+    QCOMPARE(kindsFound(f.history.folder(), query), found);
+}
+
+void HistorySearchTest::findsByDays()
+{
+    QTemporaryDir folder;
+    ModuleHistory history(folder.path());
+    for (int day = 0; day < 5; ++day)
+        QVERIFY(history.keep(HistoryKind::Read, "x", QString(), QString(), Start.addDays(day).addSecs(-36000 + day)));
+    HistoryQuery days;
+    days.since = Start.date().addDays(1);
+    days.until = Start.date().addDays(3);
+    HistoryIndex index(folder.path());
+    QVERIFY(index.update());
+    QList<QDate> found;
+    for (const HistoryEntry &entry : index.find(days))
+        found << entry.time.date();
+    QCOMPARE(found, (QList<QDate>{Start.date().addDays(3), Start.date().addDays(2), Start.date().addDays(1)}));
+    // Paged, newest first.
+    days.limit = 2;
+    days.offset = 2;
+    QCOMPARE(index.find(days).size(), 1);
+    QCOMPARE(index.count(days), 3);
+}
+
+// Entries kept by another program, copied in or removed by hand.
+void HistorySearchTest::followsTheFolder()
+{
+    Fixture f;
+    HistoryIndex index(f.history.folder());
+    QVERIFY(index.update());
+    QCOMPARE(index.count({}), 3);
+    ModuleHistory other(f.history.folder());
+    other.setInstaller(QStringLiteral("Zenon"));
+    const auto kept = other.keep(HistoryKind::Read, "x", QStringLiteral("COM9"), QString(), Start.addDays(1));
+    QVERIFY(kept);
+    QVERIFY(QFile::remove(f.history.entries().last().filePath));
+    QVERIFY(index.update());
+    HistoryQuery zenon;
+    zenon.text = QStringLiteral("zenon");
+    const QList<HistoryEntry> found = index.find(zenon);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().filePath, kept->filePath);
+    QCOMPARE(index.count({}), 3);
+}
+
+void HistorySearchTest::rebuildsADamagedIndex()
+{
+    Fixture f;
+    QVERIFY(HistoryIndex(f.history.folder()).update());
+    const QString file = f.history.folder() + QStringLiteral("/indeks/indeks.sqlite");
+    QVERIFY(QFileInfo::exists(file));
+    {
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(QByteArray(4096, 'x'));
+    }
+    HistoryQuery number;
+    number.text = QStringLiteral("601234567");
+    QCOMPARE(kindsFound(f.history.folder(), number), QList<HistoryKind>{HistoryKind::Programmed});
 }
 
 void HistorySearchTest::listsOneEntryPerLine()
 {
     Fixture f;
     const QList<HistoryEntry> entries = f.history.entries();
+    QCOMPARE(entries.size(), 3);
     const QStringList programmed = historyLine(entries.last()).split(u'\t');
-    QCOMPARE(programmed.size(), 7);
+    QCOMPARE(programmed.size(), 9);
+    QCOMPARE(programmed.at(2), f.customer.filePath(QStringLiteral("klient.ust")));
     QCOMPARE(programmed.at(0), QStringLiteral("2026-05-04 10:00:00"));
     QCOMPARE(programmed.at(1), QStringLiteral("Programowanie"));
     QCOMPARE(programmed.mid(3, 3), (QStringList{"Osiedle Zielone", "2", "Sklep 12"}));
-    QCOMPARE(programmed.at(6), QStringLiteral("Moduł potwierdził przyjęcie ustawień (odebrane linie: 0)"));
+    QCOMPARE(programmed.mid(6), (QStringList{"Moduł potwierdził przyjęcie ustawień (odebrane linie: 0)", "Anna", "COM3"}));
     // Outside a series the series' columns are empty; a replaced file shows where it was.
     const QStringList replaced = historyLine(entries.first()).split(u'\t');
     QCOMPARE(replaced.mid(2, 4), (QStringList{f.customer.filePath(QStringLiteral("biuro_rachunkowe.ust")), "", "", ""}));

@@ -34,6 +34,8 @@ class ModuleHistoryTest : public QObject {
 private slots:
     void keepsEverythingUntilAnAgeLimitIsSet();
     void namesTellTimeAndOperation();
+    void entriesKnowTheirSource();
+    void readsEntriesOfEarlierVersions();
     void keepsAReplacedFileOnlyWhenItDiffers_data();
     void keepsAReplacedFileOnlyWhenItDiffers();
     void restoreKeepsWhatStandsThereFirst();
@@ -79,25 +81,80 @@ void ModuleHistoryTest::namesTellTimeAndOperation()
     const auto again = history.keep(HistoryKind::Programmed, "b", QStringLiteral("COM2"), QStringLiteral("OK"), Start);
     QVERIFY(read && again);
     QCOMPARE(changed.size(), 2);
-    QCOMPARE(QFileInfo(read->filePath).fileName(), QStringLiteral("2026-05-04_10-00-00-000_odczyt.ust"));
-    QCOMPARE(QFileInfo(again->filePath).fileName(), QStringLiteral("2026-05-04_10-00-00-000_programowanie.ust"));
+    QCOMPARE(QFileInfo(read->filePath).fileName(), QStringLiteral("2026-05-04_10-00-00-000_odczyt.wpis"));
+    QCOMPARE(QFileInfo(again->filePath).fileName(), QStringLiteral("2026-05-04_10-00-00-000_programowanie.wpis"));
     const auto third = history.keep(HistoryKind::Read, "c", QString(), QString(), Start);
-    QCOMPARE(QFileInfo(third->filePath).fileName(), QStringLiteral("2026-05-04_10-00-00-000_odczyt_2.ust"));
+    QCOMPARE(QFileInfo(third->filePath).fileName(), QStringLiteral("2026-05-04_10-00-00-000_odczyt_2.wpis"));
+    // One file an entry: an entry costs one disk block, not two.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 3);
 
-    // A file whose note was lost still tells what it is; a note alone is nothing.
-    QVERIFY(QFile::remove(folder.filePath(QStringLiteral("2026-05-04_10-00-00-000_programowanie.json"))));
-    QVERIFY(writeBytes(folder.filePath(QStringLiteral("2026-05-04_11-00-00-000_odczyt.json")), "{}"));
     const QList<HistoryEntry> entries = history.entries();
     QCOMPARE(entries.size(), 3);
-    const auto programmed = std::find_if(entries.begin(), entries.end(),
-                                         [](const HistoryEntry &entry) { return entry.kind == HistoryKind::Programmed; });
-    QVERIFY(programmed != entries.end());
-    QCOMPARE(programmed->time, Start);
-    QVERIFY(programmed->port.isEmpty());
-
+    QCOMPARE(ModuleHistory::content(entries.last()), QByteArray("a"));
     QVERIFY(history.remove(entries.first()));
     QCOMPARE(history.entries().size(), 2);
     QCOMPARE(changed.size(), 4);
+}
+
+// What a module operation notes: the settings file, who kept it and where.
+void ModuleHistoryTest::entriesKnowTheirSource()
+{
+    QTemporaryDir folder;
+    ModuleHistory history(folder.filePath(QStringLiteral("historia")));
+    history.setInstaller(QStringLiteral("Jan Nowak"));
+    history.setMachine(QStringLiteral("laptop-2"));
+    history.setSettingsFile(folder.filePath(QStringLiteral("klient.ust")));
+    history.setSeriesMark(SeriesMark{QStringLiteral("Sklepy"), 3, QStringLiteral("Sklep\n12")});
+    // Line ends in the settings and in the answer stay what they were.
+    const QByteArray settings("Abonent\r\n601234567\r\n");
+    QVERIFY(history.keep(HistoryKind::Programmed, settings, QStringLiteral("COM3"), QStringLiteral("OK\nlinie: 2"), Start));
+
+    const QList<HistoryEntry> entries = ModuleHistory(history.folder()).entries();
+    QCOMPARE(entries.size(), 1);
+    const HistoryEntry &entry = entries.first();
+    QCOMPARE(entry.kind, HistoryKind::Programmed);
+    QCOMPARE(entry.time, Start);
+    QCOMPARE(entry.originalPath, QFileInfo(folder.filePath(QStringLiteral("klient.ust"))).absoluteFilePath());
+    QCOMPARE(entry.installer, QStringLiteral("Jan Nowak"));
+    QCOMPARE(entry.machine, QStringLiteral("laptop-2"));
+    QCOMPARE(entry.port, QStringLiteral("COM3"));
+    QCOMPARE(entry.answer, QStringLiteral("OK\nlinie: 2"));
+    QCOMPARE(entry.series, QStringLiteral("Sklepy"));
+    QCOMPARE(entry.seriesNumber, 3);
+    QCOMPARE(entry.label, QStringLiteral("Sklep\n12"));
+    QCOMPARE(ModuleHistory::content(entry), settings);
+    QCOMPARE(historyEntryDescription(entry),
+             QStringLiteral("2026-05-04 10:00:00 – Programowanie – klient.ust – Sklepy, nr 3 – Sklep 12 – Jan Nowak – COM3"));
+}
+
+// Entries of earlier versions: a settings file and its JSON note beside it.
+void ModuleHistoryTest::readsEntriesOfEarlierVersions()
+{
+    QTemporaryDir folder;
+    QVERIFY(writeBytes(folder.filePath(QStringLiteral("2026-05-04_10-00-00-000_programowanie.ust")), "old\r\n"));
+    QVERIFY(writeBytes(folder.filePath(QStringLiteral("2026-05-04_10-00-00-000_programowanie.json")),
+                       "{\"operacja\":\"programowanie\",\"czas\":\"2026-05-04T10:00:00.000\",\"port\":\"COM7\",\"seria\":\"S\",\"numer\":2}"));
+    // A file whose note was lost still tells what it is; a note alone is nothing.
+    QVERIFY(writeBytes(folder.filePath(QStringLiteral("2026-05-04_09-00-00-000_odczyt.ust")), "older\r\n"));
+    QVERIFY(writeBytes(folder.filePath(QStringLiteral("2026-05-04_11-00-00-000_odczyt.json")), "{}"));
+    // Nor is a file cut before its note's end.
+    QVERIFY(writeBytes(folder.filePath(QStringLiteral("2026-05-04_12-00-00-000_odczyt.wpis")), "{\"operacja\":\"odc"));
+    ModuleHistory history(folder.path());
+
+    const QList<HistoryEntry> entries = history.entries();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0].kind, HistoryKind::Programmed);
+    QCOMPARE(entries[0].port, QStringLiteral("COM7"));
+    QCOMPARE(entries[0].seriesNumber, 2);
+    QCOMPARE(ModuleHistory::content(entries[0]), QByteArray("old\r\n"));
+    QCOMPARE(entries[1].kind, HistoryKind::Read);
+    QCOMPARE(entries[1].time, Start.addSecs(-3600));
+    QVERIFY(entries[1].port.isEmpty());
+    // A new entry never takes an old one's name.
+    const auto kept = history.keep(HistoryKind::Programmed, "new", QString(), QString(), Start);
+    QCOMPARE(QFileInfo(kept->filePath).fileName(), QStringLiteral("2026-05-04_10-00-00-000_programowanie_2.wpis"));
+    QVERIFY(history.remove(entries[0]));
+    QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("2026-05-04_10-00-00-000_programowanie.json"))));
 }
 
 void ModuleHistoryTest::keepsAReplacedFileOnlyWhenItDiffers_data()
@@ -166,7 +223,7 @@ void ModuleHistoryTest::folderAndFilesArePrivate()
     QCOMPARE(QFileInfo(folder).permissions(), userOnly | QFile::ExeOwner | QFile::ExeUser);
     for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files))
         QCOMPARE(file.permissions(), userOnly);
-    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(ModuleHistoryTest)

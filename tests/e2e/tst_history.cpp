@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QDateEdit>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -54,6 +56,11 @@ QStringList keptFiles(const ModuleHistory &history)
     return files;
 }
 
+QString stateText(HistoryWindow *window)
+{
+    return window->findChild<QLabel *>(QStringLiteral("state"))->text();
+}
+
 // "Plik" > "Historia".
 HistoryWindow *openHistoryWindow(WindowFixture &f)
 {
@@ -68,7 +75,12 @@ HistoryWindow *openHistoryWindow(WindowFixture &f)
         QTest::keyClick(file, Qt::Key_Down);
     QTest::keyClick(file, Qt::Key_Return);
     auto *window = f.window->findChild<HistoryWindow *>();
-    return window && QTest::qWaitForWindowExposed(window) ? window : nullptr;
+    if (!window || !QTest::qWaitForWindowExposed(window))
+        return nullptr;
+    // Listed once the index has caught up with the folder, on a thread of its own.
+    return QTest::qWaitFor([window] { return stateText(window).startsWith(QStringLiteral("Wpisy: ")); }, 60000)
+               ? window
+               : nullptr;
 }
 
 QTreeWidget *historyList(HistoryWindow *window)
@@ -139,7 +151,7 @@ void HistoryTest::keepsEachConfirmedOperationOnly()
     QCOMPARE(kept[0].port, QStringLiteral("COM14"));
     QVERIFY2(kept[0].answer.startsWith(ReadConfirmation), qPrintable(kept[0].answer));
     QCOMPARE(ModuleHistory::content(kept[0]), read);
-    QVERIFY(QFileInfo(kept[0].filePath).fileName().endsWith(QStringLiteral("_odczyt.ust")));
+    QVERIFY(QFileInfo(kept[0].filePath).fileName().endsWith(QStringLiteral("_odczyt.wpis")));
 
     fillSample(f.window->configuration());
     QCOMPARE(runOperation(f, Qt::Key_W), Outcome::Confirmed);
@@ -161,8 +173,8 @@ void HistoryTest::keepsEachConfirmedOperationOnly()
     const QStringList before = keptFiles(history);
     QCOMPARE(runOperation(f, Qt::Key_R), Outcome::Refused);
     QCOMPARE(keptFiles(history), before);
-    // Each entry is its settings file and its note; nothing half-written.
-    QCOMPARE(QDir(history.folder()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+    // One file an entry, nothing half-written.
+    QCOMPARE(QDir(history.folder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 void HistoryTest::windowListsOpensAndRemoves()
@@ -171,6 +183,7 @@ void HistoryTest::windowListsOpensAndRemoves()
     ModuleHistory &history = f.window->history();
     const QDateTime morning(QDate(2026, 3, 2), QTime(8, 15));
     const QByteArray firstRead = encodeSettings(f.values());
+    history.setInstaller(QStringLiteral("Ewa"));
     QVERIFY(history.keep(HistoryKind::Read, firstRead, QStringLiteral("COM3"), ReadConfirmation, morning));
     fillSample(f.window->configuration());
     const QByteArray sample = encodeSettings(f.values());
@@ -187,8 +200,20 @@ void HistoryTest::windowListsOpensAndRemoves()
     QTreeWidget *list = historyList(window);
     QCOMPARE(list->topLevelItemCount(), 2);
     QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("2026-03-02 08:25:00"));
-    QCOMPARE(rowTexts(window, 0), (QStringList{"Programowanie", "COM3", "", ProgramConfirmation}));
-    QCOMPARE(rowTexts(window, 1), (QStringList{"Odczyt", "COM3", "", ReadConfirmation}));
+    QCOMPARE(rowTexts(window, 0), (QStringList{"Programowanie", "", "", "Ewa", "COM3", ProgramConfirmation}));
+    QCOMPARE(rowTexts(window, 1), (QStringList{"Odczyt", "", "", "Ewa", "COM3", ReadConfirmation}));
+    // Found by the installer as typed, and by a range of days.
+    auto *find = window->findChild<QLineEdit *>(QStringLiteral("find"));
+    QTest::keyClicks(find, QStringLiteral("EWA"));
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QTest::keyClicks(find, QStringLiteral("x"));
+    QCOMPARE(list->topLevelItemCount(), 0);
+    find->clear();
+    auto *since = window->findChild<QDateEdit *>(QStringLiteral("since"));
+    since->setDate(morning.date().addDays(1));
+    QCOMPARE(list->topLevelItemCount(), 0);
+    since->setDate(morning.date());
+    QCOMPARE(list->topLevelItemCount(), 2);
 
     // Opening puts the kept settings into the editor, the grid included.
     clickRow(window, 0);
@@ -214,10 +239,10 @@ void HistoryTest::windowListsOpensAndRemoves()
         }
         QTRY_VERIFY(!window->findChild<QMessageBox *>());
     }
-    QCOMPARE(list->topLevelItemCount(), 1);
+    QTRY_COMPARE(list->topLevelItemCount(), 1);
     QCOMPARE(rowTexts(window, 0).first(), QStringLiteral("Odczyt"));
     QVERIFY(!QFileInfo::exists(removed));
-    QCOMPARE(QDir(history.folder()).entryList(QDir::Files).size(), 2);
+    QCOMPARE(QDir(history.folder()).entryList(QDir::Files).size(), 1);
 }
 
 void HistoryTest::saveKeepsTheReplacedFileForRestoring()
@@ -248,7 +273,7 @@ void HistoryTest::saveKeepsTheReplacedFileForRestoring()
 
     HistoryWindow *window = openHistoryWindow(f);
     QVERIFY(window);
-    QCOMPARE(rowTexts(window, 0), (QStringList{"Zastąpiony plik", "", "", QDir::toNativeSeparators(kept[0].originalPath)}));
+    QCOMPARE(rowTexts(window, 0), (QStringList{"Zastąpiony plik", "klient.ust", "", history.installer(), "", ""}));
     // A file stands there: "Nie" leaves it, "Tak" puts the kept bytes back.
     for (const char *answer : {"Nie", "Tak"}) {
         clickRow(window, 0);
@@ -273,7 +298,7 @@ void HistoryTest::saveKeepsTheReplacedFileForRestoring()
     kept = history.entries();
     QCOMPARE(kept.size(), 2);
     QCOMPARE(ModuleHistory::content(kept[0]), saved);
-    QCOMPARE(historyList(window)->topLevelItemCount(), 2);
+    QTRY_COMPARE(historyList(window)->topLevelItemCount(), 2);
 }
 
 void HistoryTest::windowFindsAModuleByPhoneNumberAsTyped()
@@ -307,7 +332,12 @@ void HistoryTest::windowFindsAModuleByPhoneNumberAsTyped()
     HistoryWindow *window = openHistoryWindow(f);
     QVERIFY(window);
     qInfo("history window with %d entries open in %lld ms", Entries, opening.elapsed());
-    QCOMPARE(historyList(window)->topLevelItemCount(), Entries);
+    QCOMPARE(stateText(window), QStringLiteral("Wpisy: %1").arg(Entries));
+    // A page at a time, the next as the list is scrolled to its end.
+    const int page = historyList(window)->topLevelItemCount();
+    QVERIFY(page > 0 && page < Entries);
+    historyList(window)->scrollToBottom();
+    QVERIFY(historyList(window)->topLevelItemCount() > page);
 
     auto *find = window->findChild<QLineEdit *>(QStringLiteral("find"));
     find->setFocus();
@@ -316,10 +346,10 @@ void HistoryTest::windowFindsAModuleByPhoneNumberAsTyped()
     QTest::keyClicks(find, QStringLiteral("601004242"));
     qInfo("9 keys typed, the list narrowed after each, in %lld ms", typing.elapsed());
     QCOMPARE(historyList(window)->topLevelItemCount(), 1);
-    QCOMPARE(rowTexts(window, 0), (QStringList{"Programowanie", "COM3", "Seria 84, nr 43", ProgramConfirmation}));
+    QCOMPARE(rowTexts(window, 0), (QStringList{"Programowanie", "", "Seria 84, nr 43", "", "COM3", ProgramConfirmation}));
     // Cleared, the field shows everything again.
     find->clear();
-    QCOMPARE(historyList(window)->topLevelItemCount(), Entries);
+    QCOMPARE(stateText(window), QStringLiteral("Wpisy: %1").arg(Entries));
 }
 
 void HistoryTest::saveAsksWhenTheOldFileCannotBeKept_data()
