@@ -110,18 +110,26 @@ void SignalPlot::drawMarks(QPainter &painter, const QRectF &area) const
 {
     const QDateTime from = shownFrom();
     const QFontMetrics metrics = fontMetrics();
+    // Numbers of marks dropped close together would overlap: the later one
+    // shows, the list beside the plot names them all.
+    QList<std::pair<QRectF, QString>> labels;
+    painter.setPen(QPen(palette().text(), 1, Qt::DashLine));
     for (const SignalMark &mark : m_readings.marks()) {
         if (mark.time < from)
             continue;
         const double x = pointOf(mark.time, 0).x();
-        painter.setPen(QPen(palette().text(), 1, Qt::DashLine));
         painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
-        painter.setPen(palette().windowText().color());
         const QString number = QString::number(mark.number);
-        const double half = metrics.horizontalAdvance(number) / 2.0;
-        painter.drawText(QPointF(std::clamp(x - half, area.left(), area.right() - 2 * half), area.top() - metrics.descent()),
-                         number);
+        const double width = metrics.horizontalAdvance(number);
+        const QRectF label(std::clamp(x - width / 2, area.left(), area.right() - width), area.top() - metrics.height(),
+                           width, metrics.height());
+        while (!labels.isEmpty() && labels.last().first.right() + metrics.averageCharWidth() / 2.0 > label.left())
+            labels.removeLast();
+        labels.append({label, number});
     }
+    painter.setPen(palette().windowText().color());
+    for (const auto &[rect, number] : labels)
+        painter.drawText(rect, Qt::AlignCenter, number);
 }
 
 } // namespace velmaro
