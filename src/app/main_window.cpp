@@ -19,6 +19,7 @@
 #include "config/recovery_keeper.h"
 #include "config/settings_comparison.h"
 #include "config/settings_file.h"
+#include "config/team_folder.h"
 #include "edit_history.h"
 #include "editors/basic_settings_editor.h"
 #include "editors/control_factory.h"
@@ -149,6 +150,9 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
     // The history notes which file the settings a module operation concerns are.
     connect(m_document.get(), &SettingsDocument::pathChanged, this, [this] { m_history.setSettingsFile(m_document->path()); });
     m_history.setSettingsFile(m_document->path());
+    m_teamPublisher = std::make_unique<HistoryIndexUpdater>(m_history.folder(), QString());
+    connect(&m_history, &ModuleHistory::changed, this, &MainWindow::publishToTheTeam);
+    publishToTheTeam();
     m_recoveryClock = std::make_unique<SteadyClock>();
     m_recoveryKeeper = std::make_unique<RecoveryKeeper>(m_configuration, [this] { return m_document->path(); },
                                                         m_recoveryStore, *m_recoveryClock);
@@ -161,6 +165,14 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
 }
 
 MainWindow::~MainWindow() { m_shortcuts.reset(); }
+
+void MainWindow::publishToTheTeam()
+{
+    // Set or changed in "Historia" meanwhile, or for this run only.
+    m_teamPublisher->setTeamFolder(TeamFolder::configured());
+    if (!m_teamPublisher->teamFolder().isEmpty())
+        m_teamPublisher->request();
+}
 
 void MainWindow::setSetup(const SetupValues &values)
 {

@@ -11,6 +11,7 @@
 #include "config/config_check.h"
 #include "config/configuration.h"
 #include "config/file_locations.h"
+#include "config/history_index.h"
 #include "config/module_history.h"
 #include "config/recovery_store.h"
 #include "config/settings_document.h"
@@ -139,6 +140,9 @@ private:
     QPointer<QMessageBox> m_lastMessage;
     SetupValues m_setup{};
     ModuleHistory m_history;
+    // Sends what the history keeps to the team folder, at start and after each entry.
+    std::unique_ptr<HistoryIndexUpdater> m_teamPublisher;
+    void publishToTheTeam();
     std::unique_ptr<ModuleWorkflow> m_workflow;
     std::unique_ptr<SettingsDocument> m_document;
     WindowFiles *m_fileCommands = nullptr;

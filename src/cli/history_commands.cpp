@@ -2,9 +2,11 @@
 
 #include "interruption.h"
 
+#include "config/file_locations.h"
 #include "config/history_index.h"
 #include "config/history_search.h"
 #include "config/module_history.h"
+#include "config/team_folder.h"
 
 #include <QCommandLineParser>
 
@@ -12,7 +14,19 @@ namespace velmaro {
 
 namespace {
 
-const QString Usage = QStringLiteral("velmaro-cli history [--find TEKST] [--series NAZWA] [--since DATA] [--until DATA]");
+const QString Usage = QStringLiteral("velmaro-cli history [--find TEKST] [--series NAZWA] [--since DATA] [--until DATA] "
+                                     "[--team-folder FOLDER] [--sync]");
+
+// What the team-folder setting says once.
+const QString PasswordsTravel = QStringLiteral(
+    "Wpisy historii trafiają do folderu zespołu razem z hasłami i PIN-ami modułów, aby następny instalator mógł "
+    "obsłużyć moduł; lokalne pliki historii pozostają tylko dla Ciebie.");
+
+void sayWhatWaits(const TeamFolder::Published &published)
+{
+    if (published.waiting > 0)
+        printError(QStringLiteral("%1 Czeka na wysłanie: %2.").arg(published.problem).arg(published.waiting).trimmed());
+}
 
 // "2026-05-04"; an empty value is no limit.
 std::optional<QDate> dateOption(const QCommandLineParser &parser, const QCommandLineOption &option)
@@ -39,7 +53,9 @@ void listHistory(const QStringList &arguments, const Finish &finish)
     const QCommandLineOption series(QStringLiteral("series"), QString(), QStringLiteral("NAZWA"));
     const QCommandLineOption since(QStringLiteral("since"), QString(), QStringLiteral("DATA"));
     const QCommandLineOption until(QStringLiteral("until"), QString(), QStringLiteral("DATA"));
-    parser.addOptions({find, series, since, until});
+    const QCommandLineOption teamFolder(QStringLiteral("team-folder"), QString(), QStringLiteral("FOLDER"));
+    const QCommandLineOption sync(QStringLiteral("sync"));
+    parser.addOptions({find, series, since, until, teamFolder, sync});
     if (!parser.parse(QStringList{QStringLiteral("velmaro-cli")} + arguments) || !parser.positionalArguments().isEmpty()) {
         finish(failWith(QStringLiteral("Błędne argumenty; użycie: ") + Usage));
         return;
@@ -51,7 +67,26 @@ void listHistory(const QStringList &arguments, const Finish &finish)
         return;
     }
     const ModuleHistory history;
-    HistoryIndex index(history.folder());
+    if (parser.isSet(teamFolder)) {
+        if (!FileLocations::ofThisProgram().setTeamFolder(parser.value(teamFolder))) {
+            finish(failWith(QStringLiteral("Nie można zapisać ustawienia historii!")));
+            return;
+        }
+        if (!parser.value(teamFolder).isEmpty())
+            printError(PasswordsTravel);
+    }
+    const QString team = TeamFolder::configured();
+    if (parser.isSet(sync) && team.isEmpty()) {
+        finish(failWith(QStringLiteral("Nie ustawiono folderu zespołu (velmaro-cli history --team-folder FOLDER).")));
+        return;
+    }
+    std::optional<TeamFolder::Published> published;
+    if (parser.isSet(sync) && !team.isEmpty()) {
+        published = TeamFolder(team, history.folder()).publish();
+        printError(QStringLiteral("Wysłano do folderu zespołu: %1.").arg(published->sent));
+        sayWhatWaits(*published);
+    }
+    HistoryIndex index(history.folder(), team);
     bool announced = false;
     const bool ready = index.update([&announced](int, int total) {
         if (!announced && total >= 1000) {
@@ -68,6 +103,10 @@ void listHistory(const QStringList &arguments, const Finish &finish)
         finish(failWith(QStringLiteral("Nie można przeszukać historii w %1.").arg(history.folder())));
         return;
     }
+    if (parser.isSet(sync) || parser.isSet(teamFolder)) {
+        finish(published && published->waiting > 0 ? 1 : ExitSuccess);
+        return;
+    }
     const QList<HistoryEntry> found = index.find({parser.value(find), parser.value(series), *from, *to});
     for (const HistoryEntry &entry : found) {
         if (Interruption::requested()) {
@@ -77,6 +116,13 @@ void listHistory(const QStringList &arguments, const Finish &finish)
         printLine(historyLine(entry));
     }
     finish(found.isEmpty() ? 1 : ExitSuccess);
+}
+
+void publishToTheTeam()
+{
+    const QString team = TeamFolder::configured();
+    if (!team.isEmpty())
+        sayWhatWaits(TeamFolder(team, ModuleHistory::defaultFolder()).publish());
 }
 
 } // namespace velmaro

@@ -85,11 +85,14 @@ const std::vector<Command> &commands()
                         "odczyty do pliku PLIK (czas, wartość, znacznik)"),
          pollSignal},
         {QStringLiteral("history"), {QStringLiteral("[--find TEKST]"), QStringLiteral("[--series NAZWA]"),
-                                     QStringLiteral("[--since DATA]"), QStringLiteral("[--until DATA]")},
+                                     QStringLiteral("[--since DATA]"), QStringLiteral("[--until DATA]"),
+                                     QStringLiteral("[--team-folder FOLDER]"), QStringLiteral("[--sync]")},
          QStringLiteral("wypisuje historię, od najnowszych, po jednym wpisie w wierszu: czas, operacja, plik, seria, "
                         "numer, etykieta, wynik, instalator, port (rozdzielone tabulatorem); --find zostawia wpisy "
                         "zawierające TEKST (numer telefonu, tekst SMS, nazwa pliku, etykieta, seria, instalator), "
                         "--series wpisy jednej serii, --since i --until wpisy od dnia i do dnia DATA (2026-05-04); "
+                        "--team-folder ustawia folder zespołu (\"\" go wyłącza), --sync wysyła tam wpisy, "
+                        "które czekają, i wczytuje wpisy zespołu; "
                         "kod wyjścia 0 gdy coś wypisano, 1 gdy nic, 130 po przerwaniu"),
          listHistory},
         {QStringLiteral("ports"), {},
@@ -205,5 +208,9 @@ int main(int argc, char *argv[])
     QTimer::singleShot(0, app.get(), [command, arguments] {
         command->run(arguments, [](int exitCode) { QCoreApplication::exit(exitCode); });
     });
-    return app->exec();
+    const int exitCode = app->exec();
+    // What the run kept goes out to the team as it ends; an interrupted run ends at once.
+    if (exitCode != ExitInterrupted)
+        publishToTheTeam();
+    return exitCode;
 }

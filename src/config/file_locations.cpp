@@ -17,6 +17,7 @@ Q_LOGGING_CATEGORY(filesLog, "velmaro.files", QtInfoMsg)
 
 const QString LastFolderKey = QStringLiteral("pliki/ostatni_folder");
 const QString InstallerKey = QStringLiteral("historia/instalator");
+const QString TeamFolderKey = QStringLiteral("historia/folder_zespolu");
 
 // The installed tree's data folder, seen from the folder of the programs.
 constexpr auto InstalledDataFromProgram = VELMARO_DATA_FROM_PROGRAM;
@@ -160,24 +161,44 @@ void FileLocations::rememberFolder(const QString &folder) const
     preferences.setValue(LastFolderKey, QDir(folder).absolutePath());
 }
 
-QString FileLocations::installerName() const
+QString FileLocations::preference(const QString &key) const
 {
     const QString file = preferencesFile();
-    return file.isEmpty() ? QString() : QSettings(file, QSettings::IniFormat).value(InstallerKey).toString().trimmed();
+    return file.isEmpty() ? QString() : QSettings(file, QSettings::IniFormat).value(key).toString().trimmed();
 }
 
-bool FileLocations::setInstallerName(const QString &name) const
+bool FileLocations::setPreference(const QString &key, const QString &value) const
 {
     const QString file = preferencesFile();
     if (file.isEmpty())
         return false;
     QSettings preferences(file, QSettings::IniFormat);
-    if (name.trimmed().isEmpty())
-        preferences.remove(InstallerKey);
+    if (value.trimmed().isEmpty())
+        preferences.remove(key);
     else
-        preferences.setValue(InstallerKey, name.trimmed());
+        preferences.setValue(key, value.trimmed());
     preferences.sync();
     return preferences.status() == QSettings::NoError;
+}
+
+QString FileLocations::installerName() const
+{
+    return preference(InstallerKey);
+}
+
+bool FileLocations::setInstallerName(const QString &name) const
+{
+    return setPreference(InstallerKey, name);
+}
+
+QString FileLocations::teamFolder() const
+{
+    return preference(TeamFolderKey);
+}
+
+bool FileLocations::setTeamFolder(const QString &folder) const
+{
+    return setPreference(TeamFolderKey, folder.trimmed().isEmpty() ? QString() : QDir(folder.trimmed()).absolutePath());
 }
 
 #ifdef Q_OS_WIN

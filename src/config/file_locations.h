@@ -59,6 +59,10 @@ public:
     // when none is set. false when it could not be kept.
     QString installerName() const;
     bool setInstallerName(const QString &name) const;
+    // The team's shared history folder set in "Historia" or with
+    // velmaro-cli history --team-folder; empty when none is set.
+    QString teamFolder() const;
+    bool setTeamFolder(const QString &folder) const;
 
     // A portable copy promises to leave nothing on the host: what Qt keeps
     // for the user by itself (the file dialogs' state, under "QtProject")
@@ -71,6 +75,8 @@ public:
 private:
     QString userConfigFolder() const;
     QString preferencesFile() const;
+    QString preference(const QString &key) const;
+    bool setPreference(const QString &key, const QString &value) const;
     QString userDataFolder() const;
 
     QString m_programFolder;

@@ -1,6 +1,7 @@
 #include "history_index.h"
 
 #include "private_files.h"
+#include "team_folder.h"
 #include "text_files.h"
 
 #include <QDateTime>
@@ -25,6 +26,8 @@ constexpr int IndexFormat = 1;
 const QString IndexFolderName = QStringLiteral("indeks");
 const QString IndexFileName = QStringLiteral("indeks.sqlite");
 const QString DriverName = QStringLiteral("QSQLITE");
+// Names of the team's entries in the index: "zespol/<installation>/<file>".
+const QString TeamPrefix = QStringLiteral("zespol/");
 const QString ShownTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 // A folder changed this recently may change again within its clock's
 // resolution: its time is not trusted to say nothing has changed since.
@@ -113,6 +116,7 @@ QString foldedForSearch(const QString &text)
 
 struct HistoryIndex::Private {
     QString folder;
+    QString team;
     QString connection = connectionName();
     bool fullText = false;  // SQLite's FTS5 trigram tokenizer, where the build has it
 
@@ -125,6 +129,10 @@ struct HistoryIndex::Private {
     bool setMeta(const QString &name, const QVariant &value);
     bool insert(const QString &name, const HistoryEntry &entry, const QByteArray &content);
     bool removeGone(const QSet<QString> &gone);
+    // Brings the entries under prefix up to the files named in folder.
+    bool syncFolder(const QString &prefix, const QString &path, const QStringList &names, const Progress &progress);
+    // Forgets the team's entries when the team folder is another one now.
+    bool followTeamFolder();
     QString whereClause(const HistoryQuery &query, QVariantList &values) const;
     HistoryEntry entryOf(const QSqlQuery &row) const;
 };
@@ -189,7 +197,7 @@ bool HistoryIndex::Private::createSchema()
     fullText = exec(database, QStringLiteral("CREATE VIRTUAL TABLE search USING fts5(text, tokenize = 'trigram')"));
     if (!fullText && !exec(database, QStringLiteral("CREATE TABLE search(text TEXT)")))
         return false;
-    return setMeta(QStringLiteral("format"), IndexFormat) && setMeta(QStringLiteral("stamp"), -1);
+    return setMeta(QStringLiteral("format"), IndexFormat);
 }
 
 QVariant HistoryIndex::Private::meta(const QString &name) const
@@ -298,7 +306,9 @@ QString HistoryIndex::Private::whereClause(const HistoryQuery &query, QVariantLi
 HistoryEntry HistoryIndex::Private::entryOf(const QSqlQuery &row) const
 {
     HistoryEntry entry;
-    entry.filePath = QDir(folder).filePath(row.value(0).toString());
+    const QString name = row.value(0).toString();
+    entry.shared = name.startsWith(TeamPrefix);
+    entry.filePath = entry.shared ? QDir(team).filePath(name.mid(TeamPrefix.size())) : QDir(folder).filePath(name);
     entry.time = QDateTime::fromMSecsSinceEpoch(row.value(1).toLongLong());
     entry.kind = HistoryKind(row.value(2).toInt());
     entry.port = row.value(3).toString();
@@ -312,9 +322,10 @@ HistoryEntry HistoryIndex::Private::entryOf(const QSqlQuery &row) const
     return entry;
 }
 
-HistoryIndex::HistoryIndex(const QString &historyFolder) : d(std::make_unique<Private>())
+HistoryIndex::HistoryIndex(const QString &historyFolder, const QString &teamFolder) : d(std::make_unique<Private>())
 {
     d->folder = historyFolder;
+    d->team = teamFolder;
 }
 
 HistoryIndex::~HistoryIndex()
@@ -339,33 +350,36 @@ bool HistoryIndex::open()
     return d->open();
 }
 
-bool HistoryIndex::update(const Progress &progress)
+bool HistoryIndex::Private::syncFolder(const QString &prefix, const QString &path, const QStringList &names,
+                                       const Progress &progress)
 {
-    if (!d->open())
-        return false;
-    const qint64 stamp = folderStamp(d->folder);
-    if (stamp != -1 && d->meta(QStringLiteral("stamp")).toLongLong() == stamp)
+    const QString stampName = QStringLiteral("stamp:") + prefix;
+    const qint64 stamp = folderStamp(path);
+    if (stamp != -1 && meta(stampName).toLongLong() == stamp)
         return true;
-    const QSet<QString> present = [this] {
-        const QStringList names = ModuleHistory(d->folder).entryFileNames();
-        return QSet<QString>(names.begin(), names.end());
-    }();
+    QSet<QString> present;
+    for (const QString &name : names)
+        present.insert(prefix + name);
     QSet<QString> known;
-    QSqlQuery names(d->db());
-    if (!names.exec(QStringLiteral("SELECT name FROM entries")))
+    QSqlQuery indexed(db());
+    if (!indexed.exec(QStringLiteral("SELECT name FROM entries")))
         return false;
-    while (names.next())
-        known.insert(names.value(0).toString());
-    names.finish();
+    while (indexed.next()) {
+        const QString name = indexed.value(0).toString();
+        // The own entries' names have no folder in them.
+        if (prefix.isEmpty() ? !name.contains(u'/') : name.startsWith(prefix))
+            known.insert(name);
+    }
+    indexed.finish();
 
-    QSqlDatabase database = d->db();
+    QSqlDatabase database = db();
     database.transaction();
-    if (!d->removeGone(known - present)) {
+    if (!removeGone(known - present)) {
         database.rollback();
         return false;
     }
     const QStringList fresh = (present - known).values();
-    const QDir folder(d->folder);
+    const QDir files(path);
     for (qsizetype n = 0; n < fresh.size(); ++n) {
         if (n % EntriesPerTransaction == 0 && n > 0) {
             database.commit();
@@ -373,15 +387,45 @@ bool HistoryIndex::update(const Progress &progress)
                 return false;
             database.transaction();
         }
-        const auto entry = readHistoryEntryFile(folder.filePath(fresh[n]));
+        const auto entry = readHistoryEntryFile(files.filePath(fresh[n].mid(prefix.size())));
         const auto content = entry ? ModuleHistory::content(*entry) : std::nullopt;
-        if (content && !d->insert(fresh[n], *entry, *content)) {
+        if (content && !insert(fresh[n], *entry, *content)) {
             database.rollback();
             return false;
         }
     }
-    d->setMeta(QStringLiteral("stamp"), stamp);
+    setMeta(stampName, stamp);
     return database.commit() && (!progress || progress(int(fresh.size()), int(fresh.size())));
+}
+
+bool HistoryIndex::Private::followTeamFolder()
+{
+    if (meta(QStringLiteral("team")).toString() == team)
+        return true;
+    QSqlDatabase database = db();
+    database.transaction();
+    const bool forgotten =
+        exec(database, QStringLiteral("DELETE FROM search WHERE rowid IN (SELECT id FROM entries WHERE name LIKE 'zespol/%')"))
+        && exec(database, QStringLiteral("DELETE FROM entries WHERE name LIKE 'zespol/%'"))
+        && exec(database, QStringLiteral("DELETE FROM meta WHERE name LIKE 'stamp:zespol/%'"))
+        && setMeta(QStringLiteral("team"), team);
+    return forgotten ? database.commit() : (database.rollback(), false);
+}
+
+bool HistoryIndex::update(const Progress &progress)
+{
+    if (!d->open() || !d->syncFolder(QString(), d->folder, ModuleHistory(d->folder).entryFileNames(), progress)
+        || !d->followTeamFolder())
+        return false;
+    if (d->team.isEmpty())
+        return true;
+    // Another installation's entries, as far as the folder can be read now.
+    for (const QString &other : TeamFolder(d->team, d->folder).otherSubfolders()) {
+        const QString path = QDir(d->team).filePath(other);
+        if (!d->syncFolder(TeamPrefix + other + u'/', path, TeamFolder::entryNames(path), progress))
+            return false;
+    }
+    return true;
 }
 
 QList<HistoryEntry> HistoryIndex::find(const HistoryQuery &query) const
@@ -429,12 +473,13 @@ void HistoryIndex::entryKept(const QString &historyFolder, const HistoryEntry &e
     if (!index.d->open() || !index.d->insert(QFileInfo(entry.filePath).fileName(), entry, content))
         return;
     // Up to date as before, unless something else changed the folder meanwhile.
-    if (folderStampBefore != -1 && index.d->meta(QStringLiteral("stamp")).toLongLong() == folderStampBefore)
-        index.d->setMeta(QStringLiteral("stamp"), folderStamp(historyFolder));
+    const QString stampName = QStringLiteral("stamp:");
+    if (folderStampBefore != -1 && index.d->meta(stampName).toLongLong() == folderStampBefore)
+        index.d->setMeta(stampName, folderStamp(historyFolder));
 }
 
-HistoryIndexUpdater::HistoryIndexUpdater(QString historyFolder, QObject *parent)
-    : QObject(parent), m_folder(std::move(historyFolder))
+HistoryIndexUpdater::HistoryIndexUpdater(QString historyFolder, QString teamFolder, QObject *parent)
+    : QObject(parent), m_folder(std::move(historyFolder)), m_team(std::move(teamFolder))
 {
 }
 
@@ -459,22 +504,26 @@ void HistoryIndexUpdater::start()
 {
     m_again = false;
     m_thread = QThread::create([this] {
-        HistoryIndex index(m_folder);
+        // A folder out of reach (a share offline) may take a while to say so: here it costs no one.
+        const TeamFolder::Published published = TeamFolder(m_team, m_folder).publish();
+        HistoryIndex index(m_folder, m_team);
         const bool ready = index.update([this](int done, int total) {
             emit progress(done, total);
             return !m_stopping;
         });
-        QMetaObject::invokeMethod(this, [this, ready] { finished(ready); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ready, published] { finished(ready, published.waiting, published.problem); },
+            Qt::QueuedConnection);
     });
     m_thread->start();
 }
 
-void HistoryIndexUpdater::finished(bool ready)
+void HistoryIndexUpdater::finished(bool ready, int waiting, const QString &problem)
 {
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
-    emit updated(ready);
+    emit updated(ready, waiting, problem);
     if (m_again)
         start();
 }

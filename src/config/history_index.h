@@ -28,14 +28,15 @@ struct HistoryQuery {
     int offset = 0;  // after skipping this many
 };
 
-// A SQLite index of one history folder, in its subfolder "indeks": derived,
-// never the record. Brought up to the folder when the folder changed since
+// A SQLite index of one history folder, in its subfolder "indeks", and of
+// the other installations' entries in the team folder: derived, never the
+// record. Brought up to the folder when the folder changed since
 // (its modification time tells at once), rebuilt from the entry files when
 // it is missing, damaged or of another format. One connection per object:
 // an index is used by the thread that made it.
 class HistoryIndex {
 public:
-    explicit HistoryIndex(const QString &historyFolder);
+    explicit HistoryIndex(const QString &historyFolder, const QString &teamFolder = {});
     ~HistoryIndex();
     HistoryIndex(const HistoryIndex &) = delete;
     HistoryIndex &operator=(const HistoryIndex &) = delete;
@@ -70,23 +71,29 @@ private:
 class HistoryIndexUpdater : public QObject {
     Q_OBJECT
 public:
-    explicit HistoryIndexUpdater(QString historyFolder, QObject *parent = nullptr);
+    // Publishes the own entries into the team folder (when one is set) first.
+    HistoryIndexUpdater(QString historyFolder, QString teamFolder, QObject *parent = nullptr);
     // Stops a running update at its next entry and waits for it.
     ~HistoryIndexUpdater() override;
 
     void request();
     bool isRunning() const { return m_thread != nullptr; }
+    // The team folder of the next run.
+    void setTeamFolder(const QString &folder) { m_team = folder; }
+    QString teamFolder() const { return m_team; }
 
 signals:
     void progress(int done, int total);
-    // ready: the index can be searched.
-    void updated(bool ready);
+    // ready: the index can be searched; waiting: own entries not in the team
+    // folder yet, problem: why, when they could not be sent.
+    void updated(bool ready, int waiting, const QString &problem);
 
 private:
     void start();
-    void finished(bool ready);
+    void finished(bool ready, int waiting, const QString &problem);
 
     QString m_folder;
+    QString m_team;
     QThread *m_thread = nullptr;
     bool m_again = false;
     std::atomic<bool> m_stopping{false};

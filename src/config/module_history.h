@@ -34,6 +34,7 @@ struct HistoryEntry {
     QString originalPath;
     QString installer;     // who kept it, as set in "Historia" (or the user's name)
     QString machine;       // the computer it was kept on
+    bool shared = false;   // another installation's, from the team folder: read only
     // A module of a programming series: the series' name, the module's number in it and its label.
     QString series;
     int seriesNumber = 0;

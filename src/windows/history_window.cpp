@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "config/file_locations.h"
+#include "config/team_folder.h"
 #include "message_box.h"
 #include "window_buttons.h"
 
@@ -67,7 +68,7 @@ const QDate NoDate(2000, 1, 1);
 } // namespace
 
 HistoryWindow::HistoryWindow(ModuleHistory &history, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_history(history), m_updater(history.folder())
+    : QWidget(parent, Qt::Window), m_history(history), m_updater(history.folder(), TeamFolder::configured())
 {
     setObjectName(QStringLiteral("historyWindow"));
     setWindowTitle(QStringLiteral("Historia"));
@@ -116,6 +117,22 @@ HistoryWindow::HistoryWindow(ModuleHistory &history, QWidget *parent)
     who->addWidget(installerLabel);
     who->addWidget(m_installer, 1);
 
+    // A folder the team shares: each installation publishes its entries there and reads the others'.
+    auto *team = new QHBoxLayout;
+    m_teamFolder = new QLineEdit(m_updater.teamFolder(), this);
+    m_teamFolder->setObjectName(QStringLiteral("teamFolder"));
+    m_teamFolder->setPlaceholderText(QStringLiteral("np. \\\\serwer\\historia albo folder synchronizowany"));
+    m_teamFolder->setToolTip(QStringLiteral("Wpisy historii trafiają do folderu zespołu razem z hasłami i PIN-ami "
+                                            "modułów, aby następny instalator mógł obsłużyć moduł."));
+    auto *teamLabel = new QLabel(QStringLiteral("Folder zespołu:"), this);
+    teamLabel->setBuddy(m_teamFolder);
+    QPushButton *synchronize = addButton(team, "synchronize", QStringLiteral("Synchronizuj"));
+    team->insertWidget(0, m_teamFolder, 1);
+    team->insertWidget(0, teamLabel);
+    m_teamState = new QLabel(this);
+    m_teamState->setObjectName(QStringLiteral("teamState"));
+    m_teamState->setWordWrap(true);
+
     // A range of days; the earliest date the field allows stands for none.
     auto *search = new QHBoxLayout;
     search->addWidget(m_find, 1);
@@ -126,6 +143,8 @@ HistoryWindow::HistoryWindow(ModuleHistory &history, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(who);
+    layout->addLayout(team);
+    layout->addWidget(m_teamState);
     layout->addLayout(search);
     layout->addWidget(m_list);
     layout->addWidget(m_state);
@@ -156,6 +175,8 @@ HistoryWindow::HistoryWindow(ModuleHistory &history, QWidget *parent)
     });
     connect(&m_updater, &HistoryIndexUpdater::updated, this, &HistoryWindow::indexUpdated);
     connect(m_installer, &QLineEdit::editingFinished, this, &HistoryWindow::saveInstaller);
+    connect(m_teamFolder, &QLineEdit::editingFinished, this, &HistoryWindow::saveTeamFolder);
+    connect(synchronize, &QPushButton::clicked, &m_updater, &HistoryIndexUpdater::request);
     showAgeLimit();
     watchFolder();
     m_updater.request();
@@ -187,23 +208,39 @@ QDateEdit *HistoryWindow::addDateField(QHBoxLayout *row, const char *name, const
     return field;
 }
 
+// The history folder, the team folder and each installation's subfolder there.
 void HistoryWindow::watchFolder()
 {
-    if (!m_watcher.directories().isEmpty() || !QFileInfo(m_history.folder()).isDir())
-        return;
-    m_watcher.addPath(m_history.folder());
+    QStringList folders{m_history.folder()};
+    const QString team = m_updater.teamFolder();
+    if (!team.isEmpty()) {
+        folders << team;
+        for (const QString &installation : QDir(team).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            folders << QDir(team).filePath(installation);
+    }
+    for (const QString &folder : folders) {
+        if (QFileInfo(folder).isDir() && !m_watcher.directories().contains(folder))
+            m_watcher.addPath(folder);
+    }
 }
 
-void HistoryWindow::indexUpdated(bool ready)
+void HistoryWindow::indexUpdated(bool ready, int waiting, const QString &problem)
 {
     watchFolder();
+    if (m_updater.teamFolder().isEmpty())
+        m_teamState->setText(QStringLiteral("Wpisy historii trafiają do folderu zespołu razem z hasłami i PIN-ami "
+                                            "modułów, aby następny instalator mógł obsłużyć moduł."));
+    else if (waiting > 0)
+        m_teamState->setText(QStringLiteral("Czeka na wysłanie: %1. %2").arg(waiting).arg(problem).trimmed());
+    else
+        m_teamState->setText(QStringLiteral("Wszystkie wpisy są w folderze zespołu."));
     if (!ready) {
         m_state->setText(QStringLiteral("Nie można przeszukać historii w %1.")
                              .arg(QDir::toNativeSeparators(m_history.folder())));
         return;
     }
     if (!m_index) {
-        m_index = std::make_unique<HistoryIndex>(m_history.folder());
+        m_index = std::make_unique<HistoryIndex>(m_history.folder(), m_updater.teamFolder());
         m_index->open();
     }
     showFound();
@@ -261,6 +298,20 @@ void HistoryWindow::saveInstaller()
     m_installer->setText(m_history.installer());
 }
 
+void HistoryWindow::saveTeamFolder()
+{
+    const QString folder = QDir::fromNativeSeparators(m_teamFolder->text().trimmed());
+    if (folder == m_updater.teamFolder())
+        return;
+    if (!FileLocations::ofThisProgram().setTeamFolder(folder))
+        openMessageBox(this, QMessageBox::Warning, Title, QStringLiteral("Nie można zapisać ustawienia historii!"));
+    m_updater.setTeamFolder(TeamFolder::configured());
+    m_teamFolder->setText(QDir::toNativeSeparators(m_updater.teamFolder()));
+    // The other team's entries go, the new one's come; a view of the old index would be stale.
+    m_index.reset();
+    m_updater.request();
+}
+
 void HistoryWindow::showAgeLimit()
 {
     const std::optional<int> days = m_history.ageLimitDays();
@@ -306,9 +357,10 @@ std::optional<HistoryEntry> HistoryWindow::selectedEntry() const
 void HistoryWindow::updateButtons()
 {
     const auto entry = selectedEntry();
+    // Another installation's entries are read only: they can be opened, compared and printed.
     m_open->setEnabled(entry.has_value());
-    m_remove->setEnabled(entry.has_value());
-    m_restore->setEnabled(entry && entry->kind == HistoryKind::Replaced);
+    m_remove->setEnabled(entry && !entry->shared);
+    m_restore->setEnabled(entry && !entry->shared && entry->kind == HistoryKind::Replaced);
 }
 
 void HistoryWindow::openSelected()

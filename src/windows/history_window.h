@@ -39,7 +39,6 @@ signals:
 private:
     QDateEdit *addDateField(QHBoxLayout *row, const char *name, const QString &label);
     void watchFolder();
-    void indexUpdated(bool ready);
     HistoryQuery query() const;
     // The first page of what the fields ask for.
     void showFound();
@@ -47,6 +46,8 @@ private:
     void showMore();
     // The name set in the field becomes the installer of what is kept next.
     void saveInstaller();
+    void saveTeamFolder();
+    void indexUpdated(bool ready, int waiting, const QString &problem);
     void showAgeLimit();
     // Asks first when the limit removes entries now.
     void applyAgeLimit();
@@ -69,6 +70,8 @@ private:
     QDateEdit *m_until = nullptr;
     QLabel *m_state = nullptr;
     QLineEdit *m_installer = nullptr;
+    QLineEdit *m_teamFolder = nullptr;
+    QLabel *m_teamState = nullptr;
     QLineEdit *m_find = nullptr;
     QTreeWidget *m_list = nullptr;
     QCheckBox *m_limited = nullptr;

@@ -3,6 +3,7 @@
 #include "window_faults.h"
 
 #include "config/module_history.h"
+#include "config/team_folder.h"
 #include "windows/history_window.h"
 
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTreeWidget>
 
 using namespace velmaro;
@@ -121,6 +123,7 @@ private slots:
     void windowListsOpensAndRemoves();
     void saveKeepsTheReplacedFileForRestoring();
     void windowFindsAModuleByPhoneNumberAsTyped();
+    void windowShowsTheTeamsEntriesAsTheyCome();
     void saveAsksWhenTheOldFileCannotBeKept_data();
     void saveAsksWhenTheOldFileCannotBeKept();
     void cliKeepsReadsAndTheFilesTheyReplace();
@@ -350,6 +353,53 @@ void HistoryTest::windowFindsAModuleByPhoneNumberAsTyped()
     // Cleared, the field shows everything again.
     find->clear();
     QCOMPARE(stateText(window), QStringLiteral("Wpisy: %1").arg(Entries));
+}
+
+// Two installers of one office: the other one's entries appear while the
+// window is open, read only.
+void HistoryTest::windowShowsTheTeamsEntriesAsTheyCome()
+{
+    QTemporaryDir office;
+    const QString team = office.filePath(QStringLiteral("historia_biura"));
+    QVERIFY(QDir().mkpath(team));
+    qputenv("VELMARO_TEAM_FOLDER", team.toLocal8Bit());
+    const auto unset = qScopeGuard([] { qunsetenv("VELMARO_TEAM_FOLDER"); });
+    WindowFixture f;
+    ModuleHistory &own = f.window->history();
+    own.setInstaller(QStringLiteral("Anna Nowak"));
+    fillSample(f.window->configuration());
+    QVERIFY(own.keep(HistoryKind::Programmed, encodeSettings(f.values()), QStringLiteral("COM3"), ProgramConfirmation,
+                     QDateTime::currentDateTime().addSecs(-3600)));
+    ModuleHistory other(office.filePath(QStringLiteral("laptop_bartka")));
+    other.setInstaller(QStringLiteral("Bartek Wiśniewski"));
+    const auto keepOthers = [&other, &team](int minutesAgo) {
+        return other.keep(HistoryKind::Read, encodeSettings(ModuleConfig()), QStringLiteral("COM5"), ReadConfirmation,
+                          QDateTime::currentDateTime().addSecs(-60 * minutesAgo))
+               && TeamFolder(team, other.folder()).publish().waiting == 0;
+    };
+    QVERIFY(keepOthers(30));
+
+    HistoryWindow *window = openHistoryWindow(f);
+    QVERIFY(window);
+    QTreeWidget *list = historyList(window);
+    QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItemCount(), 2, 30000);
+    QCOMPARE(rowTexts(window, 0).at(3), QStringLiteral("Bartek Wiśniewski"));
+    QCOMPARE(rowTexts(window, 1).at(3), QStringLiteral("Anna Nowak"));
+    // Another's entry opens, but is not removed from here.
+    clickRow(window, 0);
+    QVERIFY(window->findChild<QPushButton *>(QStringLiteral("open"))->isEnabled());
+    QVERIFY(!window->findChild<QPushButton *>(QStringLiteral("remove"))->isEnabled());
+    // Own entries went out to the team on their own.
+    QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QLabel *>(QStringLiteral("teamState"))->text()
+                                 == QStringLiteral("Wszystkie wpisy są w folderze zespołu."), 30000);
+
+    // Published while the window is open: listed without a reopen.
+    QVERIFY(keepOthers(10));
+    QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItemCount(), 3, 30000);
+    clickRow(window, 0);
+    const QString folder = qEnvironmentVariable("VELMARO_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        QVERIFY(window->grab().save(QDir(folder).filePath(QStringLiteral("history.png"))));
 }
 
 void HistoryTest::saveAsksWhenTheOldFileCannotBeKept_data()
