@@ -24,8 +24,12 @@ const QString PasswordsTravel = QStringLiteral(
 
 void sayWhatWaits(const TeamFolder::Published &published)
 {
-    if (published.waiting > 0)
-        printError(QStringLiteral("%1 Czeka na wysłanie: %2.").arg(published.problem).arg(published.waiting).trimmed());
+    if (published.waiting == 0)
+        return;
+    QString problem = published.problem;
+    if (!problem.isEmpty() && !problem.endsWith(u'.'))
+        problem += u'.';
+    printError(QStringLiteral("%1 Czeka na wysłanie: %2.").arg(problem).arg(published.waiting).trimmed());
 }
 
 // "2026-05-04"; an empty value is no limit.

@@ -209,8 +209,9 @@ int main(int argc, char *argv[])
         command->run(arguments, [](int exitCode) { QCoreApplication::exit(exitCode); });
     });
     const int exitCode = app->exec();
-    // What the run kept goes out to the team as it ends; an interrupted run ends at once.
-    if (exitCode != ExitInterrupted)
+    // What the run kept goes out to the team as it ends; an interrupted run
+    // ends at once, and history sends what waits itself when asked.
+    if (exitCode != ExitInterrupted && command->name != u"history")
         publishToTheTeam();
     return exitCode;
 }
