@@ -8,6 +8,7 @@
 #include "app/qt_texts.h"
 #include "config/file_locations.h"
 #include "config/information_options.h"
+#include "link/port_thread.h"
 #include "windows/logo.h"
 
 namespace {
@@ -34,5 +35,7 @@ int main(int argc, char *argv[])
     window.show();
     // velmaro FILE: how a file manager or Explorer opens a settings file.
     velmaro::startProgram(window, application.arguments().value(1));
-    return application.exec();
+    const int exitCode = application.exec();
+    velmaro::PortThread::finishReleased(velmaro::PortThread::FinishAtEndMs);
+    return exitCode;
 }

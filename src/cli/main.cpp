@@ -4,6 +4,7 @@
 #include "interruption.h"
 #include "module_commands.h"
 #include "config/version.h"
+#include "link/port_thread.h"
 #include "port_commands.h"
 
 #include <QCoreApplication>
@@ -209,6 +210,7 @@ int main(int argc, char *argv[])
         command->run(arguments, [](int exitCode) { QCoreApplication::exit(exitCode); });
     });
     const int exitCode = app->exec();
+    PortThread::finishReleased(PortThread::FinishAtEndMs);
     // What the run kept goes out to the team as it ends; an interrupted run
     // ends at once, and history sends what waits itself when asked.
     if (exitCode != ExitInterrupted && command->name != u"history")

@@ -4,12 +4,9 @@
 #include "clock/steady_clock.h"
 #include "port_names.h"
 #include "port_probe.h"
+#include "port_thread.h"
 
-#include <QList>
 #include <QQueue>
-#include <QSemaphore>
-#include <QStringList>
-#include <QThread>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -28,12 +25,6 @@ namespace velmaro {
 namespace {
 
 constexpr int ModuleBaudRate = 2400;
-// Ending the port's thread closes the port there; a close that takes longer
-// than this is left to finish on its own.
-constexpr int CloseWaitMs = 500;
-// How long a flush waits for the port's thread to hand what was written to
-// the line; normally microseconds. A port stuck longer is not waited for.
-constexpr int HandOverWaitMs = 500;
 constexpr qint64 NsPerMs = 1000000;
 
 // The paced characters on their way to the port's thread, counted by both
@@ -251,34 +242,6 @@ protected:
     }
 };
 
-// Threads still inside a call that does not return. A running thread's
-// object must outlive it, so these are never deleted while they run; each
-// goes once its call has returned and the thread has ended.
-QList<QThread *> &abandonedThreads()
-{
-    static auto *threads = new QList<QThread *>;
-    return *threads;
-}
-
-// Devices whose open has not returned: one more open would only join it.
-QStringList &stuckDevices()
-{
-    static auto *devices = new QStringList;
-    return *devices;
-}
-
-void abandon(QThread *thread, const QString &stuckDevice = {})
-{
-    abandonedThreads().append(thread);
-    if (!stuckDevice.isEmpty())
-        stuckDevices().append(stuckDevice);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    QObject::connect(thread, &QObject::destroyed, [thread, stuckDevice] {
-        abandonedThreads().removeOne(thread);
-        stuckDevices().removeOne(stuckDevice);
-    });
-}
-
 } // namespace
 
 bool openAtModuleLineSettings(QSerialPort &port, int portNumber)
@@ -311,14 +274,10 @@ PortState stateAfterFailedOpen(int portNumber, QSerialPort::SerialPortError erro
 
 struct SerialPortDevice::Private {
     LineBuffer line;
-    // Released once per write the port's thread has handed to the line.
-    std::shared_ptr<QSemaphore> handedOver = std::make_shared<QSemaphore>();
-    int writesPending = 0;
     std::shared_ptr<WaitingCharacters> waiting = std::make_shared<WaitingCharacters>();
-    QThread *thread = nullptr;
+    std::unique_ptr<PortThread> thread;
     PortWorker *worker = nullptr;
     int portNumber = 0;
-    bool opening = false;
     quint64 attempt = 0;  // tells a late signal from a port since closed
     quint64 epoch = 0;    // discards of input so far
 };
@@ -327,22 +286,9 @@ SerialPortDevice::SerialPortDevice(QObject *parent) : LinkDevice(parent), d(std:
 {
     d->line.writer = [this](const QByteArray &bytes) {
         PortWorker *worker = d->worker;
-        if (!worker)
-            return;
-        ++d->writesPending;
-        QMetaObject::invokeMethod(worker, [worker, bytes, handedOver = d->handedOver] {
-            worker->write(bytes);
-            handedOver->release();
-        });
+        if (worker)
+            QMetaObject::invokeMethod(worker, [worker, bytes] { worker->write(bytes); });
     };
-}
-
-// The link's pauses run from the moment the port has a character.
-void SerialPortDevice::flush()
-{
-    if (d->writesPending > 0 && !d->handedOver->tryAcquire(d->writesPending, HandOverWaitMs))
-        d->handedOver = std::make_shared<QSemaphore>();  // late releases go to the old one
-    d->writesPending = 0;
 }
 
 void SerialPortDevice::writePaced(char character, int pauseMs)
@@ -374,27 +320,25 @@ void SerialPortDevice::beginOpen(int portNumber)
 {
     close();
     m_openProblem.clear();
-    m_openBlocked = stuckDevices().contains(portDevicePath(portNumber));
+    const QString device = portDevicePath(portNumber);
+    m_openBlocked = PortThread::isBlocked(device);
     if (m_openBlocked) {
         m_openProblem = portBlockedText(portNumber);
         emit opened(false);
         return;
     }
     d->portNumber = portNumber;
-    d->opening = true;
     // A new port's worker counts its discards from 0: so does this side.
     d->epoch = 0;
     const quint64 attempt = ++d->attempt;
-    d->thread = new QThread;
+    d->thread = std::make_unique<PortThread>(device);
     d->waiting = std::make_shared<WaitingCharacters>();
     d->worker = new PortWorker(portNumber, d->waiting);
-    d->worker->moveToThread(d->thread);
-    connect(d->thread, &QThread::finished, d->worker, &QObject::deleteLater);
+    d->worker->moveToThread(d->thread->thread());
     connect(d->worker, &PortWorker::opened, this,
             [this, attempt](bool ok, QSerialPort::SerialPortError error, const QString &errorText) {
                 if (attempt != d->attempt)
                     return;
-                d->opening = false;
                 if (!ok) {
                     m_openProblem = portProblemText(d->portNumber, stateAfterFailedOpen(d->portNumber, error), errorText);
                     close();
@@ -418,8 +362,8 @@ void SerialPortDevice::beginOpen(int portNumber)
         if (attempt == d->attempt && d->line.isOpen())
             emit failed();
     });
-    d->thread->start();
-    QMetaObject::invokeMethod(d->worker, &PortWorker::open);
+    PortWorker *worker = d->worker;
+    d->thread->beginOpen([worker] { worker->open(); });
 }
 
 void SerialPortDevice::close()
@@ -429,19 +373,12 @@ void SerialPortDevice::close()
     if (!d->thread)
         return;
     ++d->attempt;
-    d->handedOver = std::make_shared<QSemaphore>();
-    d->writesPending = 0;
-    d->waiting->dropAll();
     disconnect(d->worker, nullptr, this, nullptr);
-    QThread *thread = std::exchange(d->thread, nullptr);
-    d->worker = nullptr;
-    thread->quit();
-    if (std::exchange(d->opening, false))
-        abandon(thread, portDevicePath(d->portNumber));
-    else if (!thread->wait(CloseWaitMs))
-        abandon(thread);
-    else
-        delete thread;
+    // The port closes with its worker, after what was written has gone out
+    // (paced characters a write put out ahead of it included); paced ones
+    // still waiting for their pause then never go.
+    d->thread->release([worker = std::exchange(d->worker, nullptr)] { delete worker; });
+    d->thread.reset();
 }
 
 void SerialPortDevice::discardInput()

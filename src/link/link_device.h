@@ -29,9 +29,8 @@ public:
     // opened() tells how it went, during this call or later. An open that
     // has not ended yet is given up by close(): no opened() comes for it.
     virtual void beginOpen(int portNumber) = 0;
+    // What was written goes to the line before the port closes.
     virtual void close() = 0;
-    // Hands what was written to the line now.
-    virtual void flush() = 0;
     // Hands one character to the line once pauseMs have passed since the
     // previous byte went out (at once if longer ago), without holding up the
     // caller; characterHandedOver() follows. A write() puts the characters
@@ -56,12 +55,11 @@ signals:
 
 // The program's line: a real serial port. Its every call that may block
 // (the open, the wait the system starts in it, writes, closing) runs on a
-// thread of the port's own, so that a port that hangs holds up nothing; the
-// thread of a port given up on is left to end whenever its call returns. A
-// flush waits for a write to be handed over, a bounded moment. Paced
-// characters wait on that thread too, for a wake-up to the microsecond
-// where the system has one, so that the pause between two characters is
-// hardly longer than asked.
+// thread of the port's own (port_thread.h), so that a port that hangs holds
+// up nothing, and nothing waits for it: closing hands the close over to
+// that thread. Paced characters wait on that thread too, for a wake-up to
+// the microsecond where the system has one, so that the pause between two
+// characters is hardly longer than asked.
 class SerialPortDevice : public LinkDevice {
     Q_OBJECT
 public:
@@ -71,8 +69,6 @@ public:
     QIODevice &io() override;
     void beginOpen(int portNumber) override;
     void close() override;
-    // Waits (briefly) for the port's thread to hand what was written to the line.
-    void flush() override;
     void writePaced(char character, int pauseMs) override;
     int dropWaitingCharacters() override;
     void discardInput() override;

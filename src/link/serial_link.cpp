@@ -203,7 +203,6 @@ void SerialLink::finishSendingAtOnce()
     m_staleHandOvers += std::exchange(m_charactersInFlight, 0);
     // The character waiting in the device goes first.
     m_device.io().write(m_outgoing.mid(m_nextCharacter));
-    m_device.flush();
     m_sending = false;
     emit commandSent(m_outgoing);
 }

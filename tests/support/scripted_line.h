@@ -77,7 +77,6 @@ public:
     // Tells opened() before it returns, unless the device hangs.
     void beginOpen(int portNumber) override;
     void close() override;
-    void flush() override {}
     void writePaced(char character, int pauseMs) override;
     int dropWaitingCharacters() override;
     void discardInput() override { m_port.incoming.clear(); }
