@@ -78,10 +78,8 @@ public:
         m_alarm = new SteadyAlarm(this);
         connect(m_alarm, &SteadyAlarm::rang, this, &PortWorker::writeDueCharacters);
         m_port = new QSerialPort(this);
-        if (!openAtModuleLineSettings(*m_port, m_portNumber)) {
-            emit opened(false, m_port->error(), m_port->errorString());
+        if (!openAtModuleLineSettings(*m_port, m_portNumber))
             return;
-        }
         m_port->clear(QSerialPort::Input);
         startReading();
         connect(m_port, &QSerialPort::readyRead, this, &PortWorker::readReceived);
@@ -89,7 +87,14 @@ public:
             if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError && m_port->isOpen())
                 emit failed();
         });
-        emit opened(true, QSerialPort::NoError, {});
+    }
+
+    void tellOpened()
+    {
+        if (m_port->isOpen())
+            emit opened(true, QSerialPort::NoError, {});
+        else
+            emit opened(false, m_port->error(), m_port->errorString());
     }
 
     // After the paced characters still waiting, at once.
@@ -363,7 +368,7 @@ void SerialPortDevice::beginOpen(int portNumber)
             emit failed();
     });
     PortWorker *worker = d->worker;
-    d->thread->beginOpen([worker] { worker->open(); });
+    d->thread->beginOpen([worker] { worker->open(); }, [worker] { worker->tellOpened(); });
 }
 
 void SerialPortDevice::close()

@@ -101,15 +101,17 @@ QThread *PortThread::thread() const
     return m_thread;
 }
 
-void PortThread::beginOpen(std::function<void()> open)
+void PortThread::beginOpen(std::function<void()> open, std::function<void()> tell)
 {
     m_shared->opening = true;
-    QMetaObject::invokeMethod(m_shared->context, [shared = m_shared, open = std::move(open)] {
-        if (const std::shared_ptr<Shared> previous = std::exchange(shared->previous, nullptr))
-            previous->waitUntilClosed();
-        open();
-        shared->opening = false;
-    });
+    QMetaObject::invokeMethod(m_shared->context,
+                              [shared = m_shared, open = std::move(open), tell = std::move(tell)] {
+                                  if (const std::shared_ptr<Shared> previous = std::exchange(shared->previous, nullptr))
+                                      previous->waitUntilClosed();
+                                  open();
+                                  shared->opening = false;
+                                  tell();
+                              });
 }
 
 void PortThread::release(std::function<void()> closing)

@@ -29,8 +29,9 @@ public:
     // Where the port's objects live.
     QThread *thread() const;
     // Runs open on the port's thread once the device's previous thread has
-    // closed it; a release meanwhile finds the device blocked.
-    void beginOpen(std::function<void()> open);
+    // closed it, then tell, which tells how it went: whoever hears that
+    // finds the open ended. A release before then finds the device blocked.
+    void beginOpen(std::function<void()> open, std::function<void()> tell);
     // Runs closing on the port's thread after everything handed over
     // before, then lets the thread end. Returns at once.
     void release(std::function<void()> closing);

@@ -17,8 +17,8 @@ namespace {
 enum class Released {
     AtOnce,          // right after the open was handed over
     WhileOpenHangs,  // the open is inside its call
-    AfterOpenUiBusy, // the open has returned; this thread never got to its event loop in between
-    AfterOpenUiIdle, // the open has returned and its news could have been taken
+    AfterOpenUiBusy, // the open's news came; this thread never got to its event loop since
+    AfterOpenUiIdle, // the open's news came and this thread's event loop ran since
 };
 
 // Calls on the port's thread that may be held inside: each reports
@@ -29,8 +29,10 @@ struct HeldCalls {
     struct Call {
         QSemaphore entered;
         QSemaphore letGo;
-        QSemaphore left;
         std::atomic<bool> returned = false;
+        // The open's news came, as its device hears it.
+        QSemaphore told;
+        std::function<void()> tell() { return [this] { told.release(); }; }
     };
 
     QMutex mutex;
@@ -59,7 +61,6 @@ std::pair<std::shared_ptr<HeldCalls::Call>, std::function<void()>> heldCall(cons
                     held->order << name;
                 }
                 call->returned = true;
-                call->left.release();
             }};
 }
 
@@ -105,9 +106,9 @@ void PortThreadTest::releaseNeverWaitsAndEveryThreadEnds_data()
 }
 
 // The release returns at once whatever the port's thread is inside of; the
-// device is blocked while an open that was let go of has not returned, and
-// never after; the closing comes after the open; and every thread ends and
-// is freed once its calls have returned.
+// device is blocked exactly while an open let go of has not returned; the
+// closing comes after the open; and every thread ends and is freed once
+// its calls have returned.
 void PortThreadTest::releaseNeverWaitsAndEveryThreadEnds()
 {
     QFETCH(Released, released);
@@ -122,7 +123,7 @@ void PortThreadTest::releaseNeverWaitsAndEveryThreadEnds()
 
     auto portThread = std::make_unique<PortThread>(device);
     const QPointer<QThread> thread = portThread->thread();
-    portThread->beginOpen(openCall);
+    portThread->beginOpen(openCall, open->tell());
     switch (released) {
     case Released::AtOnce:
         break;
@@ -132,20 +133,22 @@ void PortThreadTest::releaseNeverWaitsAndEveryThreadEnds()
     case Released::AfterOpenUiBusy:
         open->letGo.release();
         // Blocked here, as a busy thread would be, it takes no events meanwhile.
-        open->left.acquire();
+        open->told.acquire();
         break;
     case Released::AfterOpenUiIdle:
         open->letGo.release();
-        QTRY_VERIFY(open->returned);
+        QTRY_COMPARE(open->told.available(), 1);
         break;
     }
     portThread->release(closingCall);
     portThread.reset();
 
-    if (released == Released::AtOnce || released == Released::WhileOpenHangs) {
-        QVERIFY(PortThread::isBlocked(device));
+    // Once the open's news has come, the device is free at once: the next
+    // open of it may follow straight away.
+    const bool openHeld = released == Released::AtOnce || released == Released::WhileOpenHangs;
+    QCOMPARE(PortThread::isBlocked(device), openHeld);
+    if (openHeld)
         open->letGo.release();
-    }
     if (closingHangs) {
         closing->entered.acquire();
         QVERIFY(!PortThread::finishReleased(0));
@@ -172,13 +175,13 @@ void PortThreadTest::nextOpenWaitsForThePreviousClose()
     secondOpen->letGo.release();
 
     auto first = std::make_unique<PortThread>(device);
-    first->beginOpen(firstOpenCall);
+    first->beginOpen(firstOpenCall, firstOpen->tell());
     first->release(firstClosingCall);
     first.reset();
     firstClosing->entered.acquire();
 
     PortThread second(device);
-    second.beginOpen(secondOpenCall);
+    second.beginOpen(secondOpenCall, secondOpen->tell());
     // The second open may not enter its call before the first closing has returned.
     QVERIFY(!secondOpen->entered.tryAcquire(1, 50));
     firstClosing->letGo.release();
