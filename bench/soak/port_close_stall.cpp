@@ -90,7 +90,8 @@ int main(int argc, char **argv)
         for (int port = 1; port <= PortCount; ++port)
             devices.push_back(std::make_unique<SerialPortDevice>());
         if (!openAll(devices)) {
-            std::fprintf(stderr, "a port did not open\n");
+            for (const std::unique_ptr<SerialPortDevice> &device : devices)
+                std::fprintf(stderr, "%s\n", qPrintable(device->openProblem()));
             return 1;
         }
         QElapsedTimer all;
