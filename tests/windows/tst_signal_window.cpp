@@ -240,7 +240,8 @@ void SignalWindowTest::closingEndsRunningPoll()
     QVERIFY(statusLine().isEmpty());
     QVERIFY(m_main->findChild<QLabel *>(QStringLiteral("LedRon"))->isVisible());
     QSerialPort port(portDevicePath(Port));
-    QVERIFY2(port.open(QIODevice::ReadWrite), "the port was left open");
+    // Closed on the port's own thread, a moment after the click.
+    QTRY_VERIFY2(port.isOpen() || port.open(QIODevice::ReadWrite), "the port was left open");
     port.close();
     // Neither the window's timer nor the watchdog comes back.
     QTest::qWait(2500);
