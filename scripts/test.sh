@@ -19,4 +19,13 @@ else
   scripts/build.sh build
   dir=build
 fi
+# The suites keep to their own folders: the history of build/bin's programs
+# (the README's "Try it") is left as it was found.
+history_state() { find "$dir/bin/historia" -printf '%P %s %T@\n' 2>/dev/null | sort; }
+history_before=$(history_state)
 ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" "$@"
+if [ "$(history_state)" != "$history_before" ]; then
+  echo "The suites changed $dir/bin/historia:"
+  diff <(echo "$history_before") <(history_state) || true
+  exit 1
+fi

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "support/core_texts.h"
+#include "support/program_run.h"
 
 using namespace velmaro;
 
@@ -53,7 +54,7 @@ private slots:
 private:
     Run run(const QStringList &arguments,
             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
-            const QString &program = QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"));
+            const QString &program = builtProgram(QStringLiteral("velmaro-cli")));
     QTemporaryDir m_folder;
 };
 

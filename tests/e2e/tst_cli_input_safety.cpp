@@ -39,7 +39,7 @@ struct Fixture : CliBench {
         environment.remove(QStringLiteral("VELMARO_PASSWORD"));
         if (environmentPassword)
             environment.insert(QStringLiteral("VELMARO_PASSWORD"), *environmentPassword);
-        return StartedProgram(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"),
+        return StartedProgram(builtProgram(QStringLiteral("velmaro-cli")),
                               arguments + QStringList{"--port", QString::number(Port)}, folder.path(), environment,
                               input)
             .finish(CliTimeoutMs);

@@ -130,7 +130,7 @@ void CliInterruptionTest::signalMidRecordLeavesNoHalfCommand()
     Fixture f;
     QVERIFY(f.emulator.start());
     const QString folder = f.folder.path();
-    StartedProgram program(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"),
+    StartedProgram program(builtProgram(QStringLiteral("velmaro-cli")),
                            onPort({"program", f.sampleFile, "--password", "1234"}), folder, environmentIn(folder));
     // The signal comes in the middle of a record, after "CLEAR" and a few test times.
     int characters = 0;

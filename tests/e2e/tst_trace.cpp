@@ -2,6 +2,7 @@
 
 #include "config/text_files.h"
 #include "link/communication_log.h"
+#include "support/program_run.h"
 #include "windows/log_window.h"
 
 #include <QCheckBox>
@@ -147,13 +148,11 @@ void TraceTest::cliTraceIsTheSame()
     Emulator module(Port, {"--pin", ModulePin});
     QVERIFY(module.start());
     const QString trace = folder.filePath(QStringLiteral("odczyt.txt"));
-    QProcess cli;
-    cli.setWorkingDirectory(folder.path());
-    cli.start(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"),
-              {"read", folder.filePath(QStringLiteral("modul")), "--port", QString::number(Port), "--password", "1234",
-               "--trace", trace});
-    QVERIFY(cli.waitForFinished(20000));
-    QCOMPARE(cli.exitCode(), 0);
+    const ProgramRun cli = runBuiltProgram(QStringLiteral("velmaro-cli"),
+                                           {"read", folder.filePath(QStringLiteral("modul")), "--port",
+                                            QString::number(Port), "--password", "1234", "--trace", trace},
+                                           folder.path());
+    QCOMPARE(cli.exitCode, 0);
     module.stop();
 
     const QList<SavedLine> lines = parseTrace(readFileBytes(trace));
@@ -175,13 +174,11 @@ void TraceTest::cliTraceHoldsTheReadBackOfAVerify()
     Emulator module(Port);
     QVERIFY(module.start());
     const QString trace = folder.filePath(QStringLiteral("programowanie.txt"));
-    QProcess cli;
-    cli.setWorkingDirectory(folder.path());
-    cli.start(QStringLiteral(VELMARO_BIN_DIR "/velmaro-cli"),
-              {"program", settings, "--verify", "--port", QString::number(Port), "--password", "1234", "--trace", trace,
-               "--show-passwords"});
-    QVERIFY(cli.waitForFinished(30000));
-    QCOMPARE(cli.exitCode(), 0);
+    const ProgramRun cli = runBuiltProgram(QStringLiteral("velmaro-cli"),
+                                           {"program", settings, "--verify", "--port", QString::number(Port),
+                                            "--password", "1234", "--trace", trace, "--show-passwords"},
+                                           folder.path());
+    QCOMPARE(cli.exitCode, 0);
     module.stop();
 
     const QList<SavedLine> lines = parseTrace(readFileBytes(trace));

@@ -1,10 +1,13 @@
 #include "support/program_run.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QtDebug>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace velmaro {
 
@@ -91,10 +94,23 @@ ProgramRun runProgram(const QString &path, const QStringList &arguments, const Q
     return StartedProgram(path, arguments, workingFolder, environment).finish(timeoutMs);
 }
 
+// A hard link: the program as built, at no cost, yet in a folder of its own.
+QString builtProgram(const QString &name)
+{
+    const QString folder = QStringLiteral(VELMARO_SUITE_HOMES "/%1/bin").arg(QCoreApplication::applicationName());
+    const QString program = folder + u'/' + name;
+    const QString built = QStringLiteral(VELMARO_BIN_DIR "/") + name;
+    QDir().mkpath(folder);
+    QFile::remove(program);  // an earlier build's
+    if (::link(QFile::encodeName(built).constData(), QFile::encodeName(program).constData()) != 0)
+        QFile::copy(built, program);
+    return program;
+}
+
 ProgramRun runBuiltProgram(const QString &name, const QStringList &arguments, const QString &workingFolder,
                            const QProcessEnvironment &environment, int timeoutMs)
 {
-    return runProgram(QStringLiteral(VELMARO_BIN_DIR "/") + name, arguments, workingFolder, environment, timeoutMs);
+    return runProgram(builtProgram(name), arguments, workingFolder, environment, timeoutMs);
 }
 
 } // namespace velmaro

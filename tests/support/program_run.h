@@ -43,7 +43,12 @@ ProgramRun runProgram(const QString &path, const QStringList &arguments, const Q
                       const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
                       int timeoutMs = 60000);
 
-// A program of build/bin.
+// A program of build/bin, as the suite runs it: from a folder of the
+// suite's own. Beside build/bin's writable setup.txt a program takes that
+// folder for its own and keeps its history there, which is the user's.
+QString builtProgram(const QString &name);
+
+// A program of build/bin, run as builtProgram() gives it.
 ProgramRun runBuiltProgram(const QString &name, const QStringList &arguments, const QString &workingFolder,
                            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
                            int timeoutMs = 60000);
