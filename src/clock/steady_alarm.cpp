@@ -60,10 +60,10 @@ SteadyAlarm::SteadyAlarm(QObject *parent) : QObject(parent)
     m_notifier = new QSocketNotifier(qintptr(m_descriptor), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         quint64 expirations = 0;
-        if (::read(m_descriptor, &expirations, sizeof expirations) != sizeof expirations)
+        if (::read(m_descriptor, &expirations, sizeof expirations) != sizeof expirations || !m_armed)
             return;
         sleepUntil(m_dueNs);
-        emit rang();
+        ring();
     });
 #endif
 }
@@ -80,12 +80,15 @@ SteadyAlarm::~SteadyAlarm()
 void SteadyAlarm::setFor(qint64 steadyNs)
 {
     m_dueNs = steadyNs;
+    m_armed = true;
 #ifdef Q_OS_LINUX
     if (m_descriptor >= 0) {
+        // The clock's first moment at the earliest: before it the time is
+        // negative, which the timerfd refuses; any past moment fires at once.
         itimerspec due{};
-        due.it_value = steadyTimespec(steadyNs - FinalSleepNs);
-        ::timerfd_settime(m_descriptor, TFD_TIMER_ABSTIME, &due, nullptr);
-        return;
+        due.it_value = steadyTimespec(std::max<qint64>(steadyNs - FinalSleepNs, 1));
+        if (::timerfd_settime(m_descriptor, TFD_TIMER_ABSTIME, &due, nullptr) == 0)
+            return;
     }
 #endif
     armTimer();
@@ -93,6 +96,7 @@ void SteadyAlarm::setFor(qint64 steadyNs)
 
 void SteadyAlarm::cancel()
 {
+    m_armed = false;
     m_timer.stop();
 #ifdef Q_OS_LINUX
     if (m_descriptor >= 0) {
@@ -110,10 +114,19 @@ void SteadyAlarm::armTimer()
 
 void SteadyAlarm::onTimeout()
 {
+    if (!m_armed)
+        return;
     if (steadyNowNs() < m_dueNs)
         armTimer();
     else
-        emit rang();
+        ring();
+}
+
+void SteadyAlarm::ring()
+{
+    m_armed = false;
+    m_timer.stop();
+    emit rang();
 }
 
 } // namespace velmaro
