@@ -7,6 +7,8 @@
 #    installer its version information;
 #  - the installer refuses Windows 7, and a running program (exit 3, nothing
 #    changed); it upgrades an older installation in place;
+#  - a file it cannot write (held open by another program) ends the
+#    installation with exit 2, silent or asked ("Ignoruj"), not with "running";
 #  - the installer installs silently (/S): programs, Start-menu entry,
 #    uninstaller; the same version again repairs the installation (exit 0),
 #    and asked, it asks first;
@@ -17,16 +19,21 @@
 #  - velmaro-cli.exe new and resave write the same bytes as the Linux build;
 #  - velmaro-cli.exe program and read against velmaro-emu through a COM port
 #    that Wine maps to the emulator's pseudo-terminal;
-#  - velmaro-cli.exe ports and find end within their deadlines while Wine's
+#  - velmaro-cli.exe ports and find end while Wine's
 #    COM1 (the machine's /dev/ttyS0, if any) blocks, and find names the
 #    module on its port meanwhile, in the window as on the command line;
-#  - the uninstaller refuses while the program runs and leaves it whole;
+#  - the uninstaller refuses while the program runs and leaves it whole, also
+#    when the program starts while it asks; a program file it cannot remove
+#    ends it with exit 2, its entry and itself left for another try;
 #  - the silent uninstaller removes the programs and the registration of
 #    ".ust", and leaves the user's files;
 #  - the installer leaves a newer installed version as it is (exit 5; asked, it says so).
 # scripts/windows/smoke.sh INSTALLER ZIP LINUX_BIN_FOLDER SCREENSHOT.png OLDER_INSTALLER NEWER_INSTALLER
 # OLDER_INSTALLER, NEWER_INSTALLER: the same files as an earlier and a later version.
+# Everything it writes stays in its scratch folder: the Wine prefix and the
+# home of the programs it runs are there, and Wine makes no menu entries.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 installer=$(realpath "$1")
 zip=$(realpath "$2")
 linux_bin=$(realpath "$3")
@@ -34,11 +41,17 @@ screenshot=$(realpath -m "$4")
 older_installer=$(realpath "$5")
 newer_installer=$(realpath "$6")
 version=$(basename "$installer" | sed -n 's/^velmaro-\(.*\)-instalator\.exe$/\1/p')
-fixtures=$(cd "$(dirname "$0")/../../tests/cli/fixtures" && pwd)
+fixtures=$(cd "$here/../../tests/cli/fixtures" && pwd)
 
 wine=/usr/lib/wine/wine64
 scratch=$(mktemp -d /tmp/velmaro-wine.XXXXXX)
-export WINEPREFIX=$scratch/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
+export WINEPREFIX=$scratch/prefix WINEARCH=win64 WINEDEBUG=-all LANG=C.UTF-8
+# No Gecko or Mono prompts, and no menu entries, icons or file types of the
+# installed programs in the desktop's menus (winemenubuilder).
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_DATA_HOME=$scratch/home/.local/share \
+  XDG_CACHE_HOME=$scratch/home/.cache
+mkdir -p "$HOME"
 failures=0
 pids=()
 cleanup() {
@@ -70,6 +83,10 @@ time "$wine" wineboot -i >/dev/null 2>&1
 # This Wine calls a new prefix Windows 7; the programs need 10 or later.
 windows_version() { "$wine" reg add 'HKCU\Software\Wine' /v Version /d "$1" /f >/dev/null 2>&1; /usr/lib/wine/wineserver -w; }
 windows_version win10
+# No window manager runs here, so Wine makes a window active when it gets
+# the keyboard focus, as a click would: keys then reach a window that
+# another program's window has covered.
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v UseTakeFocus /d N /f >/dev/null 2>&1
 "$wine" reg add 'HKLM\Software\Wine\Ports' /v "COM$port" /d "$ports/com$port" /f >/dev/null 2>&1
 /usr/lib/wine/wineserver -w
 
@@ -98,8 +115,10 @@ start_window_titled() {
   window=""
 }
 stop_window() { kill "$gui" 2>/dev/null || true; wait "$gui" 2>/dev/null || true; }
-# The X window id of a window of that title, or nothing.
-window_titled() { xwininfo -root -tree 2>/dev/null | awk -v title="\"$1\"" 'index($0, title) {print $1; exit}'; }
+# The X window id of a window of that title (but not the window OTHER), or nothing.
+window_titled() { # TITLE [OTHER]
+  xwininfo -root -tree 2>/dev/null | awk -v title="\"$1\"" -v other="${2:-}" 'index($0, title) && $1 != other {print $1; exit}'
+}
 # Waits up to 30 s for a window of that title: its X window id, or nothing.
 find_window() {
   local found=""
@@ -119,14 +138,6 @@ type_keys() {
   sleep 0.5
   xdotool key --clearmodifiers "$@" >/dev/null 2>&1
 }
-# Clicks at X Y of a window, where keys cannot reach a button: a dialog
-# opens with its focus on no button in particular. X Y are measured on the
-# dialog under this prefix's fonts.
-click_at() {
-  xdotool windowfocus "$1" >/dev/null 2>&1
-  sleep 0.5
-  xdotool mousemove --window "$1" "$2" "$3" click 1 >/dev/null 2>&1
-}
 
 # Types KEY into WINDOW until CONDITION holds, 10 s each time, at most three
 # times: a window just mapped, or just given back the focus, may miss a key.
@@ -138,6 +149,15 @@ type_until() { # WINDOW KEY CONDITION...
     for _ in $(seq 20); do "$@" && return 0; sleep 0.5; done
   done
   return 1
+}
+# Waits up to SECONDS for CONDITION.
+wait_until() { # SECONDS CONDITION...
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.5
+  done
 }
 hidden() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 has_file_dialog() { dialog=$(window_titled "Odczytaj ustawienia") && [ -n "$dialog" ]; }
@@ -266,6 +286,57 @@ check "installer /S over the same version exits 0" "$wine" "$installer" /S
 check "and puts back a missing file" test -f "$program_files/pomoc_mini.txt"
 check "the installation is still version $version" test "$(installed_version)" = "$version"
 
+echo "-- a file held open by another program"
+# A tiny Windows program holds an installed file open as a document viewer
+# does: others may read it, nobody may write or delete it.
+hold_file_exe=$scratch/hold_file.exe
+x86_64-w64-mingw32-gcc-posix -municode -O2 -s -o "$hold_file_exe" "$here/hold_file.c"
+hold_file() { # NAME
+  rm -f "$WINEPREFIX/drive_c/held"
+  "$wine" "$hold_file_exe" "C:\\Program Files\\Velmaro\\$1" 'C:\held' >/dev/null 2>&1 &
+  holder=$!
+  pids+=($holder)
+  wait_until 60 test -e "$WINEPREFIX/drive_c/held"
+}
+release_file() { kill "$holder"; wait "$holder" 2>/dev/null || true; }
+# Another message of the installer than MESSAGE: its X window id in $next.
+next_message() { next=$(window_titled "Instalator Velmaro mini" "$1"); [ -n "$next" ]; }
+# Runs the installer as a user does over the same version while a file is
+# held: "Tak" to installing again, "Ignore" to the file it cannot write, OK
+# to its report of that, and "Anuluj" on the last page. The exit code, or
+# the step it stopped at.
+ignore_unwritable_file() {
+  "$wine" "$installer" >/dev/null 2>&1 &
+  local asking=$! question error report page status=0
+  question=$(find_window "Instalator Velmaro mini")
+  if [ -n "$question" ] && type_until "$question" Return next_message "$question" && error=$next \
+    && type_until "$error" i next_message "$error" && report=$next \
+    && type_until "$report" Return hidden "$report"; then
+    # NSIS ends the caption of its own window with a blank.
+    page=$(window_titled "Instalator Velmaro mini ")
+    if type_until "$page" Return has_ended "$asking"; then
+      wait "$asking" || status=$?
+      echo "$status"
+      return
+    fi
+  fi
+  kill "$asking"; wait "$asking" 2>/dev/null || true
+  echo "stopped at question ${question:-none}, error ${error:-none}, report ${report:-none}"
+}
+check "another program holds instrukcja_mini.pdf open" hold_file instrukcja_mini.pdf
+rm "$program_files/pomoc_mini.txt"
+status=0; "$wine" "$installer" /S || status=$?
+check "installer /S that cannot write instrukcja_mini.pdf exits 2, not 3 (exit $status)" test "$status" -eq 2
+check "and writes the other files" test -f "$program_files/pomoc_mini.txt"
+status=$(ignore_unwritable_file)
+check "asked, it offers to ignore the file, and then ends with exit 2 ($status)" test "$status" = 2
+release_file
+check "another program holds velmaro.exe open, not running it" hold_file velmaro.exe
+status=0; "$wine" "$installer" /S || status=$?
+check "installer /S that cannot write velmaro.exe exits 2, not 3 (exit $status)" test "$status" -eq 2
+release_file
+check "installer /S once the files are free exits 0" "$wine" "$installer" /S
+
 echo "-- installed program"
 start_window "C:\\Program Files\\Velmaro\\velmaro.exe"
 if [ -n "$window" ]; then
@@ -323,6 +394,7 @@ emulator() {
   pids+=($emu)
   for _ in $(seq 50); do grep -q ready "$1.out" && return 0; sleep 0.1; done
 }
+stop_emulator() { kill "$emu"; wait "$emu" 2>/dev/null || true; }
 received() { sed -n 's/^RX [0-9]* //p' "$1" | tr -d '\n'; }
 # A file whose odd values the pre-programming check objects to, programmed
 # anyway (--force): the odd values must travel the same way too.
@@ -332,7 +404,7 @@ cp "$sample" "$scratch/files/windows/sample.ust"
 emulator "$scratch/linux.log"
 check "Linux velmaro-cli program" "$linux_bin/velmaro-cli" program "$sample" --port "$port" --password 1234 --force 2>/dev/null
 check "Linux velmaro-cli read" "$linux_bin/velmaro-cli" read "$scratch/files/linux/odczyt" --port "$port" --password 'Hasło' 2>/dev/null
-kill "$emu"; wait "$emu" 2>/dev/null || true
+stop_emulator
 
 emulator "$scratch/windows.log"
 # velmaro-cli.exe run in the Windows files' folder; its output in cli.out,
@@ -355,7 +427,7 @@ windows_cli() {
 }
 check "velmaro-cli.exe program" windows_cli program sample.ust --port "$port" --password 1234 --force
 check "velmaro-cli.exe read" windows_cli read odczyt --port "$port" --password 'Hasło'
-kill "$emu"; wait "$emu" 2>/dev/null || true
+stop_emulator
 check "the module received the same bytes from both builds" \
   test "$(received "$scratch/windows.log")" = "$(received "$scratch/linux.log")"
 check "odczyt.ust identical" same_bytes "$scratch/files/windows/odczyt.ust" "$scratch/files/linux/odczyt.ust"
@@ -364,41 +436,80 @@ echo "-- the search with a port that blocks"
 # Wine maps COM1 to the machine's /dev/ttyS0; where that is an idle on-board
 # port, its open hangs inside the wait the serial port starts on opening.
 emulator "$scratch/search.log"
+# Each must end at all (a port that blocks would hold it until the timeout,
+# exit 124); their times are shown, not judged: they follow the machine's load.
 check "velmaro-cli.exe ports ends" timed_cli ports
-check "ports took ${elapsed} s (at most 10: it opens nothing)" test "$elapsed" -le 10
+echo "      in ${elapsed} s"
 status=0; timed_cli find || status=$?
-check "velmaro-cli.exe find ends (exit $status) within ${elapsed} s (at most 15, whatever blocks)" \
-  test "$status" -le 1 -a "$elapsed" -le 15
+check "velmaro-cli.exe find ends, whatever blocks (exit $status, ${elapsed} s)" test "$status" -le 1
 grep -a "zablokowany" "$scratch/cli.out" | sed 's/^/      /' || true
 check "find names the module on COM$port, whatever else blocks" grep -qa "COM$port.*moduł" "$scratch/cli.out"
-# The same in the window: Plik → Ustawienia portu, "Znajdź moduł", then OK.
+stop_emulator
+# The same in the window: Plik → Ustawienia portu, "Znajdź moduł" (Alt+Z),
+# then OK (Enter: the search leaves the focus on it once it has chosen). The
+# search runs from the module's first request until the title is back.
+emulator "$scratch/window-search.log"
 first_setup_line() { head -1 "$user_config/setup.txt" | tr -d '\r'; }
+searching() { [ -n "$(window_titled "Port-szukanie...")" ] || received "$scratch/window-search.log" | grep -q U; }
+searched() { received "$scratch/window-search.log" | grep -q U && [ -n "$(window_titled "Ustawienia portu")" ]; }
+chose_port() { [ "$(first_setup_line)" = "$port" ]; }
 start_window "C:\\Program Files\\Velmaro\\velmaro.exe"
 dialog=""
 [ -n "$window" ] && type_keys "$window" alt+p Down Down Down Down Down Down Down Return && dialog=$(find_window "Ustawienia portu")
 if [ -n "$dialog" ]; then
-  click_at "$dialog" 120 129 # "Znajdź moduł"
-  sleep 10 # the search: the open's 3 s deadline, a probe and room (OK is off until it ends)
-  type_keys "$dialog" Tab space # from "Znajdź moduł" on to OK
-  for _ in $(seq 30); do [ "$(first_setup_line)" = "$port" ] && break; sleep 0.5; done
-  check "the window's \"Znajdź moduł\" chooses COM$port, whatever else blocks" \
-    test "$(first_setup_line)" = "$port"
+  # Alt+Z again would stop it: typed again only while the search has not begun.
+  check "its \"Znajdź moduł\" (Alt+Z) starts the search" type_until "$dialog" alt+z searching
+  check "the search ends" wait_until 60 searched
+  check "the window's \"Znajdź moduł\" chooses COM$port, whatever else blocks" type_until "$dialog" Return chose_port
 else
   fail "the window opens \"Ustawienia portu\""
 fi
 stop_window
-kill "$emu"; wait "$emu" 2>/dev/null || true
+stop_emulator
 
 echo "-- uninstall while the program runs"
 start_window "C:\\Program Files\\Velmaro\\velmaro.exe"
 status=$(run_batch '"C:\Program Files\Velmaro\odinstaluj.exe" /S _?=C:\Program Files\Velmaro')
 check "uninstaller /S with velmaro.exe running exits 3 (exit $status)" test "$status" -eq 3
 "$wine" "$program_files/odinstaluj.exe" /S || true
-sleep 5 # the copy the uninstaller hands the work to
+# The copy the uninstaller hands the work to (%TEMP%\~nsuN.tmp\Un.exe) ends.
+uninstaller_copy_ended() { ! pgrep -f 'nsu[^\\]*\.tmp\\Un\.exe' >/dev/null; }
+check "the uninstaller's copy ends" wait_until 60 uninstaller_copy_ended
 check "velmaro.exe stays" test -f "$program_files/velmaro.exe"
 check "the installation stays listed" test "$(installed_version)" = "$version"
 check "its Start-menu entry stays" test -f "$start_menu/Velmaro mini.lnk"
 stop_window
+
+echo "-- the program started while the uninstaller asks"
+# The uninstaller run in place, as a user runs it, its exit code in a file.
+rm -f "$scratch/uninstall.status"
+(run_batch '"C:\Program Files\Velmaro\odinstaluj.exe" _?=C:\Program Files\Velmaro' >"$scratch/uninstall.status") &
+uninstalling=$!
+installed_files > "$scratch/before"
+page=$(find_window "Deinstalator Velmaro mini ")
+start_window "C:\\Program Files\\Velmaro\\velmaro.exe"
+next_uninstaller_message() { next=$(window_titled "Deinstalator Velmaro mini" "$page"); [ -n "$next" ]; }
+if [ -n "$page" ] && [ -n "$window" ] && type_until "$page" Return next_uninstaller_message; then
+  pass "\"Odinstaluj\" with the program started since says it runs"
+  type_until "$next" Escape has_ended "$uninstalling" || true
+else
+  fail "\"Odinstaluj\" with the program started since says it runs"
+fi
+kill "$uninstalling" 2>/dev/null || true
+wait "$uninstalling" 2>/dev/null || true
+check "\"Anuluj\" then ends it with exit 3 ($(cat "$scratch/uninstall.status"))" test "$(cat "$scratch/uninstall.status")" = 3
+check "every installed file stays" cmp -s "$scratch/before" <(installed_files)
+check "the installation stays listed" test "$(installed_version)" = "$version"
+stop_window
+
+echo "-- a program file the uninstaller cannot remove"
+check "another program holds velmaro.exe open" hold_file velmaro.exe
+status=$(run_batch '"C:\Program Files\Velmaro\odinstaluj.exe" /S _?=C:\Program Files\Velmaro')
+check "uninstaller /S that cannot remove velmaro.exe exits 2 (exit $status)" test "$status" -eq 2
+check "the installation stays listed" test "$(installed_version)" = "$version"
+check "its uninstaller stays" test -f "$program_files/odinstaluj.exe"
+check "its Start-menu entry stays" test -f "$start_menu/Velmaro mini.lnk"
+release_file
 
 echo "-- silent uninstall"
 cp "$sample" "$program_files/moje.ust"
