@@ -281,7 +281,8 @@ void RecoveryTest::discardedEditsStayInTheHistory()
 
     next.window->showHistory();
     auto *list = next.window->findChild<QTreeWidget *>(QStringLiteral("entries"));
-    QCOMPARE(list->topLevelItemCount(), 1);
+    // The history window fills its list once the entries are read.
+    QTRY_COMPARE(list->topLevelItemCount(), 1);
     QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("Odrzucone zmiany"));
     QTest::mouseClick(next.window->findChild<QPushButton *>(QStringLiteral("open")), Qt::LeftButton);
     next.verifyShows(EditsB);
