@@ -54,7 +54,7 @@ bool closesAnswer(const QByteArray &line)
 SerialLink::SerialLink(LinkDevice &device, LinkClock &clock, QObject *parent)
     : QObject(parent), m_device(device), m_clock(clock), m_pauseAfterCr(clock.createTimer(this)),
       m_watchdog(clock.createTimer(this)), m_silence(clock.createTimer(this)), m_quietBound(clock.createTimer(this)),
-      m_openDeadline(clock.createTimer(this))
+      m_openDeadline(clock.createTimer(this)), m_sendingDeadline(clock.createTimer(this))
 {
     connect(m_pauseAfterCr, &LinkTimer::expired, this, &SerialLink::finishSending);
     connect(m_watchdog, &LinkTimer::expired, this, &SerialLink::timedOut);
@@ -71,6 +71,7 @@ SerialLink::SerialLink(LinkDevice &device, LinkClock &clock, QObject *parent)
     connect(&m_device, &LinkDevice::failed, this, &SerialLink::onDeviceFailed);
     connect(&m_device, &LinkDevice::opened, this, &SerialLink::onDeviceOpened);
     connect(m_openDeadline, &LinkTimer::expired, this, &SerialLink::onOpenDeadline);
+    connect(m_sendingDeadline, &LinkTimer::expired, this, &SerialLink::onDeviceFailed);
 }
 
 void SerialLink::open(int portNumber)
@@ -125,6 +126,7 @@ void SerialLink::close()
 void SerialLink::stopSending()
 {
     m_pauseAfterCr->stop();
+    m_sendingDeadline->stop();
     if (!m_sending)
         return;
     const int dropped = m_device.dropWaitingCharacters();
@@ -158,6 +160,9 @@ bool SerialLink::send(const QByteArray &command)
     m_outgoing = command + CarriageReturn;
     m_nextCharacter = 0;
     m_sending = true;
+    // A hand-over lost on the way to the port's thread, or an alarm there
+    // that never rings, would otherwise hold the operation for good.
+    m_sendingDeadline->start(int(m_outgoing.size()) * m_characterPauseMs + SendingMarginMs);
     emit commandStarted();
     m_commandEnded = false;
     passNextCharacter();
@@ -198,6 +203,7 @@ void SerialLink::finishSendingAtOnce()
     if (!m_sending)
         return;
     m_pauseAfterCr->stop();
+    m_sendingDeadline->stop();
     if (!m_commandEnded && !endInputBeforeCarriageReturn())
         return;
     m_staleHandOvers += std::exchange(m_charactersInFlight, 0);
@@ -210,6 +216,7 @@ void SerialLink::finishSendingAtOnce()
 void SerialLink::finishSending()
 {
     m_sending = false;
+    m_sendingDeadline->stop();
     // Armed before the news, so that a listener may shorten it.
     m_watchdog->start(m_answerMs);
     emit commandSent(m_outgoing);

@@ -62,6 +62,9 @@ public:
     // blocks (a Bluetooth port without its device, a hung driver) and is
     // given up on.
     static constexpr int OpenDeadlineMs = 3000;
+    // A command goes out within a pause per character and this: a port
+    // whose thread takes no more characters has stopped working.
+    static constexpr int SendingMarginMs = 1000;
 
     SerialLink(LinkDevice &device, LinkClock &clock, QObject *parent = nullptr);
 
@@ -92,7 +95,8 @@ public:
     // answer with the watchdog armed. On a closed port nothing goes out and
     // only the watchdog is armed (unless it runs), so the step still times out.
     // A command holding a CR or LF would reach the module as two: it is
-    // refused (false), nothing goes out and no watchdog is armed.
+    // refused (false), nothing goes out and no watchdog is armed. A command
+    // not out by its deadline (SendingMarginMs) ends as a failed port.
     bool send(const QByteArray &command);
     bool isSending() const { return m_sending; }
     // Puts the rest of the command being sent on the line without pauses, so
@@ -159,6 +163,7 @@ private:
     LinkTimer *m_silence;
     LinkTimer *m_quietBound;
     LinkTimer *m_openDeadline;
+    LinkTimer *m_sendingDeadline;
     int m_openingPort = 0;
     bool m_openBlocked = false;
     QString m_blockedProblem;

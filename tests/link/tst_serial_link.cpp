@@ -139,6 +139,8 @@ private slots:
     void watchdogNeverExpiresEarly();
     void openFailureOpensNothing();
     void hangUpIsReported();
+    void sendingThatStallsEndsAsAFailedPort_data();
+    void sendingThatStallsEndsAsAFailedPort();
     void droppingInputWhileTheModuleTalksKeepsThePort();
 };
 
@@ -483,6 +485,52 @@ void SerialLinkTest::openFailureOpensNothing()
     PortFixture f;
     QVERIFY(!openLink(f.link, 0));
     QVERIFY(!f.link.isOpen());
+}
+
+void SerialLinkTest::sendingThatStallsEndsAsAFailedPort_data()
+{
+    QTest::addColumn<int>("handedOver");
+    QTest::newRow("no character out") << 0;
+    QTest::newRow("stalled midway") << 3;
+}
+
+// A command that stops going out ends by its deadline, never before, as a
+// port that failed; one that goes out never trips it.
+void SerialLinkTest::sendingThatStallsEndsAsAFailedPort()
+{
+    QFETCH(int, handedOver);
+    Fixture f;
+    QVERIFY(openLink(f.link, 1));
+    QSignalSpy failed(&f.link, &SerialLink::portFailed);
+    int count = 0;
+    connect(&f.device, &LinkDevice::characterHandedOver, &f.link, [&] {
+        if (++count == handedOver)
+            f.device.stopHandingOver();
+    });
+    if (handedOver == 0)
+        f.device.stopHandingOver();
+    const QByteArray command = "pass 1234";
+    f.link.send(command);
+    const int deadlineMs = int(command.size() + 1) * SerialLink::CharacterPauseMs + SerialLink::SendingMarginMs;
+
+    f.clock.advance(deadlineMs - 1);
+    QCOMPARE(failed.size(), 0);
+    QVERIFY(f.link.isSending());
+    f.clock.advance(1);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(!f.link.isSending());
+    QVERIFY(f.device.sent().size() < command.size());
+
+    // The next command goes out whole; no deadline of the last one is left.
+    f.link.close();
+    ScriptedDevice sound(f.clock);
+    SerialLink link(sound, f.clock);
+    QSignalSpy soundFailed(&link, &SerialLink::portFailed);
+    QVERIFY(openLink(link, 1));
+    link.send(command);
+    f.clock.advance(deadlineMs * 3);
+    QCOMPARE(soundFailed.size(), 0);
+    QCOMPARE(sound.commands(), QList<QByteArray>{command});
 }
 
 void SerialLinkTest::hangUpIsReported()

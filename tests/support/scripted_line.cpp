@@ -101,6 +101,8 @@ ScriptedDevice::ScriptedDevice(ManualClock &clock, Script script)
 
 void ScriptedDevice::writePaced(char character, int pauseMs)
 {
+    if (!m_handingOver)
+        return;
     m_waiting.append({character, pauseMs * ManualClock::NsPerMs});
     writeDueCharacters();
 }

@@ -72,6 +72,9 @@ public:
     void setMissing(bool missing) { m_missing = missing; }
     // An open that never ends, as on a port that blocks.
     void setHanging(bool hanging) { m_hanging = hanging; }
+    // Paced characters from now on never go out, as when a hand-over to
+    // the port's thread is lost or its alarm never rings.
+    void stopHandingOver() { m_handingOver = false; }
 
     QIODevice &io() override { return m_port; }
     // Tells opened() before it returns, unless the device hangs.
@@ -134,6 +137,7 @@ private:
     int m_openedPort = 0;
     bool m_missing = false;
     bool m_hanging = false;
+    bool m_handingOver = true;
     int m_openAttempts = 0;
 };
 
