@@ -44,6 +44,7 @@
 #include "link/port_watcher.h"
 #include "windows/about_window.h"
 #include "windows/history_window.h"
+#include "link/series_run.h"
 #include "windows/series_window.h"
 #include "windows/compare_dialog.h"
 #include "windows/log_window.h"
@@ -426,9 +427,7 @@ void MainWindow::programAndVerify()
 void MainWindow::openSeries()
 {
     beforeProgramming([this] {
-        const QString file = QFileInfo(m_document->path()).completeBaseName();
-        const QString name = (file.isEmpty() ? QStringLiteral("Seria") : file) + u' '
-                             + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        const QString name = defaultSeriesName(QFileInfo(m_document->path()).completeBaseName(), m_history);
         auto *series =
             new SeriesWindow(m_configuration, m_history, m_session->portNumber(), name, m_document->fileName(), this);
         series->setAttribute(Qt::WA_DeleteOnClose);

@@ -132,7 +132,8 @@ void printHelp()
 
 // A series with --sheets lays out PDF pages, which takes Qt's fonts: a
 // QGuiApplication, which draws nothing on screen, so by default on the
-// offscreen platform, needing no display (a terminal over ssh, a service).
+// offscreen platform, needing no display (a terminal over ssh, a service),
+// and on it after any platform asked for that cannot start.
 // Every other command runs without either.
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
 {
@@ -148,9 +149,14 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
            });
     if (!drawsSheets)
         return std::make_unique<QCoreApplication>(argc, argv);
-#ifndef Q_OS_WIN
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A platform asked for that cannot start (a typo, an empty value, no
+    // display) must not end the series: the sheets need no screen.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+#ifdef Q_OS_WIN
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", platform + ";offscreen");
+#else
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform + ";offscreen");
 #endif
     return std::make_unique<QGuiApplication>(argc, argv);
 }

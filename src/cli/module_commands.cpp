@@ -31,6 +31,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -677,7 +678,26 @@ struct SeriesCommandRun : public QObject {
     TerminalUserInterface ui;
     ModuleHistory history;
     std::unique_ptr<SeriesRun> series;
+    QFile trace;
+    bool traceFailed = false;
 };
+
+// A series' trace goes into its file line by line as it is made: however
+// long the series, no line is lost, and a crash keeps what came before it.
+void traceAsItGoes(SeriesCommandRun &run)
+{
+    if (run.line.tracePath.isEmpty())
+        return;
+    run.trace.setFileName(run.line.tracePath);
+    run.traceFailed = !run.trace.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                      || !run.trace.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const Passwords passwords = run.line.flags.contains(ShowPasswordsFlag) ? Passwords::Shown : Passwords::Masked;
+    CommunicationLog &log = run.series->session().log();
+    QObject::connect(&log, &CommunicationLog::appended, &run, [&run, &log, passwords] {
+        const QByteArray line = traceLineText(log.entries().last(), passwords).toUtf8() + "\r\n";
+        run.traceFailed = run.traceFailed || run.trace.write(line) != line.size() || !run.trace.flush();
+    });
+}
 
 // The options of a series beyond those of every module command; nullopt (said why) when one is wrong.
 std::optional<SeriesOptions> seriesOptions(const ModuleCommandLine &line)
@@ -688,8 +708,7 @@ std::optional<SeriesOptions> seriesOptions(const ModuleCommandLine &line)
     options.reportPath = line.values.value(QStringLiteral("report"));
     options.name = line.values.value(QStringLiteral("name"));
     if (options.name.isEmpty())
-        options.name = QFileInfo(line.positional.at(0)).completeBaseName() + u' '
-                       + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        options.name = defaultSeriesName(QFileInfo(line.positional.at(0)).completeBaseName(), ModuleHistory());
     if (line.values.contains(QStringLiteral("count"))) {
         bool valid = false;
         options.count = line.values.value(QStringLiteral("count")).toInt(&valid);
@@ -697,6 +716,12 @@ std::optional<SeriesOptions> seriesOptions(const ModuleCommandLine &line)
             failWith(QStringLiteral("--count przyjmuje liczbę modułów od 1."));
             return std::nullopt;
         }
+    }
+    if (!options.reportPath.isEmpty() && QFileInfo::exists(options.reportPath)
+        && !line.flags.contains(QStringLiteral("force"))) {
+        failWith(QStringLiteral("Plik raportu %1 już istnieje - użyj --force, aby go zastąpić; nic nie wysłano.")
+                     .arg(QDir::toNativeSeparators(options.reportPath)));
+        return std::nullopt;
     }
     if (const auto refused = options.reportPath.isEmpty() ? std::nullopt : whyWriteWouldFail(options.reportPath)) {
         failWith(QStringLiteral("Nie można zapisać raportu do pliku %1: %2 - nic nie wysłano.")
@@ -740,11 +765,8 @@ void runSeries(SeriesCommandRun &run, SeriesOptions options, const Finish &finis
                                                QFileInfo(run.line.positional.at(0)).fileName(), options);
     run.series = std::make_unique<SeriesRun>(run.configuration, run.history, run.ui, options);
     SeriesRun &series = *run.series;
-    QObject::connect(&series, &SeriesRun::phaseChanged, &run, [&series](SeriesRun::Phase phase) {
-        const bool lastSucceeded =
-            !series.modules().isEmpty() && series.modules().last().state == SeriesModule::State::Succeeded;
-        const int number = int(series.modules().size()) + (phase == SeriesRun::Phase::AwaitingModule ? 1 : 0);
-        const QString text = seriesPhaseText(phase, number, lastSucceeded);
+    QObject::connect(&series, &SeriesRun::phaseChanged, &run, [&series] {
+        const QString text = seriesPhaseText(series);
         if (!text.isEmpty())
             printError(text);
     });
@@ -764,9 +786,11 @@ void runSeries(SeriesCommandRun &run, SeriesOptions options, const Finish &finis
             printLine(seriesSummary(*run.series));
         run.series->session().abandon();
         const int exitCode = seriesExitCode(*run.series);
-        const bool traced = writeTrace(run.line, run.series->session().log());
-        finish(!traced && exitCode == ExitSuccess ? ExitUsageOrFileError : exitCode);
+        if (run.traceFailed)
+            printError(writeFailure(run.line.tracePath, run.trace.errorString()));
+        finish(run.traceFailed && exitCode == ExitSuccess ? ExitUsageOrFileError : exitCode);
     });
+    traceAsItGoes(run);
     if (Interruption *interruption = Interruption::instance()) {
         interruption->watch(series.session());
         interruption->endInOrderWith([&series] { series.stop(); });
@@ -799,10 +823,10 @@ void programSeries(const QStringList &arguments, const Finish &finish)
         runSeries(*run, *options, finish);
         return;
     }
-    searchModulePort([run, options, finish](std::optional<int> port) {
+    printError(QStringLiteral("Czekam na moduł 1 – podłącz go"));
+    awaitModulePort([run, options, finish](std::optional<int> port) {
         if (!port) {
-            printError(QStringLiteral("--port auto: moduł musi odpowiedzieć na dokładnie jednym porcie; "
-                                      "podaj --port N."));
+            printError(QStringLiteral("--port auto: moduł odpowiada na kilku portach; podaj --port N."));
             finish(ExitUsageOrFileError);
             return;
         }

@@ -7,24 +7,44 @@
 #include "link/port_names.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 namespace velmaro {
 
 namespace {
 
-// Runs a search that lives until the program ends, telling each result on
-// standard error as it comes.
-void runSearch(const std::function<void(const ModuleFinder &)> &done)
+// Between two searches of a series waiting for its first module.
+constexpr int SearchAgainMs = 1000;
+
+// Runs a search that lives until the program ends, telling (unless quiet)
+// each result on standard error as it comes.
+void runSearch(const std::function<void(const ModuleFinder &)> &done, bool quiet = false)
 {
     auto *finder = new ModuleFinder(QCoreApplication::instance());
-    QObject::connect(finder, &ModuleFinder::portDone, finder,
-                     [](const PortSearchResult &result) { printError(describeSearchResult(result)); });
-    QObject::connect(finder, &ModuleFinder::finished, finder, [finder, done] {
-        printError(searchSummary(finder->results()));
+    if (!quiet)
+        QObject::connect(finder, &ModuleFinder::portDone, finder,
+                         [](const PortSearchResult &result) { printError(describeSearchResult(result)); });
+    QObject::connect(finder, &ModuleFinder::finished, finder, [finder, done, quiet] {
+        if (!quiet)
+            printError(searchSummary(finder->results()));
+        finder->deleteLater();
         done(*finder);
     });
-    printError(QStringLiteral("Szukanie modułu na portach szeregowych..."));
+    if (!quiet)
+        printError(QStringLiteral("Szukanie modułu na portach szeregowych..."));
     finder->start(listSerialPorts());
+}
+
+void searchUntilModuleAnswers(const std::function<void(std::optional<int> port)> &done, bool quiet)
+{
+    runSearch([done](const ModuleFinder &finder) {
+        if (!finder.modulePorts().isEmpty()) {
+            done(finder.onlyModulePort());
+            return;
+        }
+        QTimer::singleShot(SearchAgainMs, QCoreApplication::instance(),
+                           [done] { searchUntilModuleAnswers(done, true); });
+    }, quiet);
 }
 
 } // namespace
@@ -53,6 +73,11 @@ void findModule(const QStringList &, const Finish &finish)
 void searchModulePort(const std::function<void(std::optional<int> port)> &done)
 {
     runSearch([done](const ModuleFinder &finder) { done(finder.onlyModulePort()); });
+}
+
+void awaitModulePort(const std::function<void(std::optional<int> port)> &done)
+{
+    searchUntilModuleAnswers(done, false);
 }
 
 } // namespace velmaro

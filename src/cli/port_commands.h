@@ -19,5 +19,8 @@ void findModule(const QStringList &arguments, const Finish &finish);
 // The search of "find", for "--port auto": the one port a module answered
 // on, or nullopt when none or several did (the results are printed).
 void searchModulePort(const std::function<void(std::optional<int> port)> &done);
+// The same for a series, whose first module may not be plugged in yet: the
+// search is repeated, quietly, until a module answers; nullopt when several did.
+void awaitModulePort(const std::function<void(std::optional<int> port)> &done);
 
 } // namespace velmaro

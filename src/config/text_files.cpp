@@ -142,10 +142,10 @@ QString visibleText(QStringView text)
 
 QString quoted(QStringView text) { return u'„' + visibleText(text) + u'”'; }
 
-QByteArray csvField(const QString &text)
+QByteArray csvField(const QString &text, char separator)
 {
     QString field = text;
-    if (field.contains(u'"') || field.contains(u',') || field.contains(u'\n'))
+    if (field.contains(u'"') || field.contains(QLatin1Char(separator)) || field.contains(u'\n'))
         field = u'"' + field.replace(u'"', QStringLiteral("\"\"")) + u'"';
     return field.toUtf8();
 }

@@ -39,9 +39,9 @@ QString visibleText(QStringView text);
 // „text”, made visible: how a message quotes a value from a file or the module.
 QString quoted(QStringView text);
 
-// One field of a CSV row in UTF-8, quoted when it holds a quote, a comma
-// or a line break.
-QByteArray csvField(const QString &text);
+// One field of a CSV row in UTF-8, quoted when it holds a quote, the
+// separator or a line break.
+QByteArray csvField(const QString &text, char separator = ',');
 
 // CR LF, a lone CR and a lone LF each end a line, so files edited on any
 // system read alike. Text after the last line end is a last line.

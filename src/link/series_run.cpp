@@ -6,6 +6,7 @@
 #include "operation_texts.h"
 #include "port_names.h"
 #include "port_probe.h"
+#include "run_input.h"
 #include "serial_link.h"
 #include "user_interface.h"
 
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 #include <algorithm>
 
@@ -125,6 +127,15 @@ QString verificationText(const OperationReport::Verification &verification)
 QString oneLine(QString text)
 {
     return text.replace(u'\n', u' ').simplified();
+}
+
+// Spreadsheets set to Polish take ';' between fields (the comma is their decimal point).
+constexpr char CsvSeparator = ';';
+
+// A row written while its module is worked on: what it has got so far.
+QString runningResult(const SeriesModule &module)
+{
+    return module.result.isEmpty() ? QStringLiteral("w toku") : QStringLiteral("w toku: ") + module.result;
 }
 
 } // namespace
@@ -258,6 +269,8 @@ void SeriesRun::Private::program()
     moduleTime.start();
     history.setSeriesMark(SeriesMark{options.name, module.number, module.label});
     setPhase(Phase::Programming);
+    // The row is there before anything that changes the module goes out.
+    writeReport();
     emit run.moduleChanged(int(modules.size()) - 1);
     const auto done = [this](const OperationReport &report) { programmed(report); };
     if (options.verify)
@@ -279,14 +292,22 @@ void SeriesRun::Private::programmed(const OperationReport &report)
         endModule(SeriesModule::State::Failed);
         return;
     }
+    module.programmed = true;
+    if (!report.kept) {
+        module.result = QStringLiteral("zaprogramowany, historia nie zapisana");
+        endModule(SeriesModule::State::Failed);
+        return;
+    }
     if (report.verification) {
         module.verification = verificationText(*report.verification);
         if (!report.verification->passed()) {
-            module.result = QStringLiteral("sprawdzenie nieudane");
+            module.result = report.verification->outcome == Outcome::Interrupted ? QStringLiteral("sprawdzenie przerwane")
+                                                                                 : QStringLiteral("sprawdzenie nieudane");
             endModule(SeriesModule::State::Failed);
             return;
         }
     }
+    writeReport();
     if (options.setClock && !stopped) {
         setClock();
         return;
@@ -444,6 +465,17 @@ void SeriesRun::start()
             d->end();
             return;
         }
+        // Said once, before any module, rather than by every module in turn.
+        if (const std::optional<InputRefusal> refusal = refusedAccessPassword(*password)) {
+            OperationReport refused;
+            refused.kind = OperationKind::Programming;
+            refused.outcome = Outcome::InputRefused;
+            refusal->recordIn(refused);
+            d->ui.showReport(refused);
+            d->cancelled = true;
+            d->end();
+            return;
+        }
         d->seriesUi.password = *password;
         d->awaitModule();
     });
@@ -466,20 +498,39 @@ void SeriesRun::stop()
     }
 }
 
-QString seriesPhaseText(SeriesRun::Phase phase, int moduleNumber, bool lastSucceeded)
+QString seriesPhaseText(const SeriesRun &run)
 {
-    switch (phase) {
+    const QList<SeriesModule> &modules = run.modules();
+    switch (run.phase()) {
     case Phase::AwaitingModule:
-        return QStringLiteral("Czekam na moduł %1 – podłącz go").arg(moduleNumber);
+        return QStringLiteral("Czekam na moduł %1 – podłącz go").arg(modules.size() + 1);
     case Phase::Programming:
-        return QStringLiteral("Programowanie modułu %1...").arg(moduleNumber);
-    case Phase::AwaitingRemoval:
-        return lastSucceeded ? QStringLiteral("Moduł %1 gotowy – odłącz go i podłącz następny").arg(moduleNumber)
-                             : QStringLiteral("Moduł %1 nie został zaprogramowany – odłącz go i podłącz następny")
-                                   .arg(moduleNumber);
+        return QStringLiteral("Programowanie modułu %1...").arg(modules.size());
+    case Phase::AwaitingRemoval: {
+        const SeriesModule &last = modules.last();
+        if (last.state == SeriesModule::State::Succeeded)
+            return QStringLiteral("Moduł %1 gotowy – odłącz go i podłącz następny").arg(last.number);
+        // Programmed, but something after it failed: the row says what.
+        if (last.programmed)
+            return QStringLiteral("Moduł %1: %2 – odłącz go i podłącz następny").arg(last.number).arg(last.result);
+        return QStringLiteral("Moduł %1 nie został zaprogramowany – odłącz go i podłącz następny").arg(last.number);
+    }
     default:
         return {};
     }
+}
+
+QString defaultSeriesName(const QString &fileBaseName, const ModuleHistory &history, const QDateTime &now)
+{
+    const QString name = (fileBaseName.isEmpty() ? QStringLiteral("Seria") : fileBaseName) + u' '
+                         + now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QSet<QString> known;
+    for (const HistoryEntry &entry : history.entries())
+        known.insert(entry.series);
+    QString unique = name;
+    for (int counter = 2; known.contains(unique); ++counter)
+        unique = QStringLiteral("%1 (%2)").arg(name).arg(counter);
+    return unique;
 }
 
 QString seriesSummary(const SeriesRun &run)
@@ -495,15 +546,18 @@ QString seriesSummary(const SeriesRun &run)
 QByteArray seriesReportCsv(const QList<SeriesModule> &modules, bool withSheets)
 {
     // The message, the longest text, stays last.
-    QByteArray csv = withSheets ? "numer,etykieta,początek,czas [s],wynik,sprawdzenie,karta,komunikat\r\n"
-                                : "numer,etykieta,początek,czas [s],wynik,sprawdzenie,komunikat\r\n";
+    QStringList header{"numer", "etykieta", "początek", "czas [s]", "wynik", "sprawdzenie", "komunikat"};
+    if (withSheets)
+        header.insert(header.size() - 1, QStringLiteral("karta"));
+    // The byte-order mark makes spreadsheets read the file as UTF-8.
+    QByteArray csv = "\xEF\xBB\xBF" + header.join(QLatin1Char(CsvSeparator)).toUtf8() + "\r\n";
     for (const SeriesModule &module : modules) {
         QStringList fields{
             QString::number(module.number),
             module.label,
             module.started.toString(Qt::ISODate),
             QString::number(module.durationMs / 1000.0, 'f', 1),
-            module.state == SeriesModule::State::Running ? QStringLiteral("w toku") : module.result,
+            module.state == SeriesModule::State::Running ? runningResult(module) : module.result,
             module.verification,
             module.message,
         };
@@ -511,8 +565,8 @@ QByteArray seriesReportCsv(const QList<SeriesModule> &modules, bool withSheets)
             fields.insert(fields.size() - 1, module.sheet);
         QByteArrayList row;
         for (const QString &field : fields)
-            row << csvField(field);
-        csv += row.join(',') + "\r\n";
+            row << csvField(field, CsvSeparator);
+        csv += row.join(CsvSeparator) + "\r\n";
     }
     return csv;
 }

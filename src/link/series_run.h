@@ -46,6 +46,7 @@ struct SeriesModule {
     QDateTime started;
     qint64 durationMs = 0;
     State state = State::Running;
+    bool programmed = false;  // the module confirmed its programming
     QString result;        // "zaprogramowany", or what went wrong
     QString verification;  // empty when not asked for
     QString message;       // the module's closing message, on one line
@@ -108,14 +109,19 @@ private:
     std::unique_ptr<Private> d;
 };
 
-// "Moduł 3 gotowy – odłącz go i podłącz następny" and the like.
-QString seriesPhaseText(SeriesRun::Phase phase, int moduleNumber, bool lastSucceeded);
+// "Moduł 3 gotowy – odłącz go i podłącz następny" and the like; empty when the phase has no text.
+QString seriesPhaseText(const SeriesRun &run);
+// A new series' name: the settings file's name (or "Seria") and the time to
+// the second, with " (2)", " (3)"... when the history already knows it.
+QString defaultSeriesName(const QString &fileBaseName, const ModuleHistory &history,
+                          const QDateTime &now = QDateTime::currentDateTime());
 // "Seria: gotowe 2, nieudane 1, pozostało 0".
 QString seriesSummary(const SeriesRun &run);
 
-// The series report: CSV, UTF-8, one row per module under a header,
-// rewritten whole after each module so a crash loses no row. The sheet's
-// column only when the series writes sheets.
+// The series report: CSV, UTF-8 with a byte-order mark, fields between ';',
+// one row per module under a header, rewritten whole as each module starts
+// and at each of its steps, so a crash loses no row. The sheet's column only
+// when the series writes sheets.
 QByteArray seriesReportCsv(const QList<SeriesModule> &modules, bool withSheets);
 
 } // namespace velmaro

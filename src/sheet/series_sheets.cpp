@@ -51,13 +51,17 @@ std::optional<QString> whySheetsFolderUnusable(const QString &folder)
     return whyWriteWouldFail(QDir(folder).filePath(QStringLiteral("karta_przekazania.pdf")));
 }
 
-QString seriesSheetBaseName(const QString &seriesName, const QString &fileTitle, int number, const QString &label)
+QString seriesFileBaseName(const QString &seriesName, const QString &fileTitle)
 {
     QString name = fileNamePart(seriesName);
     if (name.isEmpty())
         name = fileNamePart(QFileInfo(fileTitle).completeBaseName());
-    if (name.isEmpty())
-        name = QStringLiteral("karta_przekazania");
+    return name.isEmpty() ? QStringLiteral("karta_przekazania") : name;
+}
+
+QString seriesSheetBaseName(const QString &seriesName, const QString &fileTitle, int number, const QString &label)
+{
+    QString name = seriesFileBaseName(seriesName, fileTitle);
     name += QStringLiteral("-%1").arg(number, 3, 10, QLatin1Char('0'));
     if (const QString labelPart = fileNamePart(label); !labelPart.isEmpty())
         name += u'-' + labelPart;

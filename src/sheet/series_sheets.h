@@ -11,6 +11,11 @@ namespace velmaro {
 // ("nie ma takiego folderu", "to nie jest folder"...); nullopt when it can.
 std::optional<QString> whySheetsFolderUnusable(const QString &folder);
 
+// "Osiedle Zielone": the series' name (else the settings file's, else
+// "karta_przekazania") as its files are named, every character a file name
+// cannot hold on any system made "_".
+QString seriesFileBaseName(const QString &seriesName, const QString &fileTitle);
+
 // "Osiedle Zielone-003-Lipowa 3": the series' name (else the settings
 // file's, else "karta_przekazania"), the module's number and its label,
 // every character a file name cannot hold on any system made "_".

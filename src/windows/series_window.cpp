@@ -7,6 +7,7 @@
 #include "password_dialog.h"
 
 #include "config/text_files.h"
+#include "link/module_session.h"
 #include "link/operation_texts.h"
 #include "sheet/series_sheets.h"
 
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -57,6 +59,16 @@ QStringList rowTexts(const SeriesModule &module, bool withSheets)
     return texts;
 }
 
+// The folder itself, or the nearest one above it that exists, so a chooser
+// never opens where nothing can be picked.
+QString existingFolderOf(const QString &path)
+{
+    QDir folder(path.isEmpty() ? QDir::homePath() : path);
+    while (!folder.exists() && folder.cdUp()) {
+    }
+    return folder.exists() ? folder.absolutePath() : QDir::homePath();
+}
+
 } // namespace
 
 SeriesWindow::SeriesWindow(const Configuration &settings, ModuleHistory &history, int port, const QString &defaultName,
@@ -65,7 +77,6 @@ SeriesWindow::SeriesWindow(const Configuration &settings, ModuleHistory &history
 {
     setObjectName(QStringLiteral("seriesWindow"));
     setWindowTitle(Title);
-    resize(900, 520);
     m_settings.restore(settings.snapshot());
 
     m_name = new QLineEdit(defaultName, this);
@@ -106,6 +117,11 @@ SeriesWindow::SeriesWindow(const Configuration &settings, ModuleHistory &history
     m_phase->setFont(bold);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("seriesStatus"));
+    // A long text wraps rather than widening the window.
+    for (QLabel *line : {m_phase, m_status}) {
+        line->setWordWrap(true);
+        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
     m_progress = new QProgressBar(this);
     m_progress->setTextVisible(false);
     m_progress->setVisible(false);
@@ -141,6 +157,10 @@ SeriesWindow::SeriesWindow(const Configuration &settings, ModuleHistory &history
     layout->addWidget(m_table);
     layout->addLayout(buttons);
 
+    // A laptop's 1366×768 at 150 % leaves some 910×512: the table shrinks, the buttons stay on screen.
+    const QSize room = screen()->availableGeometry().size() - QSize(40, 60);
+    resize(QSize(900, 520).boundedTo(room));
+
     connect(m_chooseSheets, &QPushButton::clicked, this, &SeriesWindow::chooseSheetsFolder);
     connect(m_start, &QPushButton::clicked, this, &SeriesWindow::start);
     connect(m_stop, &QPushButton::clicked, this, [this] {
@@ -157,15 +177,31 @@ SeriesWindow::SeriesWindow(const Configuration &settings, ModuleHistory &history
 
 SeriesWindow::~SeriesWindow() = default;
 
-// Closing while modules are programmed ends the series first, never half a command.
+// Closing (Escape, "Zamknij", the title bar) while a module is worked on
+// asks first, as the main window does; agreed, the series ends as "Zakończ
+// serię" ends it and the window stays with the module's row. While the
+// series waits, nothing is half done: it ends, and the window closes.
 void SeriesWindow::reject()
 {
-    if (m_run && m_run->phase() != SeriesRun::Phase::Ended) {
-        connect(m_run.get(), &SeriesRun::finished, this, &QDialog::reject, Qt::QueuedConnection);
-        m_run->stop();
+    if (!m_run || m_run->phase() == SeriesRun::Phase::Ended) {
+        QDialog::reject();
         return;
     }
-    QDialog::reject();
+    if (m_run->phase() == SeriesRun::Phase::Programming) {
+        const OperationKind kind = m_run->session().runningOperation().value_or(OperationKind::Programming);
+        openYesNoQuestion(this, Title, quitQuestion(kind), [this] {
+            if (m_run)
+                m_run->stop();
+        });
+        return;
+    }
+    connect(m_run.get(), &SeriesRun::finished, this, &QDialog::reject, Qt::QueuedConnection);
+    m_run->stop();
+}
+
+QList<QWidget *> SeriesWindow::settingWidgets() const
+{
+    return {m_name, m_count, m_verify, m_setClock, m_sheets, m_chooseSheets, m_start};
 }
 
 bool SeriesWindow::writesSheets() const
@@ -203,8 +239,7 @@ void SeriesWindow::start()
             m_phase->setText(text);
     });
     connect(m_run.get(), &SeriesRun::finished, this, &SeriesWindow::finish);
-    for (QWidget *setting :
-         std::initializer_list<QWidget *>{m_name, m_count, m_verify, m_setClock, m_sheets, m_chooseSheets, m_start})
+    for (QWidget *setting : settingWidgets())
         setting->setEnabled(false);
     m_stop->setEnabled(true);
     m_table->setRowCount(0);
@@ -215,8 +250,11 @@ void SeriesWindow::start()
     m_run->start();
 }
 
+// The settings stay as they were: the next series starts with one click.
 void SeriesWindow::finish()
 {
+    for (QWidget *setting : settingWidgets())
+        setting->setEnabled(true);
     m_stop->setEnabled(false);
     m_save->setEnabled(m_table->rowCount() > 0);
     m_progress->setVisible(false);
@@ -226,10 +264,7 @@ void SeriesWindow::finish()
 
 void SeriesWindow::showPhase(SeriesRun::Phase phase)
 {
-    const QList<SeriesModule> &modules = m_run->modules();
-    const bool lastSucceeded = !modules.isEmpty() && modules.last().state == SeriesModule::State::Succeeded;
-    const int number = int(modules.size()) + (phase == SeriesRun::Phase::AwaitingModule ? 1 : 0);
-    const QString text = seriesPhaseText(phase, number, lastSucceeded);
+    const QString text = seriesPhaseText(*m_run);
     if (!text.isEmpty())
         m_phase->setText(text);
     // The label typed is the next module's: once it is taken, the field is free for the one after.
@@ -265,8 +300,8 @@ void SeriesWindow::showCounters()
 
 void SeriesWindow::chooseSheetsFolder()
 {
-    const QString shown = writesSheets() ? m_sheets->text().trimmed()
-                                         : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString shown = existingFolderOf(writesSheets() ? m_sheets->text().trimmed()
+                                                          : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     QFileDialog *dialog = createFileDialog(this, QStringLiteral("Folder kart przekazania"), shown, QString(), false);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
@@ -277,7 +312,10 @@ void SeriesWindow::chooseSheetsFolder()
 
 void SeriesWindow::saveReport()
 {
-    QFileDialog *dialog = createFileDialog(this, QStringLiteral("Zapisz tabelę serii"), QDir::homePath(),
+    const QString folder = existingFolderOf(writesSheets() ? m_sheets->text().trimmed() : QDir::homePath());
+    const QString proposed =
+        QDir(folder).filePath(seriesFileBaseName(m_run->options().name, m_fileTitle) + QStringLiteral(".csv"));
+    QFileDialog *dialog = createFileDialog(this, QStringLiteral("Zapisz tabelę serii"), proposed,
                                            QStringLiteral("Raport CSV (*.csv)"), true);
     dialog->setDefaultSuffix(QStringLiteral("csv"));
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {

@@ -43,6 +43,8 @@ private:
     void start();
     void chooseSheetsFolder();
     bool writesSheets() const;
+    // What a series takes when it starts and gives back when it ends.
+    QList<QWidget *> settingWidgets() const;
     void finish();
     void showPhase(SeriesRun::Phase phase);
     void showModule(int index);

@@ -61,12 +61,16 @@ struct Fixture : CliBench {
     {
         return StartedProgram(program(), seriesArguments(more), folder.path(), environmentIn(folder.path()));
     }
+    // As a spreadsheet set to Polish reads it: UTF-8 after its byte-order mark, fields between ';'.
     QStringList reportLines() const
     {
         QFile report(path("raport.csv"));
         if (!report.open(QIODevice::ReadOnly))
             return {};
-        return QString::fromUtf8(report.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const QByteArray bytes = report.readAll();
+        if (!bytes.startsWith("\xEF\xBB\xBF"))
+            return {QStringLiteral("(no byte-order mark)")};
+        return QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     }
     QList<HistoryEntry> history() const
     {
@@ -102,6 +106,13 @@ private slots:
     void moduleKnownByItsAnswerIsServedOnce();
     void portHeldByAnotherProgramIsSaidAndWaitedOut();
     void moduleStillPluggedInIsNeverProgrammedTwice();
+    void rowIsWrittenBeforeTheModuleIsCleared();
+    void refusedBeforeAnythingIsSent_data();
+    void refusedBeforeAnythingIsSent();
+    void moduleWhoseHistoryCannotBeKeptIsNotDone();
+    void interruptedCheckIsSaidSo();
+    void sheetsAreDrawnWhateverThePlatformAsked_data();
+    void sheetsAreDrawnWhateverThePlatformAsked();
 };
 
 // Modules 1 and 3 are handed over with their sheets; module 2 gets none.
@@ -144,14 +155,14 @@ void CliSeriesTest::refusingModuleDoesNotEndTheSeries()
 
     const QStringList report = f.reportLines();
     QCOMPARE(report.size(), 4);
-    QCOMPARE(report.at(0), QStringLiteral("numer,etykieta,początek,czas [s],wynik,sprawdzenie,karta,komunikat"));
-    QVERIFY2(report.at(1).startsWith(QStringLiteral("1,,"))
-                 && report.at(1).contains(QStringLiteral(",zaprogramowany,zgodne,Osiedle Zielone-001.pdf,")),
+    QCOMPARE(report.at(0), QStringLiteral("numer;etykieta;początek;czas [s];wynik;sprawdzenie;karta;komunikat"));
+    QVERIFY2(report.at(1).startsWith(QStringLiteral("1;;"))
+                 && report.at(1).contains(QStringLiteral(";zaprogramowany;zgodne;Osiedle Zielone-001.pdf;")),
              qPrintable(report.at(1)));
-    QVERIFY2(report.at(2).startsWith(QStringLiteral("2,,")) && report.at(2).contains(QStringLiteral("odmowa - błędne hasło dostępu,,,")),
+    QVERIFY2(report.at(2).startsWith(QStringLiteral("2;;")) && report.at(2).contains(QStringLiteral("odmowa - błędne hasło dostępu;;;")),
              qPrintable(report.at(2)));
-    QVERIFY(report.at(3).startsWith(QStringLiteral("3,,"))
-            && report.at(3).contains(QStringLiteral(",zaprogramowany,zgodne,Osiedle Zielone-003.pdf,")));
+    QVERIFY(report.at(3).startsWith(QStringLiteral("3;;"))
+            && report.at(3).contains(QStringLiteral(";zaprogramowany;zgodne;Osiedle Zielone-003.pdf;")));
 
     // Both programmings and both read-backs, with the series and the module's number.
     QMap<HistoryKind, QList<int>> kept;
@@ -214,7 +225,7 @@ void CliSeriesTest::moduleWithoutItsSheetCountsAsFailed()
              qPrintable(run.errors));
     const QStringList report = f.reportLines();
     QCOMPARE(report.size(), 2);
-    QVERIFY2(report.at(1).contains(QStringLiteral(",\"zaprogramowany, karta nie zapisana\",,") + failure),
+    QVERIFY2(report.at(1).contains(QStringLiteral(";zaprogramowany, karta nie zapisana;;") + failure),
              qPrintable(report.at(1)));
     QCOMPARE(readFileBytes(sheets), QByteArray());
 }
@@ -229,7 +240,7 @@ void CliSeriesTest::signalEndsTheSeriesInOrder_data()
     QTest::newRow("while waiting") << QStringList{"--silent"} << 2 << QString();
     // The signal comes after "CLEAR" and a few records: the row says the memory was cleared.
     QTest::newRow("while programming") << seriesOfModules(3) << 6
-                                       << QStringLiteral("1,,*,przerwany,,*Pamięć modułu została wyczyszczona*");
+                                       << QStringLiteral("1;;*;przerwany;;*Pamięć modułu została wyczyszczona*");
 }
 
 void CliSeriesTest::signalEndsTheSeriesInOrder()
@@ -271,7 +282,7 @@ void CliSeriesTest::modulePulledMidProgrammingLeavesItsRowAndTheSeriesGoesOn()
     Fixture f({"--unplug-after", "5"});
     QVERIFY(f.emulator.start());
     StartedProgram program = f.startSeries({"--count", "2"});
-    QTRY_VERIFY_WITH_TIMEOUT(f.reportLines().size() == 2, RunMs);
+    QTRY_VERIFY_WITH_TIMEOUT(f.reportLines().size() == 2 && !f.reportLines().at(1).contains(QStringLiteral(";w toku")), RunMs);
     // A port that is gone says nothing of the module: the series says so and
     // waits, looking again, until stopped.
     QTRY_VERIFY_WITH_TIMEOUT(program.errorsSoFar().contains(QStringLiteral("Port COM%1 nie występuje w systemie – czekam").arg(Port)), RunMs);
@@ -282,7 +293,7 @@ void CliSeriesTest::modulePulledMidProgrammingLeavesItsRowAndTheSeriesGoesOn()
     QVERIFY2(!ended.errors.contains(QStringLiteral("Czekam na moduł 2")), qPrintable(ended.errors));
     QCOMPARE(ended.output, QStringLiteral("Seria: gotowe 0, nieudane 1, pozostało 1 (zakończona przed czasem)\n"));
     const QString row = f.reportLines().at(1);
-    QVERIFY2(row.contains(QStringLiteral(",odłączony w trakcie,,")) && row.contains(QStringLiteral("zaprogramować ponownie")),
+    QVERIFY2(row.contains(QStringLiteral(";odłączony w trakcie;;")) && row.contains(QStringLiteral("zaprogramować ponownie")),
              qPrintable(row));
 }
 
@@ -342,7 +353,7 @@ void CliSeriesTest::moduleKnownByItsAnswerIsServedOnce_data()
     QTest::newRow("clock no date, set") << QStringList{"--clock-line", "2000/00/00 00:00:00"}
                                         << QStringList{"--set-clock"} << 1 << QStringLiteral("zaprogramowany");
     QTest::newRow("clock no date") << QStringList{"--clock-line", "2000/00/00 00:00:00"} << QStringList() << 1
-                                   << QStringLiteral("\"zaprogramowany, zegar modułu to nie data: 2000/00/00 00:00:00\"");
+                                   << QStringLiteral("zaprogramowany, zegar modułu to nie data: 2000/00/00 00:00:00");
     // An installer's quick swap: each module away for a moment only.
     QTest::newRow("quick swaps") << QStringList{"--series", "3", "--series-stay", "300", "--series-away", "300"}
                                  << QStringList() << 3 << QStringLiteral("zaprogramowany");
@@ -363,7 +374,7 @@ void CliSeriesTest::moduleKnownByItsAnswerIsServedOnce()
     const QStringList report = f.reportLines();
     QCOMPARE(report.size(), count + 1);
     for (int number = 1; number <= count; ++number)
-        QVERIFY2(report.at(number).contains(u',' + result + u','), qPrintable(report.at(number)));
+        QVERIFY2(report.at(number).contains(u';' + result + u';'), qPrintable(report.at(number)));
 
     f.emulator.stop();
     const QMap<int, QList<QByteArray>> received = f.emulator.commandsByModule();
@@ -415,6 +426,126 @@ void CliSeriesTest::moduleStillPluggedInIsNeverProgrammedTwice()
     QCOMPARE(run.output, QStringLiteral("Seria: gotowe 1, nieudane 0, pozostało 1 (zakończona przed czasem)\n"));
     f.emulator.stop();
     QCOMPARE(commandsBesidesLooking(f.emulator), programmingSequence(f.sample.values(), {3, 10}));
+}
+
+// Whatever happens to the program once "CLEAR" is out, the module's row is
+// there, and the trace holds everything up to then, the looks included.
+void CliSeriesTest::rowIsWrittenBeforeTheModuleIsCleared()
+{
+    Fixture f(QStringList{"--settings-delay", "300"});
+    QVERIFY(f.emulator.start());
+    const QString trace = f.path(QStringLiteral("slad.txt"));
+    StartedProgram program = f.startSeries({"--count", "1", "--trace", trace});
+    QTRY_VERIFY_WITH_TIMEOUT(f.emulator.receivedCommands().contains("CLEAR"), RunMs);
+    const QStringList report = f.reportLines();
+    QCOMPARE(report.size(), 2);
+    QVERIFY2(report.at(1).startsWith(QStringLiteral("1;;")) && report.at(1).contains(QStringLiteral(";w toku;")),
+             qPrintable(report.at(1)));
+    QTRY_VERIFY_WITH_TIMEOUT(readFileBytes(trace).contains("[Programowanie] → CLEAR<CR>"), RunMs);
+    program.signal(SIGKILL);
+    program.finish(RunMs);
+    const QString written = QString::fromUtf8(readFileBytes(trace));
+    QVERIFY2(written.contains(QStringLiteral("[Obecność modułu] → U<CR>")) && written.contains(QStringLiteral("[Programowanie] → pass ****<CR>")),
+             qPrintable(written));
+}
+
+void CliSeriesTest::refusedBeforeAnythingIsSent_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("reportExists");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("report exists") << QStringList() << true
+                                   << QStringLiteral("Plik raportu %1 już istnieje - użyj --force, aby go zastąpić");
+    QTest::newRow("control character in the password") << QStringList{"--password", "12\t34"} << false
+                                                        << QStringLiteral("znak sterujący");
+}
+
+// Said once, before the first module is looked for: nothing reaches the line.
+void CliSeriesTest::refusedBeforeAnythingIsSent()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, reportExists);
+    QFETCH(QString, error);
+    Fixture f({});
+    QVERIFY(f.emulator.start());
+    const QByteArray earlier = "\xEF\xBB\xBFnumer;wcześniejsza seria\r\n";
+    if (reportExists)
+        QVERIFY(writeFileBytes(f.path("raport.csv"), earlier));
+
+    const ProgramRun run = f.series(QStringList{"--count", "1"} + arguments);
+    QVERIFY2(run.exitCode == 2, qPrintable(run.errors));
+    QVERIFY2(run.errors.contains(error.contains(u'%') ? error.arg(QDir::toNativeSeparators(f.path("raport.csv"))) : error),
+             qPrintable(run.errors));
+    QVERIFY2(!run.errors.contains(QStringLiteral("Czekam na moduł")), qPrintable(run.errors));
+    f.emulator.stop();
+    QCOMPARE(f.emulator.receivedCommands(), QList<QByteArray>());
+    if (reportExists)
+        QCOMPARE(readFileBytes(f.path("raport.csv")), earlier);
+
+    if (reportExists) {
+        QVERIFY(f.emulator.start());
+        const ProgramRun forced = f.series({"--count", "1", "--force"});
+        QVERIFY2(forced.exitCode == 0, qPrintable(forced.errors));
+        QCOMPARE(f.reportLines().size(), 2);
+    }
+}
+
+// The history folder cannot be made: the module is programmed, but not done.
+void CliSeriesTest::moduleWhoseHistoryCannotBeKeptIsNotDone()
+{
+    Fixture f({});
+    QVERIFY(f.emulator.start());
+    QVERIFY(QDir().mkpath(f.path(".data/velmaro")));
+    QVERIFY(writeFileBytes(f.path(".data/velmaro/historia"), "to nie folder"));
+
+    const ProgramRun run = f.series({"--count", "1"});
+    QVERIFY2(run.exitCode == 1, qPrintable(run.errors));
+    QCOMPARE(run.output, QStringLiteral("Seria: gotowe 0, nieudane 1, pozostało 0\n"));
+    QVERIFY2(run.errors.contains(QStringLiteral("Moduł 1: zaprogramowany, historia nie zapisana\n")),
+             qPrintable(run.errors));
+    QVERIFY2(!run.errors.contains(QStringLiteral("nie został zaprogramowany")), qPrintable(run.errors));
+    QVERIFY2(f.reportLines().value(1).contains(QStringLiteral(";zaprogramowany, historia nie zapisana;")),
+             qPrintable(f.reportLines().join(u'\n')));
+}
+
+// Ctrl+C while the module is read back: the check was interrupted, not failed.
+void CliSeriesTest::interruptedCheckIsSaidSo()
+{
+    Fixture f({});
+    QVERIFY(f.emulator.start());
+    StartedProgram program = f.startSeries({"--count", "2", "--verify"});
+    QTRY_VERIFY_WITH_TIMEOUT(f.emulator.receivedCommands().contains("GET"), RunMs);
+    program.signal(SIGINT);
+
+    const ProgramRun run = program.finish(RunMs);
+    QVERIFY2(run.exitCode == ExitInterrupted, qPrintable(run.errors));
+    const QString row = f.reportLines().value(1);
+    QVERIFY2(row.contains(QStringLiteral(";sprawdzenie przerwane;")), qPrintable(row));
+    QVERIFY2(!run.errors.contains(QStringLiteral("nie został zaprogramowany")), qPrintable(run.errors));
+}
+
+void CliSeriesTest::sheetsAreDrawnWhateverThePlatformAsked_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::newRow("no such platform") << QStringLiteral("bogus");
+    QTest::newRow("set but empty") << QString();
+}
+
+void CliSeriesTest::sheetsAreDrawnWhateverThePlatformAsked()
+{
+    QFETCH(QString, platform);
+    Fixture f({});
+    QVERIFY(f.emulator.start());
+    const QDir sheets(f.path(QStringLiteral("karty")));
+    QVERIFY(sheets.mkpath(QStringLiteral(".")));
+    QProcessEnvironment environment = environmentIn(f.folder.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+
+    const ProgramRun run = runProgram(f.program(), f.seriesArguments({"--count", "1", "--sheets", sheets.path()}),
+                                      f.folder.path(), environment, RunMs);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QVERIFY(readFileBytes(sheets.filePath(QStringLiteral("Osiedle Zielone-001.pdf"))).startsWith("%PDF-"));
 }
 
 QTEST_GUILESS_MAIN(CliSeriesTest)

@@ -1,6 +1,7 @@
 #include "window_faults.h"
 
 #include "config/module_history.h"
+#include "link/operation_texts.h"
 #include "support/pdf_text.h"
 #include "support/user_input.h"
 #include "windows/series_window.h"
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -95,7 +97,7 @@ QStringList rowTexts(const QTableWidget *table, int row)
     return texts;
 }
 
-// The fields of a CSV line; a quoted field may hold commas and doubled quotes.
+// The fields of a CSV line; a quoted field may hold semicolons and doubled quotes.
 QStringList csvFields(const QString &line)
 {
     QStringList fields{QString()};
@@ -106,7 +108,7 @@ QStringList csvFields(const QString &line)
             fields.last() += line.at(++at);
         else if (character == u'"')
             quoted = !quoted;
-        else if (character == u',' && !quoted)
+        else if (character == u';' && !quoted)
             fields << QString();
         else
             fields.last() += character;
@@ -117,7 +119,9 @@ QStringList csvFields(const QString &line)
 // The table saved: a header and each row's cells, the start with its date.
 void verifySavedTable(const QString &path, const QTableWidget *table)
 {
-    const QStringList lines = QString::fromUtf8(readFileBytes(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QByteArray bytes = readFileBytes(path);
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), table->rowCount() + 1);
     QCOMPARE(csvFields(lines.at(0)).size(), table->columnCount());
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -157,6 +161,9 @@ private slots:
     void missingSheetsFolderIsSaidBeforeAnyModule();
     void stopEndsTheSeriesNeverHalfACommand_data();
     void stopEndsTheSeriesNeverHalfACommand();
+    void closingDuringProgrammingAsksFirst_data();
+    void closingDuringProgrammingAsksFirst();
+    void cancelledPasswordLeavesTheWindowReadyForASeries();
 };
 
 void WindowSeriesTest::seriesRunsWithRealKeys()
@@ -303,6 +310,85 @@ void WindowSeriesTest::stopEndsTheSeriesNeverHalfACommand()
     const QList<QByteArray> programming = programmingSequence(f.values(), {3, 10}, AccessPassword);
     QCOMPARE(received, programming.mid(0, received.size()));
     QVERIFY(received.size() < programming.size());
+}
+
+void WindowSeriesTest::closingDuringProgrammingAsksFirst_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Escape") << QStringLiteral("Escape");
+    QTest::newRow("Zamknij") << QStringLiteral("Zamknij");
+    QTest::newRow("close button") << QStringLiteral("close button");
+}
+
+// Asked as the main window asks; "Tak" ends the series as "Zakończ serię"
+// does, and the window stays with the module's row.
+void WindowSeriesTest::closingDuringProgrammingAsksFirst()
+{
+    QFETCH(QString, way);
+    PortsFolder ports;
+    WindowFixture f;
+    f.window->setSetup({SeriesPort, 0, QString()});
+    Emulator modules(SeriesPort, seriesOfModules(3));
+    QVERIFY(modules.start());
+    SeriesWindow *series = openSeriesWindow(f);
+    QVERIFY(series);
+    typeInto(series, "seriesCount", QStringLiteral("3"));
+    startSeries(series);
+    QVERIFY(QTest::qWaitFor([&] { return commandsBesidesLooking(modules).size() >= 6; }, SeriesMs));
+
+    if (way == u"Escape")
+        QTest::keyClick(series, Qt::Key_Escape);
+    else if (way == u"Zamknij")
+        QTest::mouseClick(series->findChild<QPushButton *>(QStringLiteral("seriesClose")), Qt::LeftButton);
+    else
+        series->close();
+    QMessageBox *question = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (question = series->findChild<QMessageBox *>()) && question->isVisible(); }));
+    QCOMPARE(question->text(), quitQuestion(OperationKind::Programming));
+    QCOMPARE(question->defaultButton()->text(), QStringLiteral("Nie"));
+    QTest::mouseClick(question->button(QMessageBox::Yes), Qt::LeftButton);
+
+    QVERIFY(QTest::qWaitFor([&] { return seriesEnded(series); }, SeriesMs));
+    QVERIFY(series->isVisible());
+    auto *table = series->findChild<QTableWidget *>(QStringLiteral("seriesTable"));
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(rowTexts(table, 0).at(4), QStringLiteral("przerwany"));
+    QVERIFY2(rowTexts(table, 0).last().contains(QStringLiteral("Pamięć modułu została wyczyszczona")),
+             qPrintable(rowTexts(table, 0).last()));
+    QVERIFY(series->findChild<QPushButton *>(QStringLiteral("seriesStart"))->isEnabled());
+    modules.stop();
+    const QList<QByteArray> received = commandsBesidesLooking(modules);
+    const QList<QByteArray> programming = programmingSequence(f.values(), {3, 10}, AccessPassword);
+    QCOMPARE(received, programming.mid(0, received.size()));
+}
+
+// Escape at the password, then the same settings once more: a series runs.
+void WindowSeriesTest::cancelledPasswordLeavesTheWindowReadyForASeries()
+{
+    PortsFolder ports;
+    WindowFixture f;
+    f.window->setSetup({SeriesPort, 0, QString()});
+    Emulator modules(SeriesPort);
+    QVERIFY(modules.start());
+    SeriesWindow *series = openSeriesWindow(f);
+    QVERIFY(series);
+    typeInto(series, "seriesCount", QStringLiteral("1"));
+    auto *start = series->findChild<QPushButton *>(QStringLiteral("seriesStart"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    PasswordDialog *password = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (password = series->findChild<PasswordDialog *>()) && password->isVisible(); }));
+    QTest::keyClick(password, Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([&] { return seriesEnded(series); }, SeriesMs));
+    QCOMPARE(series->findChild<QLabel *>(QStringLiteral("seriesPhase"))->text(),
+             QStringLiteral("Nie podano hasła dostępu – seria nie rozpoczęta."));
+    QVERIFY(start->isEnabled());
+    QVERIFY(series->findChild<QSpinBox *>(QStringLiteral("seriesCount"))->isEnabled());
+    QCOMPARE(series->findChild<QSpinBox *>(QStringLiteral("seriesCount"))->value(), 1);
+
+    startSeries(series);
+    QVERIFY(QTest::qWaitFor([&] { return seriesEnded(series); }, SeriesMs));
+    QCOMPARE(series->findChild<QLabel *>(QStringLiteral("seriesPhase"))->text(),
+             QStringLiteral("Seria: gotowe 1, nieudane 0, pozostało 0"));
 }
 
 QTEST_MAIN(WindowSeriesTest)
