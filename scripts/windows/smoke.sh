@@ -450,8 +450,10 @@ stop_emulator
 # search runs from the module's first request until the title is back.
 emulator "$scratch/window-search.log"
 first_setup_line() { head -1 "$user_config/setup.txt" | tr -d '\r'; }
-searching() { [ -n "$(window_titled "Port-szukanie...")" ] || received "$scratch/window-search.log" | grep -q U; }
-searched() { received "$scratch/window-search.log" | grep -q U && [ -n "$(window_titled "Ustawienia portu")" ]; }
+# The module's log has a byte a line, in hex: "U" (55), the clock's request.
+had_request() { grep -q '^RX [0-9]* 55$' "$scratch/window-search.log"; }
+searching() { [ -n "$(window_titled "Port-szukanie...")" ] || had_request; }
+searched() { had_request && [ -n "$(window_titled "Ustawienia portu")" ]; }
 chose_port() { [ "$(first_setup_line)" = "$port" ]; }
 start_window "C:\\Program Files\\Velmaro\\velmaro.exe"
 dialog=""
