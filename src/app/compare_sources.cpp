@@ -5,6 +5,7 @@
 #include "config/module_history.h"
 #include "config/settings_document.h"
 #include "link/module_workflow.h"
+#include "link/records.h"
 #include "window_files.h"
 
 namespace velmaro {
@@ -14,12 +15,12 @@ QList<CompareDialog::Source> compareSources(const Configuration &onScreen, Windo
 {
     using Loaded = CompareDialog::Loaded;
     QList<CompareDialog::Source> sources{
-        {QStringLiteral("Ustawienia na ekranie"), [&onScreen](const Loaded &loaded) { loaded(ComparedSettings::fromSettings(onScreen.values()), QString()); }},
+        {QStringLiteral("Ustawienia na ekranie"), [&onScreen](const Loaded &loaded) { loaded(settingsSide(onScreen.values()), QString()); }},
         {QStringLiteral("Plik ustawień..."),
          [&files](const Loaded &loaded) {
              files.chooseOpenPath([loaded](const QString &path) {
                  const std::optional<ModuleConfig> settings = readFreshSettings(path);
-                 loaded(settings ? std::optional(ComparedSettings::fromSettings(*settings)) : std::nullopt, path);
+                 loaded(settings ? std::optional(settingsSide(*settings)) : std::nullopt, path);
              });
          }},
         {QStringLiteral("Moduł (odczyt)"),
@@ -38,7 +39,7 @@ QList<CompareDialog::Source> compareSources(const Configuration &onScreen, Windo
         sources.append({QStringLiteral("Historia: ") + historyEntryDescription(entry),
                         [entry](const Loaded &loaded) {
                             const auto content = ModuleHistory::content(entry);
-                            loaded(content ? std::optional(ComparedSettings::fromSettings(freshSettings(*content))) : std::nullopt, QString());
+                            loaded(content ? std::optional(settingsSide(freshSettings(*content))) : std::nullopt, QString());
                         }});
     }
     return sources;

@@ -15,6 +15,7 @@
 #include "link/communication_log.h"
 #include "link/module_session.h"
 #include "link/module_workflow.h"
+#include "link/records.h"
 #include "config/programming_policy.h"
 #include "config/settings_comparison.h"
 #include "link/operation_texts.h"
@@ -199,10 +200,14 @@ int exitCodeOfReport(ModuleCommandRun &, const OperationReport &report)
     return exitCodeOf(report.outcome);
 }
 
-void printDifferences(const QList<Difference> &found, const QString &before, const QString &after)
+// The differences, then what was left out of the comparison.
+void printComparison(const QList<Difference> &found, const QList<NotCompared> &leftOut, const QString &before,
+                     const QString &after)
 {
     for (const Difference &difference : found)
         printLine(differenceLine(difference, before, after));
+    for (const NotCompared &left : leftOut)
+        printLine(notComparedLine(left));
 }
 
 // The read-back after programming: what the module holds, as its records
@@ -216,7 +221,7 @@ int verificationExitCode(const OperationReport &report)
         printError(QStringLiteral("Nie można sprawdzić modułu: odczyt się nie udał."));
         return ExitModuleFailure;
     }
-    printDifferences(verification.differences, SentName, ModuleHoldsName);
+    printComparison(verification.differences, verification.notCompared, SentName, ModuleHoldsName);
     printLine(verificationSummary(verification.differences));
     return verification.passed() ? ExitSuccess : ExitModuleFailure;
 }
@@ -608,7 +613,7 @@ void loadSide(ModuleCommandRun &run, const QString &side, const SideLoaded &load
 {
     if (!isModuleSide(side)) {
         const std::optional<ModuleConfig> settings = readWholeSettings(side);
-        loaded(settings ? std::optional(ComparedSettings::fromSettings(*settings)) : std::nullopt,
+        loaded(settings ? std::optional(settingsSide(*settings)) : std::nullopt,
                settings ? ExitSuccess : ExitUsageOrFileError);
         return;
     }
@@ -620,9 +625,7 @@ void loadSide(ModuleCommandRun &run, const QString &side, const SideLoaded &load
 int compareLoaded(const ComparedSettings &before, const ComparedSettings &after)
 {
     const Comparison comparison = compareSettings(before, after);
-    printDifferences(comparison.differences, QStringLiteral("A"), QStringLiteral("B"));
-    for (const NotCompared &left : comparison.notCompared)
-        printLine(notComparedLine(left));
+    printComparison(comparison.differences, comparison.notCompared, QStringLiteral("A"), QStringLiteral("B"));
     printLine(comparisonSummary(comparison));
     return comparison.differences.isEmpty() ? ExitSuccess : ExitDifferent;
 }

@@ -12,14 +12,15 @@ const QString PasswordReason = QStringLiteral("hasła nie porównuje się ani ni
 const QString ModulePasswordReason = QStringLiteral("moduł go nie odsyła");
 const QString PinReason = QStringLiteral("moduł nie przysłał PIN-u");
 const QString UnknownPinReason = QStringLiteral("w ustawieniach PIN nieznany („????”)");
+const QString UnsentPinReason = QStringLiteral("programowanie nie wysyła PIN-u");
+const QString OtherPinNote = QStringLiteral("; moduł ma inny PIN – ustawia go „Prześlij PIN”");
 
 bool involvesModule(const ComparedSettings &before, const ComparedSettings &after)
 {
-    return before.fromModule || after.fromModule;
+    return before.fromModule() || after.fromModule();
 }
 
-// What the module can hold of these settings: a row programming skips is free.
-ModuleConfig asModuleHolds(ModuleConfig settings)
+ModuleConfig withFreeRowsEmpty(ModuleConfig settings)
 {
     for (ReactionEntry &entry : settings.reactions) {
         if (!entry.isSent())
@@ -28,16 +29,37 @@ ModuleConfig asModuleHolds(ModuleConfig settings)
     return settings;
 }
 
+// A side as the comparison holds it: against the module, what the module holds.
+ModuleConfig comparedSettings(const ComparedSettings &side, bool withModule)
+{
+    return withModule ? withFreeRowsEmpty(side.heldByModule) : side.settings;
+}
+
+bool pinKnown(const ComparedSettings &side)
+{
+    return side.settings.simPin != ModuleConfig().simPin;
+}
+
+// Why a programming's check leaves the PIN out, and whether the module's differs.
+QString unsentPinReason(const ComparedSettings &sent, const ComparedSettings &module)
+{
+    const bool differs = module.pinReceived && pinKnown(sent) && sent.heldByModule.simPin != module.settings.simPin;
+    return UnsentPinReason + (differs ? OtherPinNote : QString());
+}
+
 QList<NotCompared> fieldsLeftOut(const ComparedSettings &before, const ComparedSettings &after)
 {
     QList<NotCompared> left{
         {FieldName::modulePassword(), involvesModule(before, after) ? ModulePasswordReason : PasswordReason}};
-    const auto withoutPin = [](const ComparedSettings &side) { return side.fromModule && !side.pinReceived; };
+    const auto sent = [](const ComparedSettings &side) { return side.origin == ComparedSettings::Origin::Programming; };
+    const auto withoutPin = [](const ComparedSettings &side) { return side.fromModule() && !side.pinReceived; };
     // Against the module, settings that know no PIN say nothing about the SIM's.
     const auto unknownPin = [](const ComparedSettings &side, const ComparedSettings &other) {
-        return other.fromModule && !side.fromModule && side.settings.simPin == ModuleConfig().simPin;
+        return other.fromModule() && !side.fromModule() && !pinKnown(side);
     };
-    if (withoutPin(before) || withoutPin(after))
+    if (sent(before) || sent(after))
+        left.append({FieldName::simPin(), sent(before) ? unsentPinReason(before, after) : unsentPinReason(after, before)});
+    else if (withoutPin(before) || withoutPin(after))
         left.append({FieldName::simPin(), PinReason});
     else if (unknownPin(before, after) || unknownPin(after, before))
         left.append({FieldName::simPin(), UnknownPinReason});
@@ -46,7 +68,7 @@ QList<NotCompared> fieldsLeftOut(const ComparedSettings &before, const ComparedS
 
 QList<FieldValue> comparedFields(const ComparedSettings &side, bool withModule, const QList<NotCompared> &leftOut)
 {
-    QList<FieldValue> fields = readableFields(withModule ? asModuleHolds(side.settings) : side.settings);
+    QList<FieldValue> fields = readableFields(comparedSettings(side, withModule));
     fields.removeIf([&leftOut](const FieldValue &field) {
         return std::any_of(leftOut.begin(), leftOut.end(),
                            [&field](const NotCompared &left) { return left.field == field.field; });

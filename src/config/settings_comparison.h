@@ -9,18 +9,33 @@
 namespace velmaro {
 
 // One side of a comparison: settings from the screen, a file or the history,
-// or what a read of the module brought. A read never carries the access
-// password, and the PIN only when the module sent its record; settings
-// whose PIN is unknown ("????") have none to hold against the module's.
+// what a programming sent, or what a read of the module brought. Settings
+// and what was sent carry the same as a module holds them once programmed
+// (made by the records' rules, link/records.h), which is what a module's
+// side is held against. A read never carries the access password, and the
+// PIN only when the module sent its record; settings whose PIN is unknown
+// ("????") have none to hold against the module's, and a programming sends
+// no PIN at all.
 struct ComparedSettings {
+    enum class Origin { Settings, Programming, ModuleRead };
     ModuleConfig settings;
-    bool fromModule = false;
+    ModuleConfig heldByModule;
+    Origin origin = Origin::Settings;
     bool pinReceived = false;
 
-    static ComparedSettings fromSettings(const ModuleConfig &settings) { return {settings, false, false}; }
+    bool fromModule() const { return origin == Origin::ModuleRead; }
+
+    static ComparedSettings fromSettings(const ModuleConfig &settings, const ModuleConfig &heldByModule)
+    {
+        return {settings, heldByModule, Origin::Settings, false};
+    }
+    static ComparedSettings sentByProgramming(const ModuleConfig &sent, const ModuleConfig &heldByModule)
+    {
+        return {sent, heldByModule, Origin::Programming, false};
+    }
     static ComparedSettings fromModuleRead(const ModuleConfig &settings, bool pinReceived)
     {
-        return {settings, true, pinReceived};
+        return {settings, settings, Origin::ModuleRead, pinReceived};
     }
 };
 
@@ -38,8 +53,8 @@ struct Comparison {
 // The one comparison of settings, for every front end and the check after
 // programming: the fields as the window names and shows them, numbers by
 // value, texts exactly. The password is never compared. With the module on
-// one side, a reaction row that programming skips counts as free, as the
-// module holds nothing for it.
+// one side, the other side counts as the module holds it, and a reaction row
+// the module holds no reaction for counts as free.
 Comparison compareSettings(const ComparedSettings &before, const ComparedSettings &after);
 
 // The sides of the check after programming, as its differences name them.

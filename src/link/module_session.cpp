@@ -299,9 +299,11 @@ void ModuleSession::Private::fail(const StepAnswer &failure)
 // module may now hold.
 void ModuleSession::Private::fail(Outcome outcome, const QString &detail)
 {
-    // Every setting before the new password was acknowledged: only the password is in doubt.
-    report.newPasswordInDoubt =
-        exchange.newPasswordSent() && outcome != Outcome::Refused && outcome != Outcome::ModuleError;
+    // Every setting before the new password was acknowledged: only the
+    // password is in doubt, unless the module refused it.
+    const bool refused = outcome == Outcome::Refused || outcome == Outcome::ModuleError;
+    report.newPasswordInDoubt = exchange.newPasswordSent() && !refused;
+    report.newPasswordRefused = exchange.newPasswordSent() && refused;
     state = State::Abandoned;
     exchange.stop();
     link.stopWatchdog();

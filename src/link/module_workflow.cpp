@@ -4,6 +4,7 @@
 #include "module_session.h"
 #include "operation_scripts.h"
 #include "operation_texts.h"
+#include "records.h"
 #include "user_interface.h"
 
 #include "config/configuration.h"
@@ -102,7 +103,7 @@ void ModuleWorkflow::Private::keep(OperationReport &report, HistoryKind kind, co
         report.notKept = QStringLiteral("Odczyt niepełny");
         return;
     }
-    if (report.newPasswordInDoubt)
+    if (report.newPasswordInDoubt || report.newPasswordRefused)
         kind = HistoryKind::Doubtful;
     // A programming keeps what it sent, a read what it received.
     const std::optional<ModuleConfig> &settings = kind == HistoryKind::Read ? report.settings : report.sent;
@@ -135,9 +136,11 @@ void ModuleWorkflow::Private::verify(const OperationReport &programmed, bool aft
         const ClosingMessage readBackMessage = closingMessage(readBack);
         OperationReport::Verification verification{readBack.outcome, readBackMessage.icon, readBackMessage.text, {}};
         verification.afterResend = afterResend;
-        if (readBack.confirmed())
-            verification.differences =
-                compareSettings(ComparedSettings::fromSettings(*programmed.sent), readBack.readSide()).differences;
+        if (readBack.confirmed()) {
+            const Comparison comparison = compareSettings(sentSide(*programmed.sent), readBack.readSide());
+            verification.differences = comparison.differences;
+            verification.notCompared = comparison.notCompared;
+        }
         OperationReport report = programmed;
         report.verification = verification;
         // A resend leaves a doubt that only a check that passed removes.

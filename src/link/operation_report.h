@@ -99,6 +99,9 @@ struct OperationReport {
     // A programming ended after its new password went out unacknowledged: the
     // module may hold it. Sent holds what was sent.
     bool newPasswordInDoubt = false;
+    // A programming whose new password the module refused (NOK or ERR): it
+    // holds every setting sent, with its previous password.
+    bool newPasswordRefused = false;
     // A programming from a file: the file's name, which the messages give as
     // where the new password comes from; empty: the window's field.
     QString newPasswordFile;
@@ -132,6 +135,7 @@ struct OperationReport {
         MessageIcon icon = MessageIcon::Information;
         QString message;
         QList<Difference> differences;  // complete only when the read-back was confirmed
+        QList<NotCompared> notCompared{};  // what the check leaves out, and why
         bool afterResend = false;       // read back because commands were resent, not because asked
         bool passed() const { return outcome == Outcome::Confirmed && differences.isEmpty(); }
     };

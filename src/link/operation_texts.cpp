@@ -29,16 +29,37 @@ QString moduleNotice(ModuleChange change)
     return QString();
 }
 
+QString newPasswordOrigin(const OperationReport &report)
+{
+    return report.newPasswordFile.isEmpty() ? QStringLiteral("z pola „Hasło”")
+                                            : QStringLiteral("z pliku „%1”").arg(report.newPasswordFile);
+}
+
 // Every setting before the new password was acknowledged: only the password is in doubt.
 QString newPasswordNotice(const OperationReport &report)
 {
-    const QString origin = report.newPasswordFile.isEmpty()
-                               ? QStringLiteral("z pola „Hasło”")
-                               : QStringLiteral("z pliku „%1”").arg(report.newPasswordFile);
     return QStringLiteral("Moduł przyjął wszystkie ustawienia, ale nie potwierdził nowego hasła %1, więc może już "
                           "je mieć. Przy następnym dostępie do modułu trzeba najpierw spróbować tego nowego hasła, a "
                           "dopiero gdy zostanie odrzucone – dotychczasowego.")
-        .arg(origin);
+        .arg(newPasswordOrigin(report));
+}
+
+// Every setting before the new password was acknowledged, the password refused.
+QString newPasswordRefusedNotice(const OperationReport &report)
+{
+    return QStringLiteral("Moduł przyjął wszystkie ustawienia, ale odrzucił nowe hasło %1: ma teraz wysłane "
+                          "ustawienia z dotychczasowym hasłem, które nadal otwiera moduł.")
+        .arg(newPasswordOrigin(report));
+}
+
+// What the module holds after a failure, as the message adds it.
+QString failureNotice(const OperationReport &report)
+{
+    if (report.newPasswordRefused)
+        return newPasswordRefusedNotice(report);
+    if (report.newPasswordInDoubt)
+        return newPasswordNotice(report);
+    return moduleNotice(report.moduleChange);
 }
 
 // How an answer the line did not owe came.
@@ -187,7 +208,7 @@ ClosingMessage closingMessage(const OperationReport &report)
         break;
     }
     ClosingMessage message = failureMessage(report);
-    const QString notice = report.newPasswordInDoubt ? newPasswordNotice(report) : moduleNotice(report.moduleChange);
+    const QString notice = failureNotice(report);
     if (!notice.isEmpty())
         message.text += u'\n' + notice;
     return message;
@@ -206,12 +227,14 @@ ClosingMessage verifiedProgrammingMessage(const OperationReport &report)
         icon = verification.icon == MessageIcon::Information ? MessageIcon::Warning : verification.icon;
     } else {
         lines << verificationSummary(verification.differences);
-        if (!verification.differences.isEmpty()) {
+        if (!verification.differences.isEmpty())
             icon = MessageIcon::Warning;
+        if (!verification.differences.isEmpty() || !verification.notCompared.isEmpty())
             lines << QString();
-        }
         for (const Difference &difference : verification.differences)
             lines << differenceLine(difference, SentName, ModuleHoldsName);
+        for (const NotCompared &left : verification.notCompared)
+            lines << notComparedLine(left);
     }
     return {icon, programmed.title, lines.join(u'\n')};
 }

@@ -1,5 +1,7 @@
 #include "records.h"
 
+#include "answer.h"
+
 #include "config/code_tables.h"
 #include "config/configuration.h"
 #include "config/text_files.h"
@@ -313,5 +315,36 @@ void decodePinRecord(Configuration &config, const QString &line)
 }
 
 QString moduleErrorCode(const QString &line) { return line.mid(11, 3); }
+
+ModuleConfig heldByModule(const ModuleConfig &settings)
+{
+    QStringList records;
+    for (int number = 1; number <= SubscriberCount; ++number)
+        records << encodeSubscriberRecord(settings, number);
+    for (int row = 1; row <= ReactionRowCount; ++row) {
+        if (settings.reaction(row).isSent())
+            records << encodeReactionRecord(settings, row);
+    }
+    for (int slot = 1; slot <= TestTimeCount; ++slot)
+        records << encodeTestTimeRecord(settings, slot);
+    records << encodeSpecialRecord1(settings) + Tab + encodeSpecialRecord2(settings).mid(4)
+            << pinCommand(settings.simPin);
+    for (QString &record : records)
+        record = decodeWireText(encodeWireText(record));
+    // A read starts from the defaults, which a new configuration holds.
+    Configuration held;
+    applySettingsRecords(held, records);
+    return held.values();
+}
+
+ComparedSettings settingsSide(const ModuleConfig &settings)
+{
+    return ComparedSettings::fromSettings(settings, heldByModule(settings));
+}
+
+ComparedSettings sentSide(const ModuleConfig &sent)
+{
+    return ComparedSettings::sentByProgramming(sent, heldByModule(sent));
+}
 
 } // namespace velmaro

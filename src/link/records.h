@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include "config/module_config.h"
+#include "config/settings_comparison.h"
 
 namespace velmaro {
 
@@ -46,5 +47,15 @@ void decodeReactionRecord(Configuration &config, int row, const QString &line);
 void decodeSubscriberRecord(Configuration &config, int number, const QString &line);
 void decodePinRecord(Configuration &config, const QString &line);
 QString moduleErrorCode(const QString &line);  // characters 12..14 (those that exist)
+
+// The settings as a module holds them once programmed and given the PIN:
+// every record as it goes out, in the line's code page, read back by the
+// rules of a settings read ("O02" comes back inside "O01", a row programming
+// skips holds nothing). No read brings the password back: it stays empty.
+ModuleConfig heldByModule(const ModuleConfig &settings);
+// One side of a comparison, with what a module would hold of it: settings
+// (the screen, a file, the history), or what a programming sent.
+ComparedSettings settingsSide(const ModuleConfig &settings);
+ComparedSettings sentSide(const ModuleConfig &sent);
 
 } // namespace velmaro

@@ -53,10 +53,17 @@ QStringList fieldsOf(const QList<NotCompared> &left)
 
 enum class Side { Settings, ModuleWithPin, ModuleWithoutPin };
 
+// Settings whose records a module holds as they are; what records change is
+// the records' own suite's matter.
+ComparedSettings settings(const ModuleConfig &values)
+{
+    return ComparedSettings::fromSettings(values, values);
+}
+
 ComparedSettings sideOf(Side side, const ModuleConfig &values)
 {
     if (side == Side::Settings)
-        return ComparedSettings::fromSettings(values);
+        return settings(values);
     return ComparedSettings::fromModuleRead(values, side == Side::ModuleWithPin);
 }
 
@@ -74,6 +81,8 @@ private slots:
     void comparison_data();
     void comparison();
     void everySettingButThePasswordIsCompared();
+    void checkAfterProgrammingLeavesThePinOut_data();
+    void checkAfterProgrammingLeavesThePinOut();
     void wording();
     void programmingPolicy_data();
     void programmingPolicy();
@@ -152,7 +161,7 @@ void SettingsComparisonTest::comparison()
     QFETCH(Side, sideB);
     ModuleConfig a = installed();
     a.simPin = pinA;
-    const Comparison comparison = compareSettings(ComparedSettings::fromSettings(a), sideOf(sideB, changed(change)));
+    const Comparison comparison = compareSettings(settings(a), sideOf(sideB, changed(change)));
     QTEST(summary(comparison.differences), "differences");
     QTEST(fieldsOf(comparison.notCompared), "notCompared");
     for (const NotCompared &left : comparison.notCompared)
@@ -177,7 +186,7 @@ void SettingsComparisonTest::everySettingButThePasswordIsCompared()
     ModuleConfig known;
     known.simPin = QStringLiteral("1234");
     const Comparison comparison =
-        compareSettings(ComparedSettings::fromSettings(known), ComparedSettings::fromModuleRead(other, true));
+        compareSettings(settings(known), ComparedSettings::fromModuleRead(other, true));
     QStringList expected;
     for (const FieldValue &field : readableFields(other))
         expected << field.field;
@@ -186,6 +195,41 @@ void SettingsComparisonTest::everySettingButThePasswordIsCompared()
     for (const Difference &difference : comparison.differences)
         found << difference.field;
     QCOMPARE(found, expected);
+}
+
+// Programming never sends the PIN: its check says so, and whether "Prześlij PIN" has work to do.
+void SettingsComparisonTest::checkAfterProgrammingLeavesThePinOut_data()
+{
+    QTest::addColumn<QString>("sentPin");
+    QTest::addColumn<QString>("modulePin");
+    QTest::addColumn<Side>("module");
+    QTest::addColumn<QString>("reason");
+
+    const QString unsent = QStringLiteral("programowanie nie wysyła PIN-u");
+    const QString other = unsent + QStringLiteral("; moduł ma inny PIN – ustawia go „Prześlij PIN”");
+    QTest::newRow("same PIN") << "1234" << "1234" << Side::ModuleWithPin << unsent;
+    QTest::newRow("another PIN") << "1234" << "9999" << Side::ModuleWithPin << other;
+    QTest::newRow("no PIN record") << "1234" << "????" << Side::ModuleWithoutPin << unsent;
+    QTest::newRow("unknown PIN sent") << "????" << "9999" << Side::ModuleWithPin << unsent;
+}
+
+void SettingsComparisonTest::checkAfterProgrammingLeavesThePinOut()
+{
+    QFETCH(QString, sentPin);
+    QFETCH(QString, modulePin);
+    QFETCH(Side, module);
+    const ModuleConfig sent = changed([&](ModuleConfig &v) { v.simPin = sentPin; });
+    const ModuleConfig held = changed([&](ModuleConfig &v) {
+        v.simPin = modulePin;
+        v.modulePassword.clear();
+    });
+
+    const Comparison comparison =
+        compareSettings(ComparedSettings::sentByProgramming(sent, sent), sideOf(module, held));
+
+    QCOMPARE(summary(comparison.differences), QStringList());
+    QCOMPARE(fieldsOf(comparison.notCompared), (QStringList{Password, Pin}));
+    QTEST(comparison.notCompared.last().reason, "reason");
 }
 
 void SettingsComparisonTest::wording()

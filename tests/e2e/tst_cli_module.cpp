@@ -26,6 +26,10 @@ constexpr int CliTimeoutMs = 20000;
 constexpr qint64 PauseUs = 10000;
 const QString PasswordNotCompared =
     QStringLiteral("Nie porównano: Hasło – moduł go nie odsyła\n");
+// What the check after programming leaves out of a module that holds what was sent.
+const QString CheckPassed = PasswordNotCompared
+                            + QStringLiteral("Nie porównano: PIN – programowanie nie wysyła PIN-u\n"
+                                             "Moduł zawiera dokładnie te ustawienia\n");
 
 // A copy of velmaro-cli in its own folder, which holds the user's
 // configuration folder too (empty unless the test fills it).
@@ -125,6 +129,7 @@ private slots:
     void fileWithErrorsIsProgrammedOnlyWhenForced_data();
     void verifyReadsBackWhatTheModuleHolds_data();
     void verifyReadsBackWhatTheModuleHolds();
+    void emptyNumberIsNoDifference();
     void diffComparesAFileWithTheModule();
     void diffComparesThePinTheModuleSends_data();
     void diffComparesThePinTheModuleSends();
@@ -315,28 +320,30 @@ void CliModuleTest::verifyReadsBackWhatTheModuleHolds_data()
     QTest::addColumn<QStringList>("emulatorArguments");
     QTest::addColumn<QString>("newPassword");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("differences");
+    QTest::addColumn<QString>("pinReason");
 
-    const QString same = QStringLiteral("Moduł zawiera dokładnie te ustawienia");
-    QTest::newRow("sound module") << QStringList{} << QString() << 0 << QStringList{same};
+    const QString unsentPin = QStringLiteral("programowanie nie wysyła PIN-u");
+    QTest::newRow("sound module") << QStringList{} << QString() << 0 << QStringList() << unsentPin;
     // The read after programming must give the new password.
-    QTest::newRow("sound module, new password") << QStringList{} << "5678" << 0 << QStringList{same};
+    QTest::newRow("sound module, new password") << QStringList{} << "5678" << 0 << QStringList() << unsentPin;
     QTest::newRow("one record stored wrongly")
         << QStringList{"--garble-record", "A08"} << QString() << 1
-        << QStringList{"Abonent 8 – Ilość razy: wysłano „3”, moduł zawiera „4”",
-                       "Moduł zawiera inne ustawienia niż wysłane – różnice: 1"};
+        << QStringList{"Abonent 8 – Ilość razy: wysłano „3”, moduł zawiera „4”"} << unsentPin;
     QTest::newRow("one record lost")
         << QStringList{"--forget-record", "E10"} << QString() << 1
         << QStringList{"Reakcja 10 – Zdarzenie: wysłano „Pobudzenie Wej 4-podanie masy”, moduł zawiera „”",
-                       "Reakcja 10 – Reakcja: wysłano „SMS”, moduł zawiera „BRAK”",
-                       "Moduł zawiera inne ustawienia niż wysłane – różnice: 2"};
+                       "Reakcja 10 – Reakcja: wysłano „SMS”, moduł zawiera „BRAK”"}
+        << unsentPin;
     // "01" is the module's way of writing 1.
     QTest::newRow("reaction codes sent back with two digits")
-        << QStringList{"--two-digit-reactions"} << QString() << 0 << QStringList{same};
+        << QStringList{"--two-digit-reactions"} << QString() << 0 << QStringList() << unsentPin;
+    // Programming never sends the PIN, so no programming could make it match.
     QTest::newRow("module with another PIN")
-        << QStringList{"--pin", "5555"} << QString() << 1
-        << QStringList{"PIN: wysłano „4321”, moduł zawiera „5555”",
-                       "Moduł zawiera inne ustawienia niż wysłane – różnice: 1"};
+        << QStringList{"--pin", "5555"} << QString() << 0 << QStringList()
+        << unsentPin + QStringLiteral("; moduł ma inny PIN – ustawia go „Prześlij PIN”");
+    QTest::newRow("module with the same PIN")
+        << QStringList{"--pin", "4321"} << QString() << 0 << QStringList() << unsentPin;
 }
 
 void CliModuleTest::verifyReadsBackWhatTheModuleHolds()
@@ -344,7 +351,8 @@ void CliModuleTest::verifyReadsBackWhatTheModuleHolds()
     QFETCH(QStringList, emulatorArguments);
     QFETCH(QString, newPassword);
     QFETCH(int, exitCode);
-    QFETCH(QStringList, lines);
+    QFETCH(QStringList, differences);
+    QFETCH(QString, pinReason);
     Fixture f(emulatorArguments);
     QVERIFY(f.emulator.start());
     f.sample.edit([&](ModuleConfig &values) { values.modulePassword = newPassword; });
@@ -352,11 +360,41 @@ void CliModuleTest::verifyReadsBackWhatTheModuleHolds()
 
     const ProgramRun result = f.cli("program", {f.sampleFile, "--verify"});
 
-    QCOMPARE(result.output, lines.join(u'\n') + u'\n');
+    const QString summary = differences.isEmpty()
+        ? QStringLiteral("Moduł zawiera dokładnie te ustawienia")
+        : QStringLiteral("Moduł zawiera inne ustawienia niż wysłane – różnice: %1").arg(differences.size());
+    QCOMPARE(result.output, differences.join(u'\n') + (differences.isEmpty() ? QString() : QStringLiteral("\n"))
+                                + PasswordNotCompared + QStringLiteral("Nie porównano: PIN – ") + pinReason
+                                + u'\n' + summary + u'\n');
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY(result.errors.contains("Velmaro: Moduł potwierdził przyjęcie ustawień\n"));
     f.emulator.stop();
     QCOMPARE(f.commands().count("GET"), 1);
+}
+
+// A new file with subscriber 6's number emptied: the number goes out as
+// "+", which is what the module then holds and sends back.
+void CliModuleTest::emptyNumberIsNoDifference()
+{
+    Fixture f;
+    QVERIFY(f.emulator.start());
+    const QString file = f.folder.filePath(QStringLiteral("k.ust"));
+    QCOMPARE(runCli({"new", file}, f.folder.path()).exitCode, 0);
+    QList<QByteArray> lines = readFileBytes(file).split('\n');
+    qsizetype numbersSeen = 0;
+    for (QByteArray &line : lines) {
+        if (line == "+48\r" && ++numbersSeen == 6)
+            line = "\r";
+    }
+    QCOMPARE(numbersSeen, SubscriberCount);
+    QVERIFY(writeFileBytes(file, lines.join('\n')));
+
+    const ProgramRun verified = f.cli("program", {file, "--verify"});
+    QVERIFY2(verified.exitCode == 0, qPrintable(verified.output + verified.errors));
+    QVERIFY2(verified.output.endsWith(QStringLiteral("Moduł zawiera dokładnie te ustawienia\n")),
+             qPrintable(verified.output));
+    const ProgramRun compared = f.cli("diff", {file, "module"});
+    QVERIFY2(compared.exitCode == 0, qPrintable(compared.output + compared.errors));
 }
 
 void CliModuleTest::diffComparesAFileWithTheModule()
@@ -546,7 +584,7 @@ void CliModuleTest::lostAnswerIsSentAgainAfterTheWatchdog()
 
     const ProgramRun result = f.cli("program", {f.sampleFile});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.output, QStringLiteral("Moduł zawiera dokładnie te ustawienia\n"));
+    QCOMPARE(result.output, CheckPassed);
     // The resend leaves a doubt, so the module is read back.
     QList<QByteArray> expected = programmingSequence(f.sample.values(), {3, 10}) + QList<QByteArray>{"pass 1234", "GET"};
     expected.insert(3, expected.at(2));
@@ -588,7 +626,7 @@ void CliModuleTest::noCommandStartsWhileAnAnswerIsDue_data()
         << QStringList{"program", "{sample}"} << QStringList{"--slow", "5:2500"}
         << QStringLiteral("Moduł potwierdził przyjęcie ustawień\nCzęść poleceń trzeba było wysłać ponownie, więc "
                           "ustawienia odczytano z modułu i porównano z wysłanymi.")
-        << QStringLiteral("Moduł zawiera dokładnie te ustawienia\n");
+        << CheckPassed;
 }
 
 void CliModuleTest::noCommandStartsWhileAnAnswerIsDue()
@@ -646,7 +684,8 @@ void CliModuleTest::doubtfulProgrammingExitsOneAndStaysDoubtful_data()
 {
     QTest::addColumn<QStringList>("emulatorArguments");
     QTest::addColumn<QString>("messagePart");
-    QTest::addColumn<bool>("keptAsDoubtful");
+    QTest::addColumn<QString>("keptNote");  // empty: nothing kept
+    QTest::addColumn<bool>("oldPasswordOpens");
 
     // With a new password the commands end 21 "A07", 22 "A08", 23 "Spass".
     // A07's second OK, a second later, lands on A08, whose late refusal
@@ -657,19 +696,30 @@ void CliModuleTest::doubtfulProgrammingExitsOneAndStaysDoubtful_data()
         << QStringList{"--twice", "21:1000", "--nok-at", "22", "--late", "22:" + QString::number(refusalAfterMs)}
         << QStringLiteral("Odpowiedź modułu nie pasuje do polecenia Spass: „NOK” przyszło, zanim polecenie zostało "
                           "wysłane w całości")
-        << false;
+        << QString() << false;
     QTest::newRow("the new password taken, its answers lost")
         << QStringList{"--lose-answers-to", "Spass"}
         << QStringLiteral("Brak odpowiedzi z modułu!\nModuł przyjął wszystkie ustawienia, ale nie potwierdził "
                           "nowego hasła z pliku „sample.ust”, więc może już je mieć.")
-        << true;
+        << QStringLiteral("może już je mieć") << false;
+    // The module keeps every setting sent, with the password it had.
+    const QString refusedNotice =
+        QStringLiteral("Moduł przyjął wszystkie ustawienia, ale odrzucił nowe hasło z pliku „sample.ust”: ma teraz "
+                       "wysłane ustawienia z dotychczasowym hasłem, które nadal otwiera moduł.");
+    QTest::newRow("the new password refused")
+        << QStringList{"--nok-at", "23"} << QStringLiteral("Moduł odmawia dostępu!\n") + refusedNotice
+        << refusedNotice << true;
+    QTest::newRow("an error to the new password")
+        << QStringList{"--error-at", "23"} << QStringLiteral("Moduł zwrócił błąd 042\n") + refusedNotice
+        << refusedNotice << true;
 }
 
 void CliModuleTest::doubtfulProgrammingExitsOneAndStaysDoubtful()
 {
     QFETCH(QStringList, emulatorArguments);
     QFETCH(QString, messagePart);
-    QFETCH(bool, keptAsDoubtful);
+    QFETCH(QString, keptNote);
+    QFETCH(bool, oldPasswordOpens);
     Fixture f(emulatorArguments);
     QVERIFY(f.emulator.start());
     f.sample.edit([](ModuleConfig &values) { values.modulePassword = QStringLiteral("5678"); });
@@ -686,11 +736,16 @@ void CliModuleTest::doubtfulProgrammingExitsOneAndStaysDoubtful()
     const QList<HistoryEntry> kept = ModuleHistory(data + QStringLiteral("/velmaro/historia")).entries();
     QVERIFY(std::none_of(kept.begin(), kept.end(),
                          [](const HistoryEntry &entry) { return entry.kind == HistoryKind::Programmed; }));
-    QCOMPARE(kept.size(), keptAsDoubtful ? 1 : 0);
-    if (keptAsDoubtful) {
+    QCOMPARE(kept.size(), keptNote.isEmpty() ? 0 : 1);
+    if (!keptNote.isEmpty()) {
         QCOMPARE(kept.first().kind, HistoryKind::Doubtful);
-        QVERIFY2(kept.first().answer.contains(QStringLiteral("może już je mieć")), qPrintable(kept.first().answer));
+        QVERIFY2(kept.first().answer.contains(keptNote), qPrintable(kept.first().answer));
         QCOMPARE(ModuleHistory::content(kept.first()), readFileBytes(f.sampleFile));
+    }
+    if (oldPasswordOpens) {
+        QVERIFY2(!result.errors.contains(QStringLiteral("nie ma teraz swoich ustawień")), qPrintable(result.errors));
+        const ProgramRun read = f.cli("diff", {f.sampleFile, "module"});
+        QVERIFY2(read.exitCode == 0, qPrintable(read.output + read.errors));
     }
 }
 

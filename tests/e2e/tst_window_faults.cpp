@@ -20,7 +20,9 @@ constexpr int ResendCheckMs = 2000 + 20000;
 const QString CheckedAfterResend = Confirmation
                                    + QStringLiteral("\nCzęść poleceń trzeba było wysłać ponownie, więc ustawienia "
                                                     "odczytano z modułu i porównano z wysłanymi.\n\nModuł zawiera "
-                                                    "dokładnie te ustawienia");
+                                                    "dokładnie te ustawienia\n\n")
+                                   + QStringLiteral("Nie porównano: Hasło – moduł go nie odsyła\n"
+                                                    "Nie porównano: PIN – programowanie nie wysyła PIN-u");
 
 // The stand-in that plays the long line hands a settings answer of its own
 // to the read-back a resend brings.
@@ -40,6 +42,8 @@ const QString StandInsSettings = QStringList{
         "Reakcja 3 – Treść SMS: wysłano „Alarm wejście źródło”, moduł zawiera „”",
         "Reakcja 10 – Zdarzenie: wysłano „Pobudzenie Wej 4-podanie masy”, moduł zawiera „”",
         "Reakcja 10 – Reakcja: wysłano „SMS”, moduł zawiera „BRAK”",
+        "Nie porównano: Hasło – moduł go nie odsyła",
+        "Nie porównano: PIN – programowanie nie wysyła PIN-u",
     }.join(u'\n');
 
 } // namespace

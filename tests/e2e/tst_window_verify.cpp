@@ -2,6 +2,7 @@
 
 #include "link/communication_log.h"
 
+#include <QTabBar>
 #include <algorithm>
 
 using namespace velmaro;
@@ -11,6 +12,8 @@ namespace {
 
 constexpr int RunMs = 30000;
 const QString Confirmed = QStringLiteral("Moduł potwierdził przyjęcie ustawień");
+const QString LeftOut = QStringLiteral("Nie porównano: Hasło – moduł go nie odsyła\n"
+                                           "Nie porównano: PIN – programowanie nie wysyła PIN-u");
 
 // Ctrl+Shift+W as the user presses it, the checks passed and the access password given.
 void startProgramAndVerify(WindowFixture &f)
@@ -39,6 +42,7 @@ class WindowVerifyTest : public QObject {
 private slots:
     void readBackTellsWhatTheModuleHolds_data();
     void readBackTellsWhatTheModuleHolds();
+    void emptyNumberIsNoDifference();
     void readBackKeepsTheWindowBusy();
     void programmingLeavesEditsUnsaved();
 };
@@ -49,28 +53,28 @@ void WindowVerifyTest::readBackTellsWhatTheModuleHolds_data()
     QTest::addColumn<QString>("result");
     QTest::addColumn<QMessageBox::Icon>("icon");
 
-    QTest::newRow("sound module") << QStringList{} << "Moduł zawiera dokładnie te ustawienia"
-                                  << QMessageBox::Information;
+    const QString sameSettings = QStringLiteral("Moduł zawiera dokładnie te ustawienia\n\n");
+    QTest::newRow("sound module") << QStringList{} << sameSettings + LeftOut << QMessageBox::Information;
     QTest::newRow("one record stored wrongly")
         << QStringList{"--garble-record", "A08"}
         << "Moduł zawiera inne ustawienia niż wysłane – różnice: 1\n\n"
-           "Abonent 8 – Ilość razy: wysłano „3”, moduł zawiera „4”"
+           "Abonent 8 – Ilość razy: wysłano „3”, moduł zawiera „4”\n" + LeftOut
         << QMessageBox::Warning;
     QTest::newRow("one record lost")
         << QStringList{"--forget-record", "T05"}
         << "Moduł zawiera inne ustawienia niż wysłane – różnice: 1\n\n"
-           "Czasy testów – [E]: wysłano „23:05”, moduł zawiera „wyłączony”"
+           "Czasy testów – [E]: wysłano „23:05”, moduł zawiera „wyłączony”\n" + LeftOut
         << QMessageBox::Warning;
     // "01" is the module's way of writing 1.
     QTest::newRow("reaction codes sent back with two digits")
-        << QStringList{"--two-digit-reactions"} << "Moduł zawiera dokładnie te ustawienia" << QMessageBox::Information;
-    // The PIN counts once the module tells it.
+        << QStringList{"--two-digit-reactions"} << sameSettings + LeftOut << QMessageBox::Information;
+    // Programming never sends the PIN: it is no difference, and "Prześlij PIN" is named when it differs.
     QTest::newRow("module with the same PIN")
-        << QStringList{"--pin", "4321"} << "Moduł zawiera dokładnie te ustawienia" << QMessageBox::Information;
+        << QStringList{"--pin", "4321"} << sameSettings + LeftOut << QMessageBox::Information;
     QTest::newRow("module with another PIN")
         << QStringList{"--pin", "5555"}
-        << "Moduł zawiera inne ustawienia niż wysłane – różnice: 1\n\nPIN: wysłano „4321”, moduł zawiera „5555”"
-        << QMessageBox::Warning;
+        << sameSettings + LeftOut + QStringLiteral("; moduł ma inny PIN – ustawia go „Prześlij PIN”")
+        << QMessageBox::Information;
 }
 
 void WindowVerifyTest::readBackTellsWhatTheModuleHolds()
@@ -99,6 +103,29 @@ void WindowVerifyTest::readBackTellsWhatTheModuleHolds()
     QCOMPARE(received.last(), QByteArray("GET"));
 }
 
+// Subscriber 6's number emptied on screen goes out as "+", which the module then holds.
+void WindowVerifyTest::emptyNumberIsNoDifference()
+{
+    PortsFolder ports;
+    WindowFixture f;
+    f.window->setSetup({Port, 0, QString()});
+    Emulator emulator(Port);
+    QVERIFY(emulator.start());
+    auto *tabs = f.control<QTabBar>(QStringLiteral("Tab1"));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(5).center());
+    auto *number = f.control<QLineEdit>(QStringLiteral("Text1"));
+    number->setFocus();
+    QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(number, Qt::Key_Backspace);
+    QCOMPARE(f.values().subscriber(6).phoneNumber, QString());
+
+    startProgramAndVerify(f);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window->session().isBusy() && !f.messageBoxes().isEmpty(), RunMs);
+    QCOMPARE(f.messageBoxes().first()->text(),
+             Confirmed + QStringLiteral("\n\nModuł zawiera dokładnie te ustawienia\n\n") + LeftOut);
+}
+
 void WindowVerifyTest::readBackKeepsTheWindowBusy()
 {
     PortsFolder ports;
@@ -125,7 +152,8 @@ void WindowVerifyTest::readBackKeepsTheWindowBusy()
 
     QTRY_VERIFY_WITH_TIMEOUT(!f.window->session().isBusy(), RunMs);
     QTRY_COMPARE(f.messageBoxes().size(), 1);
-    QCOMPARE(f.messageBoxes().first()->text(), Confirmed + QStringLiteral("\n\nModuł zawiera dokładnie te ustawienia"));
+    QCOMPARE(f.messageBoxes().first()->text(),
+             Confirmed + QStringLiteral("\n\nModuł zawiera dokładnie te ustawienia\n\n") + LeftOut);
     emulator.stop();
     // Neither the clock nor a second read went out.
     const Commands received = emulator.receivedCommands();

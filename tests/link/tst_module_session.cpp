@@ -905,6 +905,15 @@ void ModuleSessionTest::answersAreCountedNotGuessed_data()
     QTest::newRow("the new password never acknowledged: the module may hold it")
         << &program << QStringLiteral("5678") << Faults{{21, ""}, {22, ""}, {23, ""}} << Outcome::NoAnswer
         << Commands{} << QStringLiteral("nie potwierdził nowego hasła z pola „Hasło”, więc może już je mieć") << true;
+    // A refused password leaves the module all the settings, with its old password.
+    const QString keepsOldPassword = QStringLiteral(
+        "odrzucił nowe hasło z pola „Hasło”: ma teraz wysłane ustawienia z dotychczasowym hasłem");
+    QTest::newRow("the new password refused: the settings kept with the old password")
+        << &program << QStringLiteral("5678") << Faults{{21, "NOK\r"}} << Outcome::Refused << Commands{}
+        << keepsOldPassword << true;
+    QTest::newRow("an error to the new password: the settings kept with the old password")
+        << &program << QStringLiteral("5678") << Faults{{21, "ERR code = 042\rOK\r"}} << Outcome::ModuleError
+        << Commands{} << keepsOldPassword << true;
 }
 
 // Every row ends matched or out of step, never with a wrong success; where

@@ -149,6 +149,13 @@ void OperationTextsTest::closingMessages_data()
     QTest::newRow("new password from a file unacknowledged")
         << doubtful << warning << "Velmaro" << "Brak odpowiedzi z modułu!" + passwordInDoubt.arg("z pliku „a.ust”")
         << "Minął czas odpowiedzi z modułu!";
+    OperationReport passwordRefused = ended(Kind::Programming, Outcome::Refused, ModuleChange::Cleared);
+    passwordRefused.newPasswordRefused = true;
+    QTest::newRow("new password refused: the settings are there, with the old password")
+        << passwordRefused << error << "Velmaro"
+        << "Moduł odmawia dostępu!\nModuł przyjął wszystkie ustawienia, ale odrzucił nowe hasło z pola „Hasło”: ma "
+           "teraz wysłane ustawienia z dotychczasowym hasłem, które nadal otwiera moduł."
+        << "Odmowa dostępu!";
     QTest::newRow("secret refused") << withDetail(ended(Kind::Pin, Outcome::InputRefused), "PIN musi mieć od 4 do 8 cyfr")
                                     << warning << "Velmaro" << "PIN musi mieć od 4 do 8 cyfr" << "Nic nie wysłano!";
     OperationReport lineEnd = ended(Kind::Programming, Outcome::InputRefused);

@@ -1,11 +1,16 @@
 #include "config/configuration.h"
+#include "link/answer.h"
 #include "link/records.h"
 #include "support/core_texts.h"
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <functional>
 
 using namespace velmaro;
+
+using Change = std::function<void(ModuleConfig &)>;
+Q_DECLARE_METATYPE(Change)
 
 namespace {
 
@@ -42,6 +47,14 @@ QStringList allRecords(const ModuleConfig &config)
     return records;
 }
 
+// What a read of a module that sends these record lines brings.
+ComparedSettings moduleSending(const QStringList &records)
+{
+    Configuration read;
+    applySettingsRecords(read, records);
+    return ComparedSettings::fromModuleRead(read.values(), hasPinRecord(records));
+}
+
 } // namespace
 
 class RecordsTest : public QObject {
@@ -66,6 +79,8 @@ private slots:
     void numbersOutsideTheirRangeChangeNothing();
     void longNumbersFollowedExactly();
     void anyLineIsSurvived();
+    void settingsAreComparedAsTheModuleHoldsThem_data();
+    void settingsAreComparedAsTheModuleHoldsThem();
 };
 
 void RecordsTest::encodeRecords_data()
@@ -347,6 +362,92 @@ void RecordsTest::anyLineIsSurvived()
     // Whatever came in, the encoders still produce one line per record.
     for (int row = 1; row <= ReactionRowCount; ++row)
         QVERIFY(encodeReactionRecord(config.values(), row).startsWith(QStringLiteral("E")));
+}
+
+// Each setting whose record changes its text, against a module that holds
+// what was sent and against one that holds something else. The settings
+// are the defaults but for the change, and so is the module but for the
+// records it sends.
+void RecordsTest::settingsAreComparedAsTheModuleHoldsThem_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QStringList>("moduleSends");
+    QTest::addColumn<QStringList>("differences");
+
+    const Change emptyNumber = [](ModuleConfig &v) { v.subscriber(6).phoneNumber.clear(); };
+    QTest::newRow("empty number") << emptyNumber << QStringList{"A06\t+\t00000000\t30\t30\t3"} << QStringList();
+    QTest::newRow("empty number, module holds another")
+        << emptyNumber << QStringList{"A06\t+48\t00000000\t30\t30\t3"}
+        << QStringList{"Abonent 6 – Numer telefonu|+|+48"};
+
+    const Change testTimeOff = [](ModuleConfig &v) { v.testTimes[2] = {0, QStringLiteral("07:30:00")}; };
+    QTest::newRow("test time off") << testTimeOff << QStringList{"T03\t00:60"} << QStringList();
+    QTest::newRow("test time off, module has it on")
+        << testTimeOff << QStringList{"T03\t07:30"} << QStringList{"Czasy testów – [C]|wyłączony|07:30"};
+    const Change noTime = [](ModuleConfig &v) { v.testTimes[2] = {1, QStringLiteral("25:00:00")}; };
+    QTest::newRow("test time that is no time") << noTime << QStringList{"T03\t25:00"} << QStringList();
+    QTest::newRow("test time that is no time, module has one")
+        << noTime << QStringList{"T03\t07:30"} << QStringList{"Czasy testów – [C]|00:00|07:30"};
+
+    const Change unsentRow = [](ModuleConfig &v) {
+        v.reaction(5) = {QStringLiteral("22"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("stare")};
+    };
+    QTest::newRow("reaction not sent") << unsentRow << QStringList{"E05\t0\t0\t0\t"} << QStringList();
+    QTest::newRow("reaction not sent, module holds one")
+        << unsentRow << QStringList{"E05\t22\t1\t1\tstare"}
+        << QStringList{"Reakcja 5 – Zdarzenie||Pobudzenie Wej 2-podanie masy", "Reakcja 5 – Reakcja|BRAK|SMS",
+                       "Reakcja 5 – CLIP / SMS do||Ab1:+48", "Reakcja 5 – Treść SMS||stare"};
+
+    const Change leadingZeros = [](ModuleConfig &v) {
+        v.reaction(1) = {QStringLiteral("021"), QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("Alarm")};
+        v.special.out2Time = QStringLiteral("020");
+        v.subscriber(2).clipSeconds = QStringLiteral("010");
+    };
+    QTest::newRow("codes with leading zeros")
+        << leadingZeros
+        << QStringList{"E01\t21\t1\t1\tAlarm", "O01\t0\t1\t0\t0\t1\t20\t30\t30\t0",
+                       "A02\t+48\t00000000\t10\t30\t3"}
+        << QStringList();
+    QTest::newRow("codes with leading zeros, module holds others")
+        << leadingZeros
+        << QStringList{"E01\t22\t1\t1\tAlarm", "O01\t0\t1\t0\t0\t1\t21\t30\t30\t0",
+                       "A02\t+48\t00000000\t11\t30\t3"}
+        << QStringList{"Funkcje specjalne – OUT2 (SYRENA) – czas|20|21", "Abonent 2 – CLIP przez|010|11",
+                       "Reakcja 1 – Zdarzenie|Pobudzenie Wej 1-podanie masy|Pobudzenie Wej 2-podanie masy"};
+
+    const Change missingCharacters = [](ModuleConfig &v) {
+        v.reaction(1) = {QStringLiteral("21"), QStringLiteral("1"), QStringLiteral("1"),
+                         QString::fromUtf8("Alarm ñ😀")};
+    };
+    QTest::newRow("text with characters the code page lacks")
+        << missingCharacters << QStringList{"E01\t21\t1\t1\tAlarm ??"} << QStringList();
+    QTest::newRow("text with characters the code page lacks, module holds another")
+        << missingCharacters << QStringList{"E01\t21\t1\t1\tAlarm ?!"}
+        << QStringList{"Reakcja 1 – Treść SMS|Alarm ??|Alarm ?!"};
+
+    const Change noChoice = [](ModuleConfig &v) { v.special.in8Mode = -1; };
+    QTest::newRow("list without a choice") << noChoice << QStringList{"O01\t-1\t1\t0\t0\t1\t20\t30\t30\t0"}
+                                           << QStringList();
+
+    const Change longPin = [](ModuleConfig &v) { v.simPin = QStringLiteral("12345"); };
+    QTest::newRow("PIN longer than the record") << longPin << QStringList{"PIN\t12345"} << QStringList();
+    QTest::newRow("PIN longer than the record, module holds another")
+        << longPin << QStringList{"PIN\t9999"} << QStringList{"PIN|1234|9999"};
+}
+
+void RecordsTest::settingsAreComparedAsTheModuleHoldsThem()
+{
+    QFETCH(Change, change);
+    QFETCH(QStringList, moduleSends);
+    ModuleConfig settings;
+    change(settings);
+
+    const Comparison comparison = compareSettings(settingsSide(settings), moduleSending(moduleSends));
+
+    QStringList found;
+    for (const Difference &difference : comparison.differences)
+        found << difference.field + u'|' + difference.before + u'|' + difference.after;
+    QTEST(found, "differences");
 }
 
 QTEST_GUILESS_MAIN(RecordsTest)

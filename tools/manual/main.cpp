@@ -14,6 +14,7 @@
 #include "link/communication_log.h"
 #include "link/module_session.h"
 #include "link/port_names.h"
+#include "link/records.h"
 #include "windows/about_window.h"
 #include "windows/compare_dialog.h"
 #include "windows/findings_dialog.h"
@@ -181,10 +182,10 @@ QImage comparePicture(MainWindow &main)
     using Loaded = CompareDialog::Loaded;
     CompareDialog dialog(&main, {{QStringLiteral("Ustawienia na ekranie"),
                                   [](const Loaded &loaded) {
-                                      loaded(ComparedSettings::fromSettings(hurriedShopSettings()), QString());
+                                      loaded(settingsSide(hurriedShopSettings()), QString());
                                   }},
                                  {QStringLiteral("Plik ustawień..."), [](const Loaded &loaded) {
-                                      loaded(ComparedSettings::fromSettings(shopSettings()),
+                                      loaded(settingsSide(shopSettings()),
                                              QStringLiteral("Klienci/sklep_kowalski.ust"));
                                   }}});
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
