@@ -21,7 +21,7 @@ else
 fi
 # The suites keep to their own folders: the history of build/bin's programs
 # (the README's "Try it") is left as it was found.
-history_state() { find "$dir/bin/historia" -printf '%P %s %T@\n' 2>/dev/null | sort; }
+history_state() { [ ! -d "$dir/bin/historia" ] || find "$dir/bin/historia" -printf '%P %s %T@\n' | sort; }
 history_before=$(history_state)
 ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" "$@"
 if [ "$(history_state)" != "$history_before" ]; then
