@@ -2,7 +2,7 @@
 # Installs what is missing, builds and runs every test suite.
 #   scripts/test.sh               build/ and all suites
 #   scripts/test.sh --sanitizers  the same under AddressSanitizer and UBSan, in build-asan/
-# Further arguments go to ctest (e.g. -R tst_settings_file).
+# Further arguments go to ctest (e.g. -R '^config/tst_settings_file$').
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh

@@ -101,8 +101,8 @@ const std::vector<Command> &commands()
                         "(rozdzielone tabulatorem)"),
          listPorts},
         {QStringLiteral("find"), {},
-         QStringLiteral("szuka modułu: odczytuje zegar na każdym porcie po kolei i wypisuje porty, na których "
-                        "odpowiedział moduł (kod wyjścia 0 znaleziony, 1 brak)"),
+         QStringLiteral("szuka modułu: odczytuje zegar na wszystkich portach naraz i wypisuje porty, na "
+                        "których odpowiedział moduł (kod wyjścia 0 znaleziony, 1 brak)"),
          findModule},
     };
     return table;
@@ -123,8 +123,8 @@ void printHelp()
     printLine(QStringLiteral("Polecenia:"));
     for (const Command &command : commands())
         printLine(QStringLiteral("  %1\n      %2").arg(command.usage(), command.summary));
-    printLine(QStringLiteral("  velmaro-cli --help\n      wyświetla tę pomoc"));
-    printLine(QStringLiteral("  velmaro-cli --version\n      wyświetla wersję programu"));
+    printLine(QStringLiteral("  velmaro-cli -h, --help\n      wyświetla tę pomoc"));
+    printLine(QStringLiteral("  velmaro-cli -v, --version\n      wyświetla wersję programu"));
     printLine(QStringLiteral("Kody wyjścia poleceń modułu: 0 moduł potwierdził, 1 odmówił, zgłosił błąd, odpowiedział "
                              "nie na temat albo nie odpowiedział, 2 błąd argumentów, pliku lub portu, 130 przerwano "
                              "sygnałem (Ctrl+C, SIGTERM, SIGHUP)."));
@@ -200,7 +200,7 @@ int main(int argc, char *argv[])
         printHelp();
         return ExitSuccess;
     }
-    if (arguments.value(0) == u"--version") {
+    if (arguments.value(0) == u"--version" || arguments.value(0) == u"-v") {
         printLine(QStringLiteral("velmaro-cli ") + QLatin1String(ProgramVersion));
         return ExitSuccess;
     }

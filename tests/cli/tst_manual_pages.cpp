@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QDirIterator>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -66,6 +67,31 @@ QSet<QString> sectionItems(const QString &page, const QString &headings, const Q
     return found;
 }
 
+// The ".TP" items of one section of a page by the name each starts with,
+// each whole as written (several items of one name joined).
+QHash<QString, QString> sectionTexts(const QString &page, const QString &heading)
+{
+    const QRegularExpression section(QStringLiteral("^\\.SH %1\\n(.*?)(^\\.SH |\\z)").arg(heading),
+                                     QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression item(QStringLiteral("^\\.TP\\n\\.B[IR]? ([a-z-][a-z-]*)(.*?)(?=^\\.TP\\n|\\z)"),
+                                         QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption);
+    QHash<QString, QString> texts;
+    for (const QRegularExpressionMatch &match : item.globalMatch(section.match(page).captured(1)))
+        texts[match.captured(1)] += match.captured();
+    return texts;
+}
+
+// The words of four letters or more, each cut to its first four so that a
+// word is found in any of its Polish endings.
+QSet<QString> wordStems(const QString &text)
+{
+    static const QRegularExpression word(QStringLiteral("\\w{4,}"), QRegularExpression::UseUnicodePropertiesOption);
+    QSet<QString> stems;
+    for (const QRegularExpressionMatch &match : word.globalMatch(text))
+        stems.insert(match.captured().left(4).toLower());
+    return stems;
+}
+
 // ".TP" then ".B name" or ".BI name ..." in the page's commands section.
 QSet<QString> pageCommands(const QString &page)
 {
@@ -78,6 +104,27 @@ QSet<QString> pageVariables(const QString &page)
     return sectionItems(page, QStringLiteral("ENVIRONMENT|ŚRODOWISKO"), QStringLiteral("\\.B ([A-Z_][A-Z0-9_]*)"));
 }
 
+// The text of one source: a folder's files, a file, or "file:function", the
+// body of one function of a file (from its name at a line's start to the
+// first closing brace at a line's start).
+QString sourceText(const QString &source)
+{
+    const QString function = source.section(u':', 1);
+    const QString path = QStringLiteral(VELMARO_SOURCE_DIR "/") + source.section(u':', 0, 0);
+    if (QFileInfo(path).isDir()) {
+        QString text;
+        for (QDirIterator it(path, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files); it.hasNext();)
+            text += QString::fromUtf8(readFileBytes(it.next()));
+        return text;
+    }
+    const QString text = QString::fromUtf8(readFileBytes(path));
+    if (function.isEmpty())
+        return text;
+    const QRegularExpression body(QStringLiteral("^\\w[^\\n]* %1\\(.*?^\\}$").arg(function),
+                                  QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption);
+    return body.match(text).captured();
+}
+
 // The environment variables the sources read, by qEnvironmentVariable*() or qgetenv().
 QSet<QString> variablesRead(const QStringList &sources)
 {
@@ -85,17 +132,8 @@ QSet<QString> variablesRead(const QStringList &sources)
         QStringLiteral("(?:qEnvironmentVariable\\w*|qgetenv)\\(\"([A-Z_][A-Z0-9_]*)\"\\)"));
     QSet<QString> found;
     for (const QString &source : sources) {
-        const QString path = QStringLiteral(VELMARO_SOURCE_DIR "/") + source;
-        QStringList files{path};
-        if (QFileInfo(path).isDir()) {
-            files.clear();
-            for (QDirIterator it(path, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files); it.hasNext();)
-                files.append(it.next());
-        }
-        for (const QString &file : files) {
-            for (const QRegularExpressionMatch &match : read.globalMatch(QString::fromUtf8(readFileBytes(file))))
-                found.insert(match.captured(1));
-        }
+        for (const QRegularExpressionMatch &match : read.globalMatch(sourceText(source)))
+            found.insert(match.captured(1));
     }
     return found;
 }
@@ -124,6 +162,7 @@ class ManualPagesTest : public QObject {
 private slots:
     void pagesNameWhatTheHelpNames_data();
     void pagesNameWhatTheHelpNames();
+    void polishPageSaysWhatTheHelpSays();
     void pagesNameTheEnvironmentTheCodeReads_data();
     void pagesNameTheEnvironmentTheCodeReads();
     void everyProgramKeepsItsWord_data();
@@ -155,6 +194,35 @@ void ManualPagesTest::pagesNameWhatTheHelpNames()
     QCOMPARE(sorted(pageCommands(text)), sorted(helpCommands(help.out)));
 }
 
+// What the help says of a command, the Polish page says too: each word of
+// the summary is in the command's item or in those of the options its usage
+// names, so a summary and a page that tell different stories (ports tried
+// one after another against all at once) do not both stand.
+void ManualPagesTest::polishPageSaysWhatTheHelpSays()
+{
+    const Output help = runProgram(QStringLiteral("velmaro-cli"), {QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    const QString page = manualPage(QStringLiteral("pl/man1/velmaro-cli.1"));
+    const QHash<QString, QString> commands = sectionTexts(page, QStringLiteral("POLECENIA"));
+    const QHash<QString, QString> options = sectionTexts(page, QStringLiteral("OPCJE"));
+    static const QRegularExpression entry(QStringLiteral("^  velmaro-cli ([a-z][a-z-]*)(.*)\\n      (.*)$"),
+                                          QRegularExpression::MultilineOption);
+    QStringList compared;
+    QStringList unsaid;
+    for (const QRegularExpressionMatch &match : entry.globalMatch(help.out)) {
+        const QString command = match.captured(1);
+        QString described = commands.value(command);
+        for (const QString &option : longOptions(match.captured(2)))
+            described += options.value(option);
+        const QSet<QString> missing = wordStems(match.captured(3)) - wordStems(described);
+        if (!missing.isEmpty())
+            unsaid.append(command + QStringLiteral(": ") + sorted(missing));
+        compared.append(command);
+    }
+    QCOMPARE(unsaid.join(QStringLiteral("; ")), QString());
+    QCOMPARE(compared.size(), commands.size());
+}
+
 // Each variable a program's sources read is on its pages, and the pages name
 // no variable of the program's own that nothing reads any more.
 void ManualPagesTest::pagesNameTheEnvironmentTheCodeReads_data()
@@ -163,8 +231,8 @@ void ManualPagesTest::pagesNameTheEnvironmentTheCodeReads_data()
     QTest::addColumn<QStringList>("sources");
     const QStringList window{"src/config", "src/link", "src/app", "src/windows", "src/editors"};
     const QStringList cli{"src/config", "src/link", "src/cli"};
-    // The emulator finds the ports folder with the tool's own port naming.
-    const QStringList emulator{"tools/emulator", "src/link/port_names.cpp"};
+    // The emulator takes from the tool's port naming only the ports folder.
+    const QStringList emulator{"tools/emulator", "src/link/port_names.cpp:portsFolder"};
     QTest::newRow("velmaro") << "man1/velmaro.1" << window;
     QTest::newRow("velmaro, Polish") << "pl/man1/velmaro.1" << window;
     QTest::newRow("velmaro-cli") << "man1/velmaro-cli.1" << cli;
@@ -176,6 +244,8 @@ void ManualPagesTest::pagesNameTheEnvironmentTheCodeReads()
 {
     QFETCH(QString, page);
     QFETCH(QStringList, sources);
+    for (const QString &source : sources)
+        QVERIFY2(!sourceText(source).isEmpty(), qPrintable(source));
     const QSet<QString> read = variablesRead(sources);
     QVERIFY(read.contains(QStringLiteral("VELMARO_PORTS_DIR")));
     const QSet<QString> documented = pageVariables(manualPage(page));
@@ -198,8 +268,10 @@ void ManualPagesTest::everyProgramKeepsItsWord_data()
     const QString version = QRegularExpression::escape(QLatin1String(ProgramVersion));
     for (const char *name : {"velmaro", "velmaro-cli", "velmaro-emu", "velmaro-manual", "velmaro-icon"}) {
         const QString program = QLatin1String(name);
-        QTest::addRow("%s --version", name) << program << QStringList{"--version"} << 0
-                                            << QStringLiteral("%1 %2\n").arg(program, version);
+        for (const char *option : {"--version", "-v"}) {
+            QTest::addRow("%s %s", name, option) << program << QStringList{QLatin1String(option)} << 0
+                                                 << QStringLiteral("%1 %2\n").arg(program, version);
+        }
         QTest::addRow("%s --help", name) << program << QStringList{"--help"} << 0
                                          << QStringLiteral("(Użycie|Usage|usage): .*");
     }
