@@ -2,6 +2,7 @@
 
 #include "code_tables.h"
 #include "module_config.h"
+#include "polish_plural.h"
 #include "secrets.h"
 #include "settings_fields.h"
 #include "text_files.h"
@@ -212,7 +213,7 @@ private:
         if (hasControlCharacter(text))
             error(field, QStringLiteral("Zawiera znak sterujący (np. tabulator): moduł dostałby tekst ucięty."));
         if (text.size() > LongestSmsText)
-            error(field, QStringLiteral("Ma %1 znaków; moduł zachowa tylko %2.").arg(text.size()).arg(LongestSmsText));
+            error(field, QStringLiteral("Ma %1; moduł zachowa tylko %2.").arg(counted(text.size(), characterForms())).arg(LongestSmsText));
         if (sendsSms && text.isEmpty())
             warning(field, QStringLiteral("Reakcja SMS bez treści."));
     }
@@ -280,8 +281,8 @@ QList<Finding> checkModulePassword(const QString &password)
                          QStringLiteral("Zawiera znaki spoza ASCII (np. polskie litery): moduł może ich nie przyjąć.")});
     if (password.size() > LongestModulePassword)
         findings.append({Severity::Warning, field,
-                         QStringLiteral("Ma %1 znaków; moduł może nie przyjąć hasła dłuższego niż %2.")
-                             .arg(password.size()).arg(LongestModulePassword)});
+                         QStringLiteral("Ma %1; moduł może nie przyjąć hasła dłuższego niż %2.")
+                             .arg(counted(password.size(), characterForms())).arg(LongestModulePassword)});
     return findings;
 }
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "config/file_locations.h"
+#include "config/polish_plural.h"
 #include "config/team_folder.h"
 #include "message_box.h"
 #include "window_buttons.h"
@@ -102,7 +103,9 @@ HistoryWindow::HistoryWindow(ModuleHistory &history, QWidget *parent)
     m_limitDays = new QSpinBox(this);
     m_limitDays->setObjectName(QStringLiteral("ageLimitDays"));
     m_limitDays->setRange(1, 100 * 365);
-    m_limitDays->setSuffix(QStringLiteral(" dni"));
+    const auto nameDays = [this](int days) { m_limitDays->setSuffix(u' ' + nounAfter(days, dayForms())); };
+    nameDays(m_limitDays->value());
+    connect(m_limitDays, &QSpinBox::valueChanged, this, nameDays);
     QPushButton *applyLimit = addButton(limit, "applyAgeLimit", QStringLiteral("Zastosuj"));
     limit->insertWidget(0, m_limitDays);
     limit->insertWidget(0, m_limited);
@@ -332,11 +335,13 @@ void HistoryWindow::applyAgeLimit()
         setAgeLimit(days);
         return;
     }
-    openYesNoQuestion(this, Title,
-                      QStringLiteral("Wpisy starsze niż %1 dni (%2) zostaną usunięte z historii. Kontynuować?")
-                          .arg(days)
+    QMessageBox *question = openYesNoQuestion(this, Title,
+                      QStringLiteral("Wpisy starsze niż %1 (%2) zostaną usunięte z historii. Kontynuować?")
+                          .arg(counted(days, dayForms()))
                           .arg(removed),
                       [this, days] { setAgeLimit(days); });
+    // "Nie" leaves the limit as it was, and the box says so again.
+    connect(question, &QDialog::finished, this, &HistoryWindow::showAgeLimit);
 }
 
 void HistoryWindow::setAgeLimit(std::optional<int> days)

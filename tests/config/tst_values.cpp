@@ -1,3 +1,4 @@
+#include "config/polish_plural.h"
 #include "config/values.h"
 
 #include <QTest>
@@ -21,6 +22,8 @@ private slots:
     void linkedNumberKeystrokes();
     void timeOfDay_data();
     void timeOfDay();
+    void countedNoun_data();
+    void countedNoun();
 };
 
 void ValuesTest::leadingNumberOfText_data()
@@ -183,6 +186,26 @@ void ValuesTest::timeOfDay()
     QFETCH(QString, expected);
     const auto time = parseTimeOfDay(text);
     QCOMPARE(time ? formatTimeOfDay(*time) : QString(), expected);
+}
+
+// A count takes "znak" once, "znaki" for 2–4 in any ten but the teens,
+// "znaków" otherwise.
+void ValuesTest::countedNoun_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("expected");
+    for (const auto &[count, noun] : std::initializer_list<std::pair<int, const char *>>{
+             {0, "znaków"}, {1, "znak"}, {2, "znaki"}, {4, "znaki"}, {5, "znaków"}, {11, "znaków"},
+             {12, "znaków"}, {14, "znaków"}, {21, "znaków"}, {22, "znaki"}, {92, "znaki"}, {101, "znaków"},
+             {112, "znaków"}, {122, "znaki"}, {-2, "znaki"}})
+        QTest::addRow("%d", count) << count << QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(noun));
+}
+
+void ValuesTest::countedNoun()
+{
+    QFETCH(int, count);
+    QFETCH(QString, expected);
+    QCOMPARE(counted(count, characterForms()), expected);
 }
 
 QTEST_GUILESS_MAIN(ValuesTest)

@@ -10,7 +10,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QDateEdit>
+#include <QSpinBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -121,6 +123,7 @@ class HistoryTest : public QObject {
 private slots:
     void keepsEachConfirmedOperationOnly();
     void windowListsOpensAndRemoves();
+    void ageLimitIsSetOnlyWhenConfirmed();
     void saveKeepsTheReplacedFileForRestoring();
     void windowFindsAModuleByPhoneNumberAsTyped();
     void windowShowsTheTeamsEntriesAsTheyCome();
@@ -246,6 +249,51 @@ void HistoryTest::windowListsOpensAndRemoves()
     QCOMPARE(rowTexts(window, 0).first(), QStringLiteral("Odczyt"));
     QVERIFY(!QFileInfo::exists(removed));
     QCOMPARE(QDir(history.folder()).entryList(QDir::Files).size(), 1);
+}
+
+// A limit that removes entries asks first; "Nie" leaves the limit as it
+// was, the box unticked again, and the days named as counted.
+void HistoryTest::ageLimitIsSetOnlyWhenConfirmed()
+{
+    WindowFixture f;
+    ModuleHistory &history = f.window->history();
+    QVERIFY(history.keep(HistoryKind::Read, encodeSettings(f.values()), QStringLiteral("COM3"), ReadConfirmation,
+                         QDateTime::currentDateTime().addDays(-30)));
+    HistoryWindow *window = openHistoryWindow(f);
+    QVERIFY(window);
+    auto *limited = window->findChild<QCheckBox *>(QStringLiteral("ageLimited"));
+    auto *days = window->findChild<QSpinBox *>(QStringLiteral("ageLimitDays"));
+    QVERIFY(!limited->isChecked());
+
+    for (const char *answer : {"Nie", "Tak"}) {
+        QTest::mouseClick(limited, Qt::LeftButton, {}, QPoint(4, limited->height() / 2));
+        QVERIFY(limited->isChecked());
+        days->selectAll();
+        QTest::keyClicks(days, QStringLiteral("1"));
+        QCOMPARE(days->text(), QStringLiteral("1 dzień"));
+        clickButton(window, "applyAgeLimit");
+        QPointer<QMessageBox> question;
+        QVERIFY(QTest::qWaitFor([&] { return (question = window->findChild<QMessageBox *>()) && question->isVisible(); }));
+        QCOMPARE(question->text(),
+                 QStringLiteral("Wpisy starsze niż 1 dzień (1) zostaną usunięte z historii. Kontynuować?"));
+        for (QAbstractButton *button : question->buttons()) {
+            if (button->text() == QLatin1String(answer))
+                QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        }
+        QTRY_VERIFY(!question);
+        if (QLatin1String(answer) == u"Nie") {
+            QVERIFY(!limited->isChecked());
+            QVERIFY(!days->isEnabled());
+            QCOMPARE(history.ageLimitDays(), std::nullopt);
+            QCOMPARE(history.entries().size(), 1);
+        }
+    }
+    QVERIFY(limited->isChecked());
+    QCOMPARE(history.ageLimitDays(), std::optional<int>(1));
+    QTRY_COMPARE(history.entries().size(), 0);
+    days->selectAll();
+    QTest::keyClicks(days, QStringLiteral("22"));
+    QCOMPARE(days->text(), QStringLiteral("22 dni"));
 }
 
 void HistoryTest::saveKeepsTheReplacedFileForRestoring()
