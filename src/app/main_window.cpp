@@ -68,6 +68,13 @@ constexpr int StatusBarHeight = 375;
 // sight when the editors above must scroll.
 constexpr int BottomStripTop = 7920;
 
+// What the status line says when the cable of the chosen port goes or comes.
+QString portPresenceText(int number, bool present)
+{
+    return present ? QStringLiteral("Port COM%1 znowu podłączony.").arg(number)
+                   : QStringLiteral("Port COM%1 odłączony!").arg(number);
+}
+
 // A place in the bottom strip, given in the window's twips.
 constexpr QRect stripRect(int left, int top, int width, int height)
 {
@@ -136,8 +143,7 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
         // An operation on the port tells of its own failure.
         if (m_session->isBusy())
             return;
-        setStatus(present ? QStringLiteral("Port COM%1 znowu podłączony.").arg(number)
-                          : QStringLiteral("Port COM%1 odłączony!").arg(number));
+        setStatus(portPresenceText(number, present));
     });
     startUp();
     m_quitGuard = new QuitGuard(*this, *m_session, [this] { return m_lastMessage.data(); });
@@ -177,6 +183,11 @@ void MainWindow::publishToTheTeam()
 
 void MainWindow::setSetup(const SetupValues &values)
 {
+    // What was said of the previous port's cable is not said of the new port.
+    const int previous = m_setup.portNumber;
+    const QString said = m_statusLine->text();
+    if (values.portNumber != previous && (said == portPresenceText(previous, true) || said == portPresenceText(previous, false)))
+        setStatus(QString());
     m_setup = values;
     m_session->setPortNumber(values.portNumber);
     m_portWatcher->watch(values.portNumber);
@@ -292,56 +303,56 @@ void MainWindow::createMenus()
         return command;
     };
 
-    // The key names in the captions are plain text: the keys are handled by
-    // the window itself, wherever the focus is.
+    // The key names after the tab are plain text, drawn in the menu's key
+    // column: the keys are handled by the window itself, wherever the focus is.
     QMenu *file = addMenu("plik", QStringLiteral("&Plik"));
-    connect(addCommand(file, "noweust", QStringLiteral("Nowe ustawienia")), &QAction::triggered, m_fileCommands,
+    connect(addCommand(file, "noweust", QStringLiteral("&Nowe ustawienia")), &QAction::triggered, m_fileCommands,
             &WindowFiles::newSettings);
-    connect(addCommand(file, "odczytust", QStringLiteral("Odczytaj ustawienia    Ctrl+O")), &QAction::triggered, this,
+    connect(addCommand(file, "odczytust", QStringLiteral("&Odczytaj ustawienia\tCtrl+O")), &QAction::triggered, this,
             &MainWindow::loadSettings);
-    connect(addCommand(file, "zapiszust", QStringLiteral("Zapisz ustawienia        Ctrl+S")), &QAction::triggered,
+    connect(addCommand(file, "zapiszust", QStringLiteral("&Zapisz ustawienia\tCtrl+S")), &QAction::triggered,
             m_fileCommands, &WindowFiles::save);
-    connect(addCommand(file, "zapiszustjako", QStringLiteral("Zapisz ustawienia jako...")), &QAction::triggered,
+    connect(addCommand(file, "zapiszustjako", QStringLiteral("Zapisz ustawienia &jako...")), &QAction::triggered,
             m_fileCommands, &WindowFiles::saveAs);
-    connect(addCommand(file, "historia", QStringLiteral("Historia")), &QAction::triggered, this,
+    connect(addCommand(file, "historia", QStringLiteral("&Historia")), &QAction::triggered, this,
             &MainWindow::showHistory);
-    connect(addCommand(file, "drukuj", QStringLiteral("Drukuj")), &QAction::triggered, m_sheetOutput,
+    connect(addCommand(file, "drukuj", QStringLiteral("&Drukuj")), &QAction::triggered, m_sheetOutput,
             &SheetOutput::print);
-    connect(addCommand(file, "eksportpdf", QStringLiteral("Eksportuj do PDF")), &QAction::triggered, this,
+    connect(addCommand(file, "eksportpdf", QStringLiteral("&Eksportuj do PDF")), &QAction::triggered, this,
             [this] { m_sheetOutput->exportPdf(m_document->path()); });
-    connect(addCommand(file, "ustawienia", QStringLiteral("Ustawienia portu")), &QAction::triggered, this,
+    connect(addCommand(file, "ustawienia", QStringLiteral("&Ustawienia portu")), &QAction::triggered, this,
             &MainWindow::openPortSettings);
-    connect(addCommand(file, "zakoncz", QStringLiteral("Zakończ                       Ctrl+Q")), &QAction::triggered,
+    connect(addCommand(file, "zakoncz", QStringLiteral("Za&kończ\tCtrl+Q")), &QAction::triggered,
             this, &MainWindow::endProgram);
 
     QMenu *edit = addMenu("edycja", QStringLiteral("&Edycja"));
-    m_undoCommand = addCommand(edit, "cofnij", QStringLiteral("Cofnij        Ctrl+Z"));
+    m_undoCommand = addCommand(edit, "cofnij", QStringLiteral("&Cofnij\tCtrl+Z"));
     connect(m_undoCommand, &QAction::triggered, this, &MainWindow::undo);
-    m_redoCommand = addCommand(edit, "ponow", QStringLiteral("Ponów         Ctrl+Y"));
+    m_redoCommand = addCommand(edit, "ponow", QStringLiteral("&Ponów\tCtrl+Y"));
     connect(m_redoCommand, &QAction::triggered, this, &MainWindow::redo);
     m_undoCommand->setEnabled(false);
     m_redoCommand->setEnabled(false);
 
     QMenu *module = addMenu("progg", QStringLiteral("P&rogramowanie"));
-    connect(addCommand(module, "odczyt", QStringLiteral("Odczyt                  Ctrl+R")), &QAction::triggered,
+    connect(addCommand(module, "odczyt", QStringLiteral("&Odczyt\tCtrl+R")), &QAction::triggered,
             this, &MainWindow::readModule);
-    connect(addCommand(module, "prog", QStringLiteral("Programowanie     Ctrl+W")), &QAction::triggered,
+    connect(addCommand(module, "prog", QStringLiteral("&Programowanie\tCtrl+W")), &QAction::triggered,
             this, &MainWindow::programModule);
-    connect(addCommand(module, "progspr", QStringLiteral("Programuj i sprawdź     Ctrl+Shift+W")),
+    connect(addCommand(module, "progspr", QStringLiteral("Programuj i &sprawdź\tCtrl+Shift+W")),
             &QAction::triggered, this, &MainWindow::programAndVerify);
-    connect(addCommand(module, "ustawczas", QStringLiteral("Ustaw czas")), &QAction::triggered, this,
+    connect(addCommand(module, "ustawczas", QStringLiteral("Ustaw &czas")), &QAction::triggered, this,
             [this] { m_workflow->setClock(QDateTime::currentDateTime()); });
-    connect(addCommand(module, "seria", QStringLiteral("Programowanie seryjne…")), &QAction::triggered, this,
+    connect(addCommand(module, "seria", QStringLiteral("Programowanie s&eryjne…")), &QAction::triggered, this,
             &MainWindow::openSeries);
 
     QMenu *tools = addMenu("narzedzia", QStringLiteral("&Narzędzia"));
-    connect(addCommand(tools, "pwr", QStringLiteral("Siła sygnału GSM")), &QAction::triggered, this,
+    connect(addCommand(tools, "pwr", QStringLiteral("&Siła sygnału GSM")), &QAction::triggered, this,
             &MainWindow::openSignalWindow);
-    connect(addCommand(tools, "porownaj", QStringLiteral("Porównaj...")), &QAction::triggered, this,
+    connect(addCommand(tools, "porownaj", QStringLiteral("Po&równaj...")), &QAction::triggered, this,
             &MainWindow::openCompare);
 
     QMenu *help = addMenu("pomoc", QStringLiteral("P&omoc"));
-    connect(addCommand(help, "oprogramie", QStringLiteral("O programie")), &QAction::triggered, this,
+    connect(addCommand(help, "oprogramie", QStringLiteral("&O programie")), &QAction::triggered, this,
             &MainWindow::openAbout);
 }
 

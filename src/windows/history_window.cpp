@@ -18,6 +18,7 @@
 #include "config/polish_plural.h"
 #include "config/team_folder.h"
 #include "message_box.h"
+#include "tool_window.h"
 #include "window_buttons.h"
 
 namespace velmaro {
@@ -74,6 +75,7 @@ HistoryWindow::HistoryWindow(ModuleHistory &history, QWidget *parent)
     setObjectName(QStringLiteral("historyWindow"));
     setWindowTitle(QStringLiteral("Historia"));
     resize(860, 440);
+    closeOnEscape(*this);
 
     m_find = new QLineEdit(this);
     m_find->setObjectName(QStringLiteral("find"));
@@ -185,15 +187,7 @@ HistoryWindow::HistoryWindow(ModuleHistory &history, QWidget *parent)
     m_updater.request();
 }
 
-void HistoryWindow::bringForward()
-{
-    // Opened first over the main window, later where the user left it.
-    if (!testAttribute(Qt::WA_Moved) && parentWidget())
-        move(parentWidget()->window()->frameGeometry().center() - rect().center());
-    show();
-    raise();
-    activateWindow();
-}
+void HistoryWindow::bringForward() { bringToolWindowForward(*this); }
 
 QDateEdit *HistoryWindow::addDateField(QHBoxLayout *row, const char *name, const QString &label)
 {

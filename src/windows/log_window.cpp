@@ -14,6 +14,7 @@
 #include "file_dialog.h"
 #include "link/communication_log.h"
 #include "message_box.h"
+#include "tool_window.h"
 
 namespace velmaro {
 
@@ -22,6 +23,7 @@ LogWindow::LogWindow(CommunicationLog &log, QWidget *parent) : QWidget(parent, Q
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Logi"));
     resize(640, 400);
+    closeOnEscape(*this);
 
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("Text1"));
@@ -64,12 +66,7 @@ LogWindow::LogWindow(CommunicationLog &log, QWidget *parent) : QWidget(parent, Q
     };
 }
 
-void LogWindow::bringForward()
-{
-    show();
-    raise();
-    activateWindow();
-}
+void LogWindow::bringForward() { bringToolWindowForward(*this); }
 
 Passwords LogWindow::passwords() const
 {

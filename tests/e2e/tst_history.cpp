@@ -249,6 +249,12 @@ void HistoryTest::windowListsOpensAndRemoves()
     QCOMPARE(rowTexts(window, 0).first(), QStringLiteral("Odczyt"));
     QVERIFY(!QFileInfo::exists(removed));
     QCOMPARE(QDir(history.folder()).entryList(QDir::Files).size(), 1);
+
+    // Escape closes it, as it closes a dialog.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!window->isVisible());
 }
 
 // A limit that removes entries asks first; "Nie" leaves the limit as it

@@ -186,6 +186,7 @@ private slots:
     void setupFileGivesPortNumber();
     void menuCaptionsAreExact_data();
     void menuCaptionsAreExact();
+    void eachMenuItemHasItsOwnLetter();
 
     void onlyCtrlAloneActsAndKeyStillArrives_data();
     void onlyCtrlAloneActsAndKeyStillArrives();
@@ -272,27 +273,29 @@ void MainWindowTest::menuCaptionsAreExact_data()
     QTest::addColumn<QString>("caption");
 
     QTest::newRow("plik") << "plik" << "&Plik";
-    QTest::newRow("noweust") << "noweust" << "Nowe ustawienia";
-    QTest::newRow("odczytust") << "odczytust" << "Odczytaj ustawienia    Ctrl+O";
-    QTest::newRow("zapiszust") << "zapiszust" << "Zapisz ustawienia        Ctrl+S";
-    QTest::newRow("zapiszustjako") << "zapiszustjako" << "Zapisz ustawienia jako...";
-    QTest::newRow("historia") << "historia" << "Historia";
-    QTest::newRow("drukuj") << "drukuj" << "Drukuj";
-    QTest::newRow("eksportpdf") << "eksportpdf" << "Eksportuj do PDF";
-    QTest::newRow("ustawienia") << "ustawienia" << "Ustawienia portu";
-    QTest::newRow("zakoncz") << "zakoncz" << "Zakończ                       Ctrl+Q";
+    QTest::newRow("noweust") << "noweust" << "&Nowe ustawienia";
+    QTest::newRow("odczytust") << "odczytust" << "&Odczytaj ustawienia\tCtrl+O";
+    QTest::newRow("zapiszust") << "zapiszust" << "&Zapisz ustawienia\tCtrl+S";
+    QTest::newRow("zapiszustjako") << "zapiszustjako" << "Zapisz ustawienia &jako...";
+    QTest::newRow("historia") << "historia" << "&Historia";
+    QTest::newRow("drukuj") << "drukuj" << "&Drukuj";
+    QTest::newRow("eksportpdf") << "eksportpdf" << "&Eksportuj do PDF";
+    QTest::newRow("ustawienia") << "ustawienia" << "&Ustawienia portu";
+    QTest::newRow("zakoncz") << "zakoncz" << "Za&kończ\tCtrl+Q";
     QTest::newRow("edycja") << "edycja" << "&Edycja";
-    QTest::newRow("cofnij") << "cofnij" << "Cofnij        Ctrl+Z";
-    QTest::newRow("ponow") << "ponow" << "Ponów         Ctrl+Y";
+    QTest::newRow("cofnij") << "cofnij" << "&Cofnij\tCtrl+Z";
+    QTest::newRow("ponow") << "ponow" << "&Ponów\tCtrl+Y";
     QTest::newRow("progg") << "progg" << "P&rogramowanie";
-    QTest::newRow("odczyt") << "odczyt" << "Odczyt                  Ctrl+R";
-    QTest::newRow("prog") << "prog" << "Programowanie     Ctrl+W";
-    QTest::newRow("ustawczas") << "ustawczas" << "Ustaw czas";
-    QTest::newRow("seria") << "seria" << "Programowanie seryjne…";
+    QTest::newRow("odczyt") << "odczyt" << "&Odczyt\tCtrl+R";
+    QTest::newRow("prog") << "prog" << "&Programowanie\tCtrl+W";
+    QTest::newRow("progspr") << "progspr" << "Programuj i &sprawdź\tCtrl+Shift+W";
+    QTest::newRow("ustawczas") << "ustawczas" << "Ustaw &czas";
+    QTest::newRow("seria") << "seria" << "Programowanie s&eryjne…";
     QTest::newRow("narzedzia") << "narzedzia" << "&Narzędzia";
-    QTest::newRow("pwr") << "pwr" << "Siła sygnału GSM";
+    QTest::newRow("pwr") << "pwr" << "&Siła sygnału GSM";
+    QTest::newRow("porownaj") << "porownaj" << "Po&równaj...";
     QTest::newRow("pomoc") << "pomoc" << "P&omoc";
-    QTest::newRow("oprogramie") << "oprogramie" << "O programie";
+    QTest::newRow("oprogramie") << "oprogramie" << "&O programie";
     QTest::newRow("dele") << "dele" << "delete";
     QTest::newRow("usun") << "usun" << "Usuń";
 }
@@ -310,6 +313,30 @@ void MainWindowTest::menuCaptionsAreExact()
     else
         QCOMPARE(qobject_cast<QAction *>(item)->text(), caption);
     QVERIFY(fixture.window->findChild<QAction *>(name) || fixture.window->findChild<QMenu *>(name));
+}
+
+// Alt and a letter opens a menu, a letter then picks its item: every menu
+// and item has its underlined letter, none taken twice in one menu.
+void MainWindowTest::eachMenuItemHasItsOwnLetter()
+{
+    Fixture fixture;
+    QStringList clashes;
+    const auto checkLetters = [&clashes](const QList<QAction *> &items) {
+        QSet<QString> letters;
+        for (const QAction *item : items) {
+            if (item->isSeparator())
+                continue;
+            const QString letter = QKeySequence::mnemonic(item->text()).toString();
+            if (letter.isEmpty() || letters.contains(letter))
+                clashes << item->text();
+            letters.insert(letter);
+        }
+    };
+    const QList<QAction *> menus = fixture.window->menuBar()->actions();
+    checkLetters(menus);
+    for (const QAction *menu : menus)
+        checkLetters(menu->menu()->actions());
+    QCOMPARE(clashes, QStringList());
 }
 
 void MainWindowTest::onlyCtrlAloneActsAndKeyStillArrives_data()
@@ -374,6 +401,8 @@ void MainWindowTest::shortcutsStartTheirCommands()
 void MainWindowTest::logWindowIsOneWindowThatDoesNotBlock()
 {
     Fixture fixture;
+    // Moved aside first: "Logi" opens over the main window, wherever it is.
+    fixture.window->move(fixture.window->pos() + QPoint(40, 30));
     fixture.press(Qt::Key_L);
     fixture.window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
@@ -387,9 +416,17 @@ void MainWindowTest::logWindowIsOneWindowThatDoesNotBlock()
     QCOMPARE(logs.first()->windowModality(), Qt::NonModal);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 
+    QVERIFY(fixture.window->frameGeometry().contains(logs.first()->frameGeometry().center()));
+
     fixture.window->session().log().append(QStringLiteral("OK"));
     QCOMPARE(logs.first()->findChild<QPlainTextEdit *>(QStringLiteral("Text1"))->toPlainText(),
              fixture.window->session().log().lines().first());
+
+    // Escape closes it, as it closes a dialog.
+    logs.first()->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), logs.first());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!logs.first()->isVisible());
 }
 
 void MainWindowTest::endingClosesTheWindow_data()

@@ -2,7 +2,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,10 +41,9 @@ QSet<QString> manualMenuTable()
 }
 
 // Every command of the window's menu bar, found through its widgets. A
-// caption names its key after a run of blanks: "Odczyt      Ctrl+R".
+// caption names its key after a tab: "&Odczyt\tCtrl+R".
 QSet<QString> windowMenus(const MainWindow &window)
 {
-    static const QRegularExpression keyAfterBlanks(QStringLiteral("^(.*\\S)\\s{2,}(\\S+)$"));
     QSet<QString> rows;
     const QMenuBar *bar = window.findChild<QMenuBar *>();
     for (const QAction *item : bar->actions()) {
@@ -55,9 +53,8 @@ QSet<QString> windowMenus(const MainWindow &window)
         for (const QAction *command : item->menu()->actions()) {
             if (command->isSeparator())
                 continue;
-            const QRegularExpressionMatch named = keyAfterBlanks.match(command->text());
-            rows.insert(named.hasMatch() ? entry(menu, named.captured(1), named.captured(2))
-                                         : entry(menu, command->text(), QString()));
+            const QString caption = command->text().remove(u'&');
+            rows.insert(entry(menu, caption.section(u'\t', 0, 0), caption.section(u'\t', 1)));
         }
     }
     return rows;

@@ -381,6 +381,10 @@ void PortSettingsDialogTest::mainWindowNoticesThePortGoingAndComing()
     QVERIFY(adapter->start());
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Port COM25 znowu podłączony."), 5000);
     QCOMPARE(main.findChild<QStatusBar *>(QStringLiteral("Status1"))->currentMessage(), QStringLiteral("Port COM: 25"));
+    // Another port chosen: what was said of COM25 does not stay beside it.
+    main.setSetup({8, 31, QString()});
+    QCOMPARE(status->text(), QString());
+    QCOMPARE(main.findChild<QStatusBar *>(QStringLiteral("Status1"))->currentMessage(), QStringLiteral("Port COM: 8"));
 }
 
 QTEST_MAIN(PortSettingsDialogTest)
