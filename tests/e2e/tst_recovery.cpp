@@ -22,6 +22,7 @@
 #include "config/recovery_keeper.h"
 #include "config/recovery_store.h"
 #include "config/settings_file.h"
+#include "support/timer_order.h"
 #include "support/user_input.h"
 
 using namespace velmaro;
@@ -82,7 +83,8 @@ QMessageBox *openQuestion()
 
 // The program as a user runs it, in a process of its own: started with a
 // file or without, edits typed, then what the user does next. It tells the
-// test "typed" once its recovery copy holds every edit.
+// test "typed" once its recovery copy holds every edit, or once saved, when
+// any copy still due would have come.
 int runWindow(int argc, char *argv[])
 {
     QApplication application(argc, argv);
@@ -99,10 +101,14 @@ int runWindow(int argc, char *argv[])
         typeEdits(window, edits);
         const QDateTime typed = QDateTime::currentDateTime();
         const auto keptSinceTyped = [&] { return QFileInfo(window.recoveryStore().copyFile()).lastModified() > typed; };
-        if (then == Then::SaveAndWait)
+        if (then == Then::SaveAndWait) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-        else if (!QTest::qWaitFor(keptSinceTyped, 20000))
+            // A copy the save left due would have been written by then.
+            if (!passTimersDueWithin(int(RecoveryKeeper::LongestWait.count())))
+                return application.exit(3);
+        } else if (!QTest::qWaitFor(keptSinceTyped, 20000)) {
             return application.exit(3);
+        }
         std::puts("typed");
         std::fflush(stdout);
         if (then == Then::QuitSaving || then == Then::QuitDiscarding) {
@@ -259,10 +265,9 @@ void RecoveryTest::killedWindowsEditsComeBack()
     QCOMPARE(saved.values().subscriber(1).phoneNumber, QStringLiteral("+48601234567"));
     QCOMPARE(saved.values().special.maxEventsPerHour, QStringLiteral("12"));
 
-    // Offered once: the start after this one asks nothing.
+    // Offered once: the start after this one asks nothing (a start asks at once, or never).
     next.window.reset();
     NextStart third;
-    QTest::qWait(100);
     QVERIFY(!third.question());
 }
 
@@ -303,9 +308,8 @@ void RecoveryTest::anotherRunningWindowKeepsItsOwn()
         NextStart next;
         QVERIFY(QTest::qWaitFor([&] { return next.question(); }));
         QCOMPARE(fileNamedIn(next.question()), QStringLiteral("sklep.ust"));
-        // Odrzuć goes on to the next copy left: the running window's is none.
+        // Odrzuć goes on at once to the next copy left: the running window's is none.
         QVERIFY(answerOpenQuestion(QStringLiteral("Odrzuć")));
-        QTest::qWait(100);
         QVERIFY(!next.question());
         QVERIFY(running.running());
     }
@@ -335,8 +339,6 @@ void RecoveryTest::noQuestionAfterACleanEnd()
     WindowProcess window("A", then, file);
     QVERIFY(window.typed());
     if (then == Then::SaveAndWait) {
-        // Longer than the copy would take to come, had the save left one.
-        QTest::qWait(2 * RecoveryKeeper::LongestWait.count());
         window.kill();
     } else {
         QVERIFY(window.process->waitForFinished(20000));
@@ -345,7 +347,6 @@ void RecoveryTest::noQuestionAfterACleanEnd()
     }
 
     NextStart next;
-    QTest::qWait(100);
     QVERIFY(!next.question());
     QCOMPARE(next.window->windowTitle(), QStringLiteral("Velmaro  mini"));
 }

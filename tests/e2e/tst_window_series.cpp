@@ -2,7 +2,9 @@
 
 #include "config/module_history.h"
 #include "link/operation_texts.h"
+#include "link/serial_link.h"
 #include "support/pdf_text.h"
+#include "support/timer_order.h"
 #include "support/user_input.h"
 #include "windows/series_window.h"
 
@@ -301,10 +303,13 @@ void WindowSeriesTest::stopEndsTheSeriesNeverHalfACommand()
         QCOMPARE(rowTexts(table, 0).at(4), result);
     QCOMPARE(series->findChild<QPushButton *>(QStringLiteral("seriesSave"))->isEnabled(), !result.isEmpty());
 
-    // Every command the module got is one the window meant, whole, and nothing followed the end.
-    const qsizetype receivedAtEnd = modules.receivedCommands().size();
-    QTest::qWait(1500);
-    QCOMPARE(modules.receivedCommands().size(), receivedAtEnd);
+    // Nothing follows the end: no look, no command, however long a look's interval or a watchdog would take.
+    // The run is the window's to change; the test only listens to its line.
+    QSignalSpy sent(&const_cast<SeriesRun *>(series->run())->session().link(), &SerialLink::commandSent);
+    QVERIFY(passTimersDueWithin(SeriesOptions().pollMs + SerialLink::DefaultAnswerMs));
+    QVERIFY(sent.isEmpty());
+    QVERIFY(seriesEnded(series));
+    // Every command the module got is one the window meant, whole.
     modules.stop();
     const QList<QByteArray> received = commandsBesidesLooking(modules);
     const QList<QByteArray> programming = programmingSequence(f.values(), {3, 10}, AccessPassword);

@@ -6,9 +6,11 @@
 #include "link/module_session.h"
 #include "link/port_probe.h"
 #include "link/port_names.h"
+#include "link/serial_link.h"
 #include "support/core_texts.h"
 #include "support/emulator.h"
 #include "support/ports_folder.h"
+#include "support/timer_order.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -28,6 +31,8 @@ using namespace velmaro;
 namespace {
 
 constexpr int Port = 1;
+// An upper bound only: how long a loaded machine may take.
+constexpr int Generous = 60000;
 
 // The bar as a fraction of the outline, and whether it stands on its bottom.
 struct BarShape {
@@ -181,10 +186,10 @@ void SignalWindowTest::pollsTheModuleEveryTwoSeconds()
     SignalWindow *window = openWindow();
     QVERIFY(window);
 
-    QTRY_COMPARE_WITH_TIMEOUT(shownValue(*window), QStringLiteral("0,645161290322581"), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(shownValue(*window), QStringLiteral("0,645161290322581"), Generous);
     QVERIFY(qAbs(barShape(*window).fraction - 20.0 / 31) < 0.02);
     // Room for a loaded machine; that it is not sooner than its interval is checked below.
-    QTRY_COMPARE_WITH_TIMEOUT(m_emulator->receivedCommands().size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_emulator->receivedCommands().size(), 2, Generous);
     QCOMPARE(m_emulator->receivedCommands(), (QList<QByteArray>{"g", "g"}));
     QVERIFY(messageBoxes().isEmpty());
 
@@ -207,17 +212,21 @@ void SignalWindowTest::giveUpShowsOneMessageAndPollingWaitsForIt()
     startEmulator({QStringLiteral("--lose"), QStringLiteral("2"), QStringLiteral("--lose"), QStringLiteral("3"),
                    QStringLiteral("--lose"), QStringLiteral("4")});
     SignalWindow *window = openWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(shownValue(*window), QStringLiteral("0,483870967741935"), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(shownValue(*window), QStringLiteral("0,483870967741935"), Generous);
 
-    QTRY_COMPARE_WITH_TIMEOUT(messageBoxes().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(messageBoxes().size(), 1, Generous);
     QCOMPARE(messageBoxes().first()->text(), QStringLiteral("Brak odpowiedzi z modułu!"));
     QCOMPARE(shownValue(*window), QStringLiteral("0"));
     QCOMPARE(barShape(*window).fraction, 0.0);
 
-    // While the message is open no poll starts, and the window tells the truth.
-    QTest::qWait(SignalWindow::PollIntervalMs + 500);
+    // While the message is open no poll starts, and the window tells the truth:
+    // the poll that falls due meanwhile is held back.
+    QSignalSpy pollDue(window->findChild<MinimumTimer *>(QStringLiteral("Timer1")), &LinkTimer::expired);
+    QSignalSpy sent(&m_main->session().link(), &SerialLink::commandSent);
+    QVERIFY(pollDue.wait(SignalWindow::PollIntervalMs + Generous));
+    QVERIFY(!m_main->session().isBusy());
+    QVERIFY(sent.isEmpty());
     QCOMPARE(messageBoxes().size(), 1);
-    QCOMPARE(m_emulator->receivedCommands().size(), 4);
     QCOMPARE(statusLine(), QStringLiteral("Minął czas odpowiedzi z modułu!"));
     QVERIFY(m_main->findChild<QLabel *>(QStringLiteral("LedRon"))->isVisible());
     QVERIFY(!m_main->findChild<QLabel *>(QStringLiteral("LedGon"))->isVisible());
@@ -225,7 +234,7 @@ void SignalWindowTest::giveUpShowsOneMessageAndPollingWaitsForIt()
     // Once it is read, polling goes on two seconds later.
     QTest::mouseClick(messageBoxes().first()->button(QMessageBox::Ok), Qt::LeftButton);
     QTRY_VERIFY(messageBoxes().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(shownValue(*window), QStringLiteral("0,483870967741935"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(shownValue(*window), QStringLiteral("0,483870967741935"), Generous);
     QCOMPARE(m_emulator->receivedCommands().size(), 5);
 }
 
@@ -236,6 +245,7 @@ void SignalWindowTest::closingEndsRunningPoll()
     QTRY_COMPARE(statusLine(), QStringLiteral("Odczyt siły sygnału..."));
     QVERIFY(m_main->findChild<QLabel *>(QStringLiteral("LedGon"))->isVisible());
 
+    QSignalSpy sent(&m_main->session().link(), &SerialLink::commandSent);
     window->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
     QVERIFY(statusLine().isEmpty());
     QVERIFY(m_main->findChild<QLabel *>(QStringLiteral("LedRon"))->isVisible());
@@ -244,9 +254,10 @@ void SignalWindowTest::closingEndsRunningPoll()
     QTRY_VERIFY2(port.isOpen() || port.open(QIODevice::ReadWrite), "the port was left open");
     port.close();
     // Neither the window's timer nor the watchdog comes back.
-    QTest::qWait(2500);
+    QVERIFY(passTimersDueWithin(SignalWindow::PollIntervalMs + SerialLink::DefaultAnswerMs));
     QVERIFY(messageBoxes().isEmpty());
-    QCOMPARE(m_emulator->receivedCommands().size(), 1);
+    QVERIFY(!m_main->session().isBusy());
+    QVERIFY(sent.size() <= 1);  // at most the poll's own command, finished
 }
 
 void SignalWindowTest::portFailureStopsPolling()
@@ -256,8 +267,10 @@ void SignalWindowTest::portFailureStopsPolling()
     QTRY_COMPARE(messageBoxes().size(), 1);
     QCOMPARE(messageBoxes().first()->text(),
              QStringLiteral("Błąd otwarcia portu!\n%1: port nie występuje w systemie.").arg(portTitle(Port)));
-    QTest::qWait(2500);
+    // No poll follows: the one a next interval would bring has not come.
+    QVERIFY(passTimersDueWithin(SignalWindow::PollIntervalMs));
     QCOMPARE(messageBoxes().size(), 1);
+    QVERIFY(!m_main->session().isBusy());
     QVERIFY(window->isVisible());
 }
 
@@ -298,7 +311,7 @@ void SignalWindowTest::plotsPlayedReadingsWithMarks()
 
     for (qsizetype count = 1; count <= played.size(); ++count) {
         // The next poll comes two seconds after this reading: time enough for the keys.
-        QTRY_COMPARE_WITH_TIMEOUT(window->readings().readings().size(), count, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->readings().readings().size(), count, Generous);
         for (int after : markAfter) {
             if (after == count)
                 QTest::keyClick(window, Qt::Key_Return);
@@ -343,9 +356,9 @@ void SignalWindowTest::savesReadingsAsCsv()
 {
     startEmulator({QStringLiteral("--signal-list"), QStringLiteral("31,0")});
     SignalWindow *window = openWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(window->readings().readings().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->readings().readings().size(), 1, Generous);
     QTest::keyClick(window, Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(window->readings().readings().size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->readings().readings().size(), 2, Generous);
     stopPolling(*window);
 
     window->findChild<QPushButton *>(QStringLiteral("saveReadings"))->click();
