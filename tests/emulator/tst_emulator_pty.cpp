@@ -14,6 +14,8 @@ using namespace velmaro;
 namespace {
 
 constexpr int port = 5;
+// An upper bound only: how long a loaded machine may take.
+constexpr int GenerousMs = 60000;
 constexpr qint64 characterUs = 1'000'000 / 240;
 
 std::unique_ptr<QSerialPort> openLine(const QString &path)
@@ -116,7 +118,7 @@ void EmulatorPtyTest::answersAtLinePace()
     QVERIFY(line->isOpen());
     Collector received(*line);
     line->write(written);
-    QTRY_COMPARE_WITH_TIMEOUT(received.bytes, expected, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(received.bytes, expected, GenerousMs);
     line->close();
     emulator.stop();
     QVERIFY(!QFileInfo(folder.linkPath(port)).isSymLink());
@@ -236,7 +238,7 @@ void EmulatorPtyTest::keepsTalkingAfterThePortCloses()
             return event.kind == EmulatorEvent::Kind::Answer && event.data == "(port closed)";
         }) != events.end();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(talked(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(talked(), GenerousMs);
     const EmulatorEvent talk = emulator.events().last();
     QCOMPARE(talk.data, QByteArray("(port closed)"));
     QByteArray sent;

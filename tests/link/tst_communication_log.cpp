@@ -142,12 +142,13 @@ void CommunicationLogTest::sentLineTakesTheTimeItsFirstCharacterWent()
     CommunicationLog log;
     log.noteSendingStarted();
     const QDateTime started = QDateTime::currentDateTime();
-    QTest::qWait(60);
+    // The CR goes out once the clock has moved on.
+    QTRY_VERIFY(QDateTime::currentDateTime() > started);
     log.appendSent(QStringLiteral("GET\r"));
     QVERIFY(log.entries().last().time <= started);
     // Without a start noted the line takes the time it is added.
     log.appendSent(QStringLiteral("U\r"));
-    QVERIFY(log.entries().last().time >= started.addMSecs(60));
+    QVERIFY(log.entries().last().time > started);
 }
 
 QTEST_GUILESS_MAIN(CommunicationLogTest)

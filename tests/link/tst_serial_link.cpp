@@ -2,6 +2,7 @@
 #include "link/link_device.h"
 #include "link/serial_link.h"
 #include "support/scripted_line.h"
+#include "support/open_descriptors.h"
 #include "support/ports_folder.h"
 
 #include <QElapsedTimer>
@@ -44,14 +45,19 @@ public:
         ::tcgetattr(keeper, &settings);
         ::cfmakeraw(&settings);
         ::tcsetattr(keeper, TCSANOW, &settings);
-        QFile::link(QString::fromLocal8Bit(slave), ports.linkPath(port));
+        device = QString::fromLocal8Bit(slave);
+        QFile::link(device, ports.linkPath(port));
         clock.start();
         notifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, [this] {
-            char byte = 0;
-            while (::read(master, &byte, 1) == 1)
-                received.append({byte, clock.elapsed()});
-        });
+        connect(notifier, &QSocketNotifier::activated, this, &FarEnd::readWaiting);
+    }
+
+    // Takes in what the line holds now, without waiting for the notifier.
+    void readWaiting()
+    {
+        char byte = 0;
+        while (::read(master, &byte, 1) == 1)
+            received.append({byte, clock.elapsed()});
     }
     ~FarEnd() override { hangUp(); }
 
@@ -77,6 +83,7 @@ public:
 
     QList<Byte> received;
     QElapsedTimer clock;
+    QString device;  // the pseudo-terminal the link opens
 
 private:
     int master = -1;
@@ -156,7 +163,7 @@ void SerialLinkTest::commandGoesOutPacedAndEndedByCr()
     QVERIFY2(!f.link.isWatchdogActive(), "the watchdog measures the answer, not the sending");
     // Waited for in an event loop: QTRY's pauses between rounds would make
     // the far end read late and merge the characters' arrival times.
-    QVERIFY(sent.wait(2000));
+    QVERIFY(sent.wait(60000));
     QVERIFY(!f.link.isSending());
     QVERIFY(f.link.isWatchdogActive());
     QCOMPARE(sent.size(), 1);
@@ -366,13 +373,15 @@ void SerialLinkTest::commandCutShortOnAPortSaysWhatWentOut()
     f.link.send("pass 1234");
 
     // An event loop that never sleeps between events, as the program's.
-    QVERIFY(sent.wait(2000));
+    QVERIFY(sent.wait(60000));
     QCOMPARE(sent.size(), 1);
     const QByteArray wentOut = sent.first().first().toByteArray();
     if (finishedAtOnce)
         QCOMPARE(wentOut, QByteArray("pass 1234\r"));
-    QTRY_COMPARE(f.farEnd.bytes(), wentOut);
-    QTest::qWait(3 * SerialLink::CharacterPauseMs);
+    // Nothing more goes out once the port's thread has closed it (only the
+    // far end's own descriptor stays).
+    QTRY_COMPARE_WITH_TIMEOUT(descriptorsOn(f.farEnd.device), 1, 60000);
+    f.farEnd.readWaiting();
     QCOMPARE(f.farEnd.bytes(), wentOut);
 }
 
@@ -542,7 +551,7 @@ void SerialLinkTest::hangUpIsReported()
     QTRY_VERIFY(f.link.isWatchdogActive());
 
     f.farEnd.hangUp();
-    QVERIFY(failed.wait(2000));
+    QVERIFY(failed.wait(60000));
     QVERIFY(!f.link.isWatchdogActive());
 }
 

@@ -28,6 +28,9 @@ using namespace velmaro;
 
 namespace {
 
+// An upper bound only: how long a loaded machine may take.
+constexpr int GenerousMs = 60000;
+
 const QByteArray OldSetup = "7\r\n31\r\n\"http://127.0.0.1:8080\"\r\n";
 
 // Ports that exist as pseudo-terminals linked into a private ports folder;
@@ -133,7 +136,7 @@ void PortSettingsDialogTest::openDialog(const QString &setupPath)
     m_dialog = std::make_unique<PortSettingsDialog>(m_current, setupPath);
     QSignalSpy scanned(m_dialog.get(), &PortSettingsDialog::scanFinished);
     m_dialog->open();
-    QVERIFY(scanned.wait());
+    QVERIFY(scanned.wait(GenerousMs));
 }
 
 void PortSettingsDialogTest::choose(const QString &text)
@@ -142,7 +145,7 @@ void PortSettingsDialogTest::choose(const QString &text)
     QSignalSpy tested(m_dialog.get(), &PortSettingsDialog::testFinished);
     m_dialog->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
     // The port is tried on a thread of its own; the answer comes as an event.
-    QVERIFY(!tested.isEmpty() || tested.wait());
+    QVERIFY(!tested.isEmpty() || tested.wait(GenerousMs));
 }
 
 void PortSettingsDialogTest::scanListsPortsTheSystemHas_data()
@@ -260,13 +263,13 @@ void PortSettingsDialogTest::mainWindowUsesTheChosenPort()
     main.openPortSettings();
     auto *dialog = main.findChild<PortSettingsDialog *>(QStringLiteral("Form2"));
     QVERIFY(dialog && dialog->isModal());
-    QVERIFY(QSignalSpy(dialog, &PortSettingsDialog::scanFinished).wait());
+    QVERIFY(QSignalSpy(dialog, &PortSettingsDialog::scanFinished).wait(GenerousMs));
 
     QVERIFY(pickListItem(dialog->findChild<QComboBox *>(QStringLiteral("Combo1")), listLabel(3)));
     QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("Combo1"))->currentText(), listLabel(3));
     QSignalSpy tested(dialog, &PortSettingsDialog::testFinished);
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
-    QVERIFY(tested.wait());
+    QVERIFY(tested.wait(GenerousMs));
     QCOMPARE(main.findChild<QStatusBar *>(QStringLiteral("Status1"))->currentMessage(), QStringLiteral("Port COM: 3"));
     QCOMPARE(main.session().portNumber(), 3);
     QCOMPARE(main.setup().portNumber, quint8(3));
@@ -323,7 +326,7 @@ void PortSettingsDialogTest::findModuleChoosesItsPortAndOkKeepsIt()
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     main.openPortSettings();
     auto *dialog = main.findChild<PortSettingsDialog *>(QStringLiteral("Form2"));
-    QVERIFY(QSignalSpy(dialog, &PortSettingsDialog::scanFinished).wait());
+    QVERIFY(QSignalSpy(dialog, &PortSettingsDialog::scanFinished).wait(GenerousMs));
     auto *list = dialog->findChild<QComboBox *>(QStringLiteral("Combo1"));
     QCOMPARE(listedPorts(list), (QStringList{"1", "3", "20"}));
 
@@ -332,7 +335,7 @@ void PortSettingsDialogTest::findModuleChoosesItsPortAndOkKeepsIt()
     QSignalSpy titles(dialog, &QWidget::windowTitleChanged);
     QSignalSpy searched(dialog, &PortSettingsDialog::searchFinished);
     QTest::keyClick(dialog, Qt::Key_Z, Qt::AltModifier);
-    QVERIFY(searched.wait(20000));
+    QVERIFY(searched.wait(GenerousMs));
     QCOMPARE(titles, (QList<QVariantList>{{QStringLiteral("Port-szukanie...")}, {QStringLiteral("Ustawienia portu")}}));
     QCOMPARE(list->currentText(), listLabel(20));
     const QString report = dialog->findChild<QLabel *>(QStringLiteral("searchReport"))->text();
@@ -343,7 +346,7 @@ void PortSettingsDialogTest::findModuleChoosesItsPortAndOkKeepsIt()
     QVERIFY(ok->hasFocus());
     QSignalSpy tested(dialog, &PortSettingsDialog::testFinished);
     QTest::keyClick(ok, Qt::Key_Return);
-    QVERIFY(tested.wait());
+    QVERIFY(tested.wait(GenerousMs));
     QCOMPARE(main.findChild<QStatusBar *>(QStringLiteral("Status1"))->currentMessage(), QStringLiteral("Port COM: 20"));
     QCOMPARE(readFileBytes(m_setupPath), QByteArray("20\r\n31\r\n\"http://127.0.0.1:8080\"\r\n"));
     module.stop();
@@ -358,9 +361,9 @@ void PortSettingsDialogTest::listFollowsAdaptersPluggedInAndOut()
 
     auto adapter = std::make_unique<Emulator>(25);
     QVERIFY(adapter->start());
-    QTRY_COMPARE_WITH_TIMEOUT(listedPorts(portList()), (QStringList{"3", "25"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(listedPorts(portList()), (QStringList{"3", "25"}), GenerousMs);
     adapter.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(listedPorts(portList()), QStringList{"3"}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(listedPorts(portList()), QStringList{"3"}, GenerousMs);
     // What the user typed survives the list changing under it.
     QCOMPARE(portList()->currentText(), QStringLiteral("7"));
 }
@@ -376,10 +379,10 @@ void PortSettingsDialogTest::mainWindowNoticesThePortGoingAndComing()
     const auto *status = main.findChild<QLabel *>(QStringLiteral("Label25"));
 
     adapter.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Port COM25 odłączony!"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Port COM25 odłączony!"), GenerousMs);
     adapter = std::make_unique<Emulator>(25);
     QVERIFY(adapter->start());
-    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Port COM25 znowu podłączony."), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Port COM25 znowu podłączony."), GenerousMs);
     QCOMPARE(main.findChild<QStatusBar *>(QStringLiteral("Status1"))->currentMessage(), QStringLiteral("Port COM: 25"));
     // Another port chosen: what was said of COM25 does not stay beside it.
     main.setSetup({8, 31, QString()});
