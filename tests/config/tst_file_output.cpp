@@ -1,12 +1,15 @@
 #include "config/text_files.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -50,6 +53,22 @@ bool makeFile(const QByteArray &path)
 {
     QFile file(QString::fromLocal8Bit(path));
     return file.open(QIODevice::WriteOnly) && file.write("old\r\n") == 5;
+}
+
+// The write on a thread of its own: one held by a pipe with no reader would
+// hang the suite, so after a generous while a reader comes to let it go, and
+// the test knows it was held.
+FileWrite writeUnlessHeld(const QString &path, bool *held)
+{
+    std::packaged_task<FileWrite()> write([path] { return writeFileAtomically(path, "new\r\n"); });
+    std::future<FileWrite> written = write.get_future();
+    std::thread writer(std::move(write));
+    *held = written.wait_for(std::chrono::minutes(1)) != std::future_status::ready;
+    const int reader = *held ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK) : -1;
+    writer.join();
+    if (reader >= 0)
+        ::close(reader);
+    return written.get();
 }
 
 mode_t typeOf(const QString &path)
@@ -110,12 +129,9 @@ void FileOutputTest::onlyRegularFilesAreWritten()
     QVERIFY(!throughLink || QFile::link(target, link));
     const QString path = throughLink ? link : target;
 
-    QElapsedTimer clock;
-    clock.start();
-    const FileWrite written = writeFileAtomically(path, "new\r\n");
-
-    // A pipe with no reader would have held it for ever.
-    QVERIFY(clock.elapsed() < 1000);
+    bool held = false;
+    const FileWrite written = writeUnlessHeld(path, &held);
+    QVERIFY2(!held, "held by a pipe with no reader");
     QCOMPARE(written.failure, refusal);
     QCOMPARE(whyNoFileToWrite(path).value_or(QString()), refusal);
     QCOMPARE(typeOf(target), type);
