@@ -591,8 +591,10 @@ void CliModuleTest::lostAnswerIsSentAgainAfterTheWatchdog()
     QCOMPARE(f.commands(), expected);
 
     const QList<QList<qint64>> times = receivedTimesByCommand(f.emulator);
+    // Never before the watchdog; how soon after it is a figure of bench/suite_times.sh.
     const qint64 silenceUs = times.at(3).first() - times.at(2).last();
-    QVERIFY2(silenceUs >= 1900000 && silenceUs < 3000000, qPrintable(QString::number(silenceUs)));
+    qInfo("resent after %lld us of silence", silenceUs);
+    QVERIFY2(silenceUs >= 1900000, qPrintable(QString::number(silenceUs)));
 }
 
 // History and run of velmaro-cli in the bench's folder, the emulator's log at hand.

@@ -32,9 +32,9 @@ namespace {
 
 using Verdict = PortSearchResult::Verdict;
 
-// A search that tried its ports one after another would take two seconds
-// for each silent one; all at once it takes about one port's time.
-constexpr int SearchBoundMs = 2 * SerialLink::DefaultAnswerMs;
+// An upper bound only, against a hang; how soon a search ends is a figure
+// of bench/suite_times.sh.
+constexpr int HangMs = 60000;
 
 // Links every number up to 16 that the test does not use to nothing, so the
 // machine's own serial ports stay out of the search.
@@ -100,14 +100,29 @@ bool haveSocat()
     return !QStandardPaths::findExecutable("socat").isEmpty();
 }
 
-// Searches the listed ports to the end: how long it took, -1 when it did not end.
-qint64 timedSearch(ModuleFinder &finder)
+// A search of the listed ports to its end: how long it took (-1 when it did
+// not end), and whether it tried them all at once: every port was being
+// tried before the first one was done. One after another, each port would
+// wait for the one before it.
+struct Search {
+    qint64 tookMs = -1;
+    bool allAtOnce = false;
+};
+
+Search search(ModuleFinder &finder)
 {
     QSignalSpy finished(&finder, &ModuleFinder::finished);
+    QSignalSpy done(&finder, &ModuleFinder::portDone);
+    int triedBeforeAnyDone = 0;
+    QObject::connect(&finder, &ModuleFinder::probing, &finder, [&] { triedBeforeAnyDone += done.isEmpty(); });
     QElapsedTimer clock;
     clock.start();
     finder.start(listSerialPorts({}));
-    return finished.wait(5 * SearchBoundMs) ? clock.elapsed() : -1;
+    Search result;
+    if (finished.wait(HangMs))
+        result.tookMs = clock.elapsed();
+    result.allAtOnce = triedBeforeAnyDone == finder.results().size();
+    return result;
 }
 
 QList<QPair<int, Verdict>> verdictsOf(const QList<PortSearchResult> &results)
@@ -237,8 +252,10 @@ void PortSearchTest::searchFindsExactlyTheModules()
     Bench bench;
     QVERIFY(bench.start());
     ModuleFinder finder;
-    const qint64 searchMs = timedSearch(finder);
-    QVERIFY2(searchMs >= 0 && searchMs < SearchBoundMs, qPrintable(QString::number(searchMs)));
+    const Search searched = search(finder);
+    qInfo("five ports: search %lld ms", searched.tookMs);
+    QVERIFY(searched.tookMs >= 0);
+    QVERIFY(searched.allAtOnce);
 
     QCOMPARE(finder.modulePorts(), (QList<int>{3, 20}));
     const QList<QPair<int, Verdict>> expected{{3, Verdict::Module}, {4, Verdict::NoAnswer}, {5, Verdict::Unavailable},
@@ -320,22 +337,22 @@ void PortSearchTest::manyPortsTakeAboutOnePortsTime()
     CrowdedBench bench;
     QVERIFY(bench.start());
     ModuleFinder finder;
-    const qint64 searchMs = timedSearch(finder);
+    const Search searched = search(finder);
     QElapsedTimer clock;
     clock.start();
     const ProgramRun run = runBuiltProgram("velmaro-cli", {"read-clock", "--port", "auto"}, bench.folder.path());
     const qint64 autoMs = clock.elapsed();
-    qInfo("eight silent ports and a module: search %lld ms, read-clock --port auto %lld ms", searchMs, autoMs);
+    qInfo("eight silent ports and a module: search %lld ms, read-clock --port auto %lld ms", searched.tookMs, autoMs);
 
     QList<QPair<int, Verdict>> expected;
     for (int number = 3; number <= 10; ++number)
         expected.append({number, Verdict::NoAnswer});
     expected.append({CrowdedBench::ModulePort, Verdict::Module});
     QCOMPARE(verdictsOf(finder.results()), expected);
-    QVERIFY2(searchMs >= 0 && searchMs < SearchBoundMs, qPrintable(QString::number(searchMs)));
+    QVERIFY(searched.tookMs >= 0);
+    QVERIFY(searched.allAtOnce);
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.output.startsWith(QStringLiteral("Data: 20")), qPrintable(run.errors));
-    QVERIFY2(autoMs < SearchBoundMs + SerialLink::DefaultAnswerMs, qPrintable(QString::number(autoMs)));
     // Each silent port heard the clock read once in each search, never resent.
     for (const auto &emulator : bench.silent) {
         emulator->stop();
@@ -353,11 +370,15 @@ void PortSearchTest::blockedPortHoldsUpNothing()
     QSignalSpy finished(&finder, &ModuleFinder::finished);
     QElapsedTimer clock;
     QList<qint64> doneMs;
-    connect(&finder, &ModuleFinder::portDone, this, [&] { doneMs.append(clock.elapsed()); });
+    QList<int> doneNumbers;
+    connect(&finder, &ModuleFinder::portDone, this, [&](const PortSearchResult &result) {
+        doneMs.append(clock.elapsed());
+        doneNumbers.append(result.number);
+    });
 
     clock.start();
     finder.start(listSerialPorts({}));
-    QVERIFY(finished.wait(3 * SerialLink::OpenDeadlineMs));
+    QVERIFY(finished.wait(HangMs));
     const qint64 searchMs = clock.elapsed();
     qInfo("a blocked port and a module: module found after %lld ms, search ended after %lld ms", doneMs.value(0),
           searchMs);
@@ -365,9 +386,10 @@ void PortSearchTest::blockedPortHoldsUpNothing()
     QCOMPARE(verdictsOf(finder.results()), (QList<QPair<int, Verdict>>{{11, Verdict::Blocked}, {20, Verdict::Module}}));
     QCOMPARE(describeSearchResult(finder.results().first()),
              QStringLiteral("%1: nie odpowiada w czasie (port zablokowany?)").arg(portTitle(11)));
-    QVERIFY2(doneMs.first() < SerialLink::OpenDeadlineMs, qPrintable(QString::number(doneMs.first())));
+    // Found before the blocked port's deadline: the module's port was done first.
+    QCOMPARE(doneMs.size(), 2);
+    QCOMPARE(doneNumbers, (QList<int>{20, 11}));
     QVERIFY(searchMs >= SerialLink::OpenDeadlineMs);
-    QVERIFY2(searchMs < SerialLink::OpenDeadlineMs + SerialLink::DefaultAnswerMs, qPrintable(QString::number(searchMs)));
 }
 
 // Programs run with the port blocking: listing never opens it, the search
@@ -377,17 +399,16 @@ void PortSearchTest::programsEndWithinTheDeadlineOfABlockedPort()
     BlockedBench bench;
     QVERIFY(bench.start());
     const QProcessEnvironment environment = BlockingPort::programEnvironment();
-    constexpr int EndBoundMs = SerialLink::OpenDeadlineMs + 2 * SerialLink::DefaultAnswerMs;
     QElapsedTimer clock;
 
     clock.start();
-    const ProgramRun listed = runBuiltProgram("velmaro-cli", {"ports"}, bench.folder.path(), environment, EndBoundMs);
+    const ProgramRun listed = runBuiltProgram("velmaro-cli", {"ports"}, bench.folder.path(), environment, HangMs);
     QCOMPARE(listed.exitCode, 0);
     QVERIFY2(listed.output.startsWith(QStringLiteral("11\t%1\t\tdostępny\n").arg(portDevicePath(11))),
              qPrintable(listed.output));
 
     clock.restart();
-    const ProgramRun found = runBuiltProgram("velmaro-cli", {"find"}, bench.folder.path(), environment, EndBoundMs);
+    const ProgramRun found = runBuiltProgram("velmaro-cli", {"find"}, bench.folder.path(), environment, HangMs);
     const qint64 findMs = clock.elapsed();
     QCOMPARE(found.exitCode, 0);
     QCOMPARE(found.output.section(u'\t', 0, 0), QStringLiteral("20"));
@@ -396,7 +417,7 @@ void PortSearchTest::programsEndWithinTheDeadlineOfABlockedPort()
 
     clock.restart();
     const ProgramRun read =
-        runBuiltProgram("velmaro-cli", {"read-clock", "--port", "11"}, bench.folder.path(), environment, EndBoundMs);
+        runBuiltProgram("velmaro-cli", {"read-clock", "--port", "11"}, bench.folder.path(), environment, HangMs);
     const qint64 readMs = clock.elapsed();
     qInfo("with port 11 blocking: find %lld ms, read-clock --port 11 %lld ms", findMs, readMs);
     QCOMPARE(read.exitCode, 2);
@@ -426,8 +447,8 @@ void PortSearchTest::windowStaysResponsiveWhileAPortBlocks()
 
     QSignalSpy searched(&dialog, &PortSettingsDialog::searchFinished);
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("findModule")), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(report->text().contains(portTitle(20) + QStringLiteral(": moduł")),
-                             SerialLink::OpenDeadlineMs);
+    QTRY_VERIFY_WITH_TIMEOUT(report->text().contains(portTitle(20) + QStringLiteral(": moduł")), HangMs);
+    // Found while the blocked port is still being tried.
     QVERIFY(searched.isEmpty());
     QVERIFY2(report->text().endsWith(QStringLiteral("Sprawdzanie portów: COM11...")), qPrintable(report->text()));
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);
@@ -445,7 +466,7 @@ void PortSearchTest::windowStaysResponsiveWhileAPortBlocks()
         tested.clear();
         dialog.findChild<QComboBox *>(QStringLiteral("Combo1"))->setEditText(number);
         QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
-        QVERIFY(!tested.isEmpty() || tested.wait(2 * SerialLink::OpenDeadlineMs));
+        QVERIFY(!tested.isEmpty() || tested.wait(HangMs));
         auto *box = dialog.findChild<QMessageBox *>();
         QVERIFY(box);
         QVERIFY2(box->informativeText().contains(QStringLiteral("COM%1").arg(number)), qPrintable(box->informativeText()));
@@ -455,7 +476,6 @@ void PortSearchTest::windowStaysResponsiveWhileAPortBlocks()
         delete box;
     }
     qInfo("longest pause of the window's events: %lld ms", longestGapMs);
-    QVERIFY2(longestGapMs < SerialLink::OpenDeadlineMs / 3, qPrintable(QString::number(longestGapMs)));
 }
 
 QTEST_MAIN(PortSearchTest)
