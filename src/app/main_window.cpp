@@ -140,8 +140,9 @@ MainWindow::MainWindow(const FileLocations &files, QWidget *parent)
     createStatusArea(bottomStrip);
     createMenus();
     connect(m_portWatcher, &PortWatcher::presenceChanged, this, [this](int number, bool present) {
-        // An operation on the port tells of its own failure.
-        if (m_session->isBusy())
+        // An operation on the port tells of its own failure, and that end
+        // stays on the status line: the port's going is what it already says.
+        if (m_session->isBusy() || (!present && m_statusLine->text() == endStatus(Outcome::Unplugged)))
             return;
         setStatus(portPresenceText(number, present));
     });

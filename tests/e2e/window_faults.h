@@ -9,6 +9,7 @@
 #include "config/settings_file.h"
 #include "link/module_session.h"
 #include "link/port_probe.h"
+#include "link/port_watcher.h"
 #include "support/core_texts.h"
 #include "support/emulator.h"
 #include "support/main_window_fixture.h"
@@ -468,6 +469,13 @@ inline void runFault(Qt::Key key, const QByteArray &faultCommand,
     QCOMPARE(box->text(), QString(message).replace(QStringLiteral("{port}"), portTitle(Port)));
     QCOMPARE(box->icon(), icon);
     QCOMPARE(f.control<QLabel>(QStringLiteral("Label25"))->text(), status);
+    if (outcome == Outcome::Unplugged) {
+        // The port watcher's news of the same going, before the end or after it, leaves the end as it is.
+        auto *watcher = f.window->findChild<PortWatcher *>();
+        QSignalSpy noticed(watcher, &PortWatcher::presenceChanged);
+        QVERIFY(!watcher->isPresent() || noticed.wait(HangMs));
+        QCOMPARE(f.control<QLabel>(QStringLiteral("Label25"))->text(), status);
+    }
     f.verifyIdle(device, heldByOthers);
     if (key == Qt::Key_R && outcome == Outcome::Confirmed)
         QCOMPARE(f.values().simPin, ModulePin);
