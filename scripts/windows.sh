@@ -3,7 +3,9 @@
 #   scripts/windows.sh           everything: packages, Qt for Windows (once per machine),
 #                                velmaro.exe and velmaro-cli.exe, installer, zip, smoke tests
 #   scripts/windows.sh --no-test the same without the Wine tests
-# Outputs in build-windows/dist/: velmaro-<version>-instalator.exe, velmaro-<version>-win64.zip.
+#   SCREENSHOT_TO_DOCS=1 scripts/windows.sh   also copies the window's screenshot into docs/screenshots/
+# Outputs in build-windows/dist/: velmaro-<version>-instalator.exe, velmaro-<version>-win64.zip;
+# the window under Wine in build-windows/windows-wine.png (a run leaves the checkout as it was).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -67,7 +69,13 @@ if [ "${1:-}" != "--no-test" ]; then
   newer=$((${version%%.*} + 1)).0
   other_installer 0.9 x
   other_installer "$newer" y
-  scripts/windows/smoke.sh "$installer" "$dist/velmaro-$version-win64.zip" build/bin docs/screenshots/windows-wine.png \
+  screenshot=build-windows/windows-wine.png
+  rm -f "$screenshot"
+  scripts/windows/smoke.sh "$installer" "$dist/velmaro-$version-win64.zip" build/bin "$screenshot" \
     build-windows/velmaro-0.9-instalator.exe "build-windows/velmaro-$newer-instalator.exe"
+  if [ -n "${SCREENSHOT_TO_DOCS:-}" ]; then
+    cp "$screenshot" docs/screenshots/windows-wine.png
+    echo "screenshot: docs/screenshots/windows-wine.png"
+  fi
 fi
 stage "Done"
