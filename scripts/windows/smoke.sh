@@ -5,8 +5,9 @@
 #    under HKCU\Software\QtProject;
 #  - velmaro.exe carries its icon, version information and manifest; the
 #    installer its version information;
-#  - the installer refuses Windows 7, and a running program (exit 3, nothing
-#    changed); it upgrades an older installation in place;
+#  - the installer refuses Windows 7, and a running program, velmaro.exe or
+#    velmaro-cli.exe (exit 3, nothing changed); it upgrades an older
+#    installation in place;
 #  - a file it cannot write (held open by another program) ends the
 #    installation with exit 2, silent or asked ("Ignoruj"), not with "running";
 #  - the installer installs silently (/S): programs, Start-menu entry,
@@ -431,6 +432,24 @@ stop_emulator
 check "the module received the same bytes from both builds" \
   test "$(received "$scratch/windows.log")" = "$(received "$scratch/linux.log")"
 check "odczyt.ust identical" same_bytes "$scratch/files/windows/odczyt.ust" "$scratch/files/linux/odczyt.ust"
+
+echo "-- the installer while velmaro-cli.exe runs"
+# signal --watch polls the module until it is stopped. Running, the program's
+# file cannot be written either: "running" is exit 3, a file the installer
+# could not write would have been exit 2.
+emulator "$scratch/watch.log"
+(cd "$scratch/files/windows" && exec "$wine" "C:\\Program Files\\Velmaro\\velmaro-cli.exe" signal --watch \
+  --port "$port" >"$scratch/watch.out" 2>&1) &
+watching=$!
+pids+=($watching)
+polled() { grep -q '^RX [0-9]* 67$' "$scratch/watch.log"; } # "g", the signal's request
+check "velmaro-cli.exe signal --watch polls the module" wait_until 60 polled
+installed_files > "$scratch/before"
+status=0; "$wine" "$installer" /S || status=$?
+check "installer /S with velmaro-cli.exe running exits 3, not 2 (exit $status)" test "$status" -eq 3
+check "and changes nothing" cmp -s "$scratch/before" <(installed_files)
+kill "$watching"; wait "$watching" 2>/dev/null || true
+stop_emulator
 
 echo "-- the search with a port that blocks"
 # Wine maps COM1 to the machine's /dev/ttyS0; where that is an idle on-board
