@@ -38,8 +38,8 @@ void WindowFiles::askToSaveChanges(const std::function<void()> &proceed)
     auto *question = new QMessageBox(QMessageBox::Question, QStringLiteral("Velmaro"), QStringLiteral("Zapisać zmiany?"),
                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, &m_window);
     question->setAttribute(Qt::WA_DeleteOnClose);
-    question->button(QMessageBox::Yes)->setText(QStringLiteral("Tak"));
-    question->button(QMessageBox::No)->setText(QStringLiteral("Nie"));
+    question->button(QMessageBox::Yes)->setText(YesCaption);
+    question->button(QMessageBox::No)->setText(NoCaption);
     question->button(QMessageBox::Cancel)->setText(QStringLiteral("Anuluj"));
     question->setDefaultButton(QMessageBox::Yes);
     question->setEscapeButton(QMessageBox::Cancel);
@@ -159,8 +159,8 @@ void WindowFiles::askToOpenAnyway(const QList<Finding> &doubts, const std::funct
     for (const Finding &doubt : doubts)
         reasons << doubt.explanation;
     box->setInformativeText(reasons.join(u'\n'));
-    QPushButton *yes = box->addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
-    box->setDefaultButton(box->addButton(QStringLiteral("Nie"), QMessageBox::NoRole));
+    QPushButton *yes = box->addButton(YesCaption, QMessageBox::YesRole);
+    box->setDefaultButton(box->addButton(NoCaption, QMessageBox::NoRole));
     connect(box, &QMessageBox::finished, this, [box, yes, open] {
         if (box->clickedButton() == yes)
             open();

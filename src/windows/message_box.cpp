@@ -26,8 +26,8 @@ QMessageBox *openYesNoQuestion(QWidget *parent, const QString &title, const QStr
     auto *question = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     question->setAttribute(Qt::WA_DeleteOnClose);
     QAbstractButton *yesButton = question->button(QMessageBox::Yes);
-    yesButton->setText(QStringLiteral("Tak"));
-    question->button(QMessageBox::No)->setText(QStringLiteral("Nie"));
+    yesButton->setText(YesCaption);
+    question->button(QMessageBox::No)->setText(NoCaption);
     question->setDefaultButton(QMessageBox::No);
     QObject::connect(question, &QMessageBox::buttonClicked, question, [yesButton, yes](QAbstractButton *clicked) {
         if (clicked == yesButton)

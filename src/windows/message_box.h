@@ -5,6 +5,11 @@
 
 namespace velmaro {
 
+// The answers to the program's own questions, Alt and the underlined letter
+// choosing them, as in the questions Qt asks itself.
+inline const QString YesCaption = QStringLiteral("&Tak");
+inline const QString NoCaption = QStringLiteral("&Nie");
+
 // A message box with an OK button that opens without blocking and deletes
 // itself when closed.
 QMessageBox *openMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title,

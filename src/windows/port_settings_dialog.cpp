@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 namespace velmaro {
@@ -132,6 +133,8 @@ void PortSettingsDialog::buildLayout()
     layout->addWidget(m_accessNote);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Enter in the port list takes the port; set once the button is the dialog's.
+    m_okButton->setDefault(true);
 }
 
 void PortSettingsDialog::showEvent(QShowEvent *event)
@@ -168,6 +171,8 @@ void PortSettingsDialog::finishScan()
     setWindowTitle(Caption);
     setControlsEnabled(true);
     choosePort(m_setup.portNumber);
+    // The scan disabled all but "Anuluj", which took the focus.
+    m_portList->setFocus();
     m_plugTimer->start();
     emit scanFinished();
 }
@@ -176,6 +181,10 @@ void PortSettingsDialog::fillList(const QList<SerialPortEntry> &ports)
 {
     m_ports = ports;
     const QString chosen = m_portList->currentText();
+    // A port picked from the list is named again as the list now has it, its
+    // device included; what the user typed stays as typed.
+    const std::optional<int> picked =
+        m_portList->findText(chosen) >= 0 ? portNumberIn(chosen) : std::nullopt;
     m_portList->clear();
     QStringList denied;
     QString deniedGroup;
@@ -186,7 +195,14 @@ void PortSettingsDialog::fillList(const QList<SerialPortEntry> &ports)
             deniedGroup = checkDeviceAccess(port.device).ownerGroup;
         }
     }
-    m_portList->setEditText(chosen);
+    if (picked)
+        choosePort(*picked);
+    else
+        m_portList->setEditText(chosen);
+    // Room for a line a port and the summary, so that a search keeps the
+    // window's size and "Anuluj" its place.
+    m_searchReport->setMinimumHeight(std::max<int>(m_searchReport->minimumHeight(),
+                                                   (ports.size() + 1) * m_searchReport->fontMetrics().lineSpacing()));
     m_accessNote->setText(denied.isEmpty() ? QString()
                                            : QStringLiteral("Brak uprawnień do portów: %1.\n").arg(denied.join(u", "))
                                                  + accessAdvice(deniedGroup));
@@ -244,7 +260,10 @@ void PortSettingsDialog::startOrStopSearch()
     setWindowTitle(SearchingCaption);
     m_okButton->setEnabled(false);
     m_portList->setEnabled(false);
-    m_finder->start(listSerialPorts());
+    // The list names the devices the search is about to try.
+    const QList<SerialPortEntry> ports = listSerialPorts();
+    fillList(ports);
+    m_finder->start(ports);
 }
 
 void PortSettingsDialog::showSearchProgress(int number)

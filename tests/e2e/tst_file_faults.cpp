@@ -275,7 +275,7 @@ void FileFaultsTest::failedSaveKeepsTheOldFileAndTheSettings()
             QCOMPARE(question->text(),
                      QStringLiteral("Nie można zachować poprzedniej wersji pliku w historii!\nZapisać mimo to?"));
             QAbstractButton *yes = question->button(QMessageBox::Yes);
-            QCOMPARE(yes->text(), QStringLiteral("Tak"));
+            QCOMPARE(yes->text(), QStringLiteral("&Tak"));
             QTest::mouseClick(yes, Qt::LeftButton, {}, yes->rect().center());
             QTRY_VERIFY(!question->isVisible());
         }

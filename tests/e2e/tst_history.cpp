@@ -240,7 +240,7 @@ void HistoryTest::windowListsOpensAndRemoves()
         QVERIFY(QTest::qWaitFor([&] { return (question = window->findChild<QMessageBox *>()) && question->isVisible(); }));
         QCOMPARE(question->text(), QStringLiteral("Usunąć wybrany wpis z historii?"));
         for (QAbstractButton *button : question->buttons()) {
-            if (button->text() == QLatin1String(answer))
+            if (button->text().remove(u'&') == QLatin1String(answer))
                 QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         }
         QTRY_VERIFY(!window->findChild<QMessageBox *>());
@@ -283,7 +283,7 @@ void HistoryTest::ageLimitIsSetOnlyWhenConfirmed()
         QCOMPARE(question->text(),
                  QStringLiteral("Wpisy starsze niż 1 dzień (1) zostaną usunięte z historii. Kontynuować?"));
         for (QAbstractButton *button : question->buttons()) {
-            if (button->text() == QLatin1String(answer))
+            if (button->text().remove(u'&') == QLatin1String(answer))
                 QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         }
         QTRY_VERIFY(!question);
@@ -342,7 +342,7 @@ void HistoryTest::saveKeepsTheReplacedFileForRestoring()
                                        .arg(QDir::toNativeSeparators(kept[0].originalPath)));
         QCOMPARE(readFileBytes(path), saved);
         for (QAbstractButton *button : question->buttons()) {
-            if (button->text() == QLatin1String(answer))
+            if (button->text().remove(u'&') == QLatin1String(answer))
                 QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         }
         QTRY_VERIFY(!question);
@@ -484,7 +484,7 @@ void HistoryTest::saveAsksWhenTheOldFileCannotBeKept()
     QCOMPARE(question->text(), QStringLiteral("Nie można zachować poprzedniej wersji pliku w historii!\nZapisać mimo to?"));
     QCOMPARE(question->defaultButton(), question->button(QMessageBox::No));
     for (QAbstractButton *button : question->buttons()) {
-        if (button->text() == answer)
+        if (button->text().remove(u'&') == answer)
             QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     }
 

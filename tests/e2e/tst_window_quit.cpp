@@ -42,7 +42,7 @@ QMessageBox *shownWithText(WindowFixture &f, const QString &text)
 void clickButton(QMessageBox *box, const QString &text)
 {
     for (QAbstractButton *button : box->buttons()) {
-        if (button->text() == text)
+        if (button->text().remove(u'&') == text)
             QTest::mouseClick(button, Qt::LeftButton);
     }
 }
@@ -105,7 +105,7 @@ void WindowQuitTest::quittingDuringAnOperationAsks()
     quit(f, how);
     QMessageBox *asked = shownWithText(f, question);
     QVERIFY(asked);
-    QCOMPARE(asked->defaultButton()->text(), QStringLiteral("Nie"));
+    QCOMPARE(asked->defaultButton()->text(), QStringLiteral("&Nie"));
     QVERIFY(f.window->isVisible());
     QVERIFY(f.window->session().isBusy());
     clickButton(asked, interrupt ? QStringLiteral("Tak") : QStringLiteral("Nie"));

@@ -350,7 +350,7 @@ void WindowSeriesTest::closingDuringProgrammingAsksFirst()
     QMessageBox *question = nullptr;
     QVERIFY(QTest::qWaitFor([&] { return (question = series->findChild<QMessageBox *>()) && question->isVisible(); }));
     QCOMPARE(question->text(), quitQuestion(OperationKind::Programming));
-    QCOMPARE(question->defaultButton()->text(), QStringLiteral("Nie"));
+    QCOMPARE(question->defaultButton()->text(), QStringLiteral("&Nie"));
     QTest::mouseClick(question->button(QMessageBox::Yes), Qt::LeftButton);
 
     QVERIFY(QTest::qWaitFor([&] { return seriesEnded(series); }, SeriesMs));

@@ -258,7 +258,7 @@ struct WindowFixture : MainWindowFixture {
         QVERIFY(question);
         QCOMPARE(question->icon(), QMessageBox::Question);
         for (QAbstractButton *button : question->buttons()) {
-            if (button->text() == (open ? QStringLiteral("Tak") : QStringLiteral("Nie")))
+            if (button->text().remove(u'&') == (open ? QStringLiteral("Tak") : QStringLiteral("Nie")))
                 QTest::mouseClick(button, Qt::LeftButton);
         }
         QTRY_VERIFY(messageBoxes().isEmpty());

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QMenu>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "app/qt_texts.h"
 #include "config/configuration.h"
 #include "config/settings_file.h"
+#include "windows/message_box.h"
 #include "support/core_texts.h"
 
 using namespace velmaro;
@@ -32,6 +34,7 @@ private slots:
     void textFieldMenuIsPolish();
     void settingsFileDialogIsPolish();
     void saveAsAsksBeforeReplacing();
+    void ownQuestionsAnswerAsQtsDo();
 };
 
 void QtTextsTest::initTestCase() { QVERIFY(installQtPolishTexts(*qApp)); }
@@ -159,6 +162,28 @@ void QtTextsTest::saveAsAsksBeforeReplacing()
             QTRY_VERIFY(!window.findChild<QFileDialog *>());
             QCOMPARE(readFileBytes(path), encodeSettings(window.configuration().values()));
         }
+    }
+}
+
+// The program's own Yes/No questions name their answers as Qt's own do,
+// the letters underlined: Alt+N answers "Nie", Alt+T "Tak".
+void QtTextsTest::ownQuestionsAnswerAsQtsDo()
+{
+    QMessageBox qts(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(qts.button(QMessageBox::Yes)->text(), QStringLiteral("&Tak"));
+    QCOMPARE(qts.button(QMessageBox::No)->text(), QStringLiteral("&Nie"));
+
+    for (const Qt::Key key : {Qt::Key_N, Qt::Key_T}) {
+        bool yes = false;
+        QPointer<QMessageBox> question =
+            openYesNoQuestion(nullptr, QStringLiteral("Velmaro"), QStringLiteral("Usunąć?"), [&yes] { yes = true; });
+        QCOMPARE(question->button(QMessageBox::Yes)->text(), qts.button(QMessageBox::Yes)->text());
+        QCOMPARE(question->button(QMessageBox::No)->text(), qts.button(QMessageBox::No)->text());
+        question->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(question));
+        QTest::keyClick(question, key, Qt::AltModifier);
+        QTRY_VERIFY(!question);
+        QCOMPARE(yes, key == Qt::Key_T);
     }
 }
 

@@ -66,15 +66,15 @@ inline void typeIntoField(QWidget *field, const QString &keys, Typing typing = T
     QTest::keyClicks(field, keys);
 }
 
-// Clicks the button of that caption in the message box open now; false
-// when none is open or it has no such button.
+// Clicks the button of that caption (its underlined letter aside) in the
+// message box open now; false when none is open or it has no such button.
 inline bool answerOpenQuestion(const QString &caption)
 {
     auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (!question)
         return false;
     for (QAbstractButton *button : question->buttons()) {
-        if (button->text() == caption) {
+        if (button->text().remove(u'&') == caption) {
             QTest::mouseClick(button, Qt::LeftButton);
             return true;
         }

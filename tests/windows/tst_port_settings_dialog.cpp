@@ -329,18 +329,31 @@ void PortSettingsDialogTest::findModuleChoosesItsPortAndOkKeepsIt()
     QVERIFY(QSignalSpy(dialog, &PortSettingsDialog::scanFinished).wait(GenerousMs));
     auto *list = dialog->findChild<QComboBox *>(QStringLiteral("Combo1"));
     QCOMPARE(listedPorts(list), (QStringList{"1", "3", "20"}));
+    // Opened on the port choice, Enter meaning OK.
+    QVERIFY(list->hasFocus());
+    QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("Command1"))->isDefault());
+
+    // Laid out as the window shows it once the list is in: the report within its frame.
+    const auto *report = dialog->findChild<QLabel *>(QStringLiteral("searchReport"));
+    QTRY_VERIFY(report->parentWidget()->rect().contains(report->geometry()));
 
     // From the keyboard, Alt+Z then Enter, as the test under Wine does it.
-    // The title says when the search runs.
+    // The title says when the search runs; the window keeps its size, so
+    // "Anuluj" stays under the cursor.
+    const auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("Command2"));
+    const QRect cancelPlace(cancel->mapTo(dialog, QPoint()), cancel->size());
+    const QSize size = dialog->size();
     QSignalSpy titles(dialog, &QWidget::windowTitleChanged);
     QSignalSpy searched(dialog, &PortSettingsDialog::searchFinished);
     QTest::keyClick(dialog, Qt::Key_Z, Qt::AltModifier);
     QVERIFY(searched.wait(GenerousMs));
     QCOMPARE(titles, (QList<QVariantList>{{QStringLiteral("Port-szukanie...")}, {QStringLiteral("Ustawienia portu")}}));
+    QCOMPARE(dialog->size(), size);
+    QCOMPARE(QRect(cancel->mapTo(dialog, QPoint()), cancel->size()), cancelPlace);
     QCOMPARE(list->currentText(), listLabel(20));
-    const QString report = dialog->findChild<QLabel *>(QStringLiteral("searchReport"))->text();
-    QVERIFY2(report.contains(QStringLiteral("COM1 (%1): brak odpowiedzi").arg(portDevicePath(1))), qPrintable(report));
-    QVERIFY2(report.endsWith(QStringLiteral("Moduł znaleziony na porcie COM20.")), qPrintable(report));
+    QVERIFY2(report->text().contains(QStringLiteral("COM1 (%1): brak odpowiedzi").arg(portDevicePath(1))),
+             qPrintable(report->text()));
+    QVERIFY2(report->text().endsWith(QStringLiteral("Moduł znaleziony na porcie COM20.")), qPrintable(report->text()));
 
     auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("Command1"));
     QVERIFY(ok->hasFocus());
@@ -366,6 +379,17 @@ void PortSettingsDialogTest::listFollowsAdaptersPluggedInAndOut()
     QTRY_COMPARE_WITH_TIMEOUT(listedPorts(portList()), QStringList{"3"}, GenerousMs);
     // What the user typed survives the list changing under it.
     QCOMPARE(portList()->currentText(), QStringLiteral("7"));
+
+    // A port picked from the list keeps no device that has gone.
+    adapter = std::make_unique<Emulator>(25);
+    QVERIFY(adapter->start());
+    QTRY_COMPARE_WITH_TIMEOUT(listedPorts(portList()), (QStringList{"3", "25"}), 5000);
+    QVERIFY(pickListItem(portList(), listLabel(25)));
+    const QString gone = portDevicePath(25);
+    adapter.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(listedPorts(portList()), QStringList{"3"}, 5000);
+    QCOMPARE(portList()->currentText(), QStringLiteral("25"));
+    QVERIFY(!m_dialog->findChild<QLabel *>(QStringLiteral("deviceInfo"))->text().contains(gone));
 }
 
 // The chosen adapter pulled out and plugged in again: the main window says so.
