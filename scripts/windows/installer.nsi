@@ -47,6 +47,8 @@ Var failedFiles
 ; An upgrade goes where the installed version is: no folder to choose.
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipFolderOnUpgrade
 !insertmacro MUI_PAGE_DIRECTORY
+; An upgrade says above the progress which version it replaces.
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW NameReplacedVersion
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -159,6 +161,13 @@ Czy zainstalować go ponownie?" /SD IDYES IDYES reinstall
   ${EndIf}
 FunctionEnd
 
+Function NameReplacedVersion
+  ${If} $previousVersion != ""
+    !insertmacro MUI_HEADER_TEXT "Aktualizacja programu ${PRODUCT} do wersji ${VERSION}" \
+      "Zastępuje wersję $previousVersion."
+  ${EndIf}
+FunctionEnd
+
 Function SkipFolderOnUpgrade
   ${If} $previousVersion != ""
     Abort
@@ -200,6 +209,9 @@ Section
   SetShellVarContext all
   ; The program may have been started while the pages waited.
   Call StopWhileRunning
+  ${If} $previousVersion != ""
+    DetailPrint "Zastępuje wersję $previousVersion."
+  ${EndIf}
   SetOutPath "$INSTDIR"
   !insertmacro ProgramFiles InstallFile
   ; Read-only, so the program takes it as the shipped default and keeps the
