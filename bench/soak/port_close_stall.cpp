@@ -5,8 +5,8 @@
 // and the median and longest time the ten closes took together, over the
 // rounds:
 //   port_close_stall [--rounds 50]
-#include "link/link_device.h"
-#include "link/port_names.h"
+#include "line/link_device.h"
+#include "line/port_names.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

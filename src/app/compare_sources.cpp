@@ -4,8 +4,8 @@
 #include "config/history_index.h"
 #include "config/module_history.h"
 #include "config/settings_document.h"
-#include "link/module_workflow.h"
-#include "link/records.h"
+#include "operations/module_workflow.h"
+#include "line/records.h"
 #include "window_files.h"
 
 namespace velmaro {

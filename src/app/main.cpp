@@ -8,7 +8,7 @@
 #include "app/qt_texts.h"
 #include "config/file_locations.h"
 #include "config/information_options.h"
-#include "link/port_thread.h"
+#include "line/port_thread.h"
 #include "windows/logo.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "config/recovery_store.h"
 #include "config/settings_document.h"
 #include "config/setup_file.h"
-#include "link/user_interface.h"
+#include "operations/user_interface.h"
 
 class QAction;
 class QLabel;

@@ -1,7 +1,7 @@
 #include "quit_guard.h"
 
-#include "link/module_session.h"
-#include "link/operation_texts.h"
+#include "operations/module_session.h"
+#include "operations/operation_texts.h"
 #include "windows/message_box.h"
 
 #include <QMessageBox>

@@ -12,7 +12,7 @@
 #include <QTextDocument>
 
 #include "config/configuration.h"
-#include "link/user_interface.h"
+#include "operations/user_interface.h"
 #include "windows/sheet_options_dialog.h"
 
 namespace velmaro {

@@ -5,7 +5,7 @@
 #include "config/settings_document.h"
 #include "config/settings_file.h"
 #include "config/text_files.h"
-#include "link/operation_texts.h"
+#include "operations/operation_texts.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "interruption.h"
 
 #include "command.h"
-#include "link/module_session.h"
+#include "operations/module_session.h"
 
 #include <QCoreApplication>
 #include <algorithm>

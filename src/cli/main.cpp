@@ -4,7 +4,7 @@
 #include "interruption.h"
 #include "module_commands.h"
 #include "config/version.h"
-#include "link/port_thread.h"
+#include "line/port_thread.h"
 #include "port_commands.h"
 
 #include <QCoreApplication>

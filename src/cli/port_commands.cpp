@@ -2,9 +2,9 @@
 
 #include "module_commands.h"
 
-#include "link/module_finder.h"
-#include "link/port_catalog.h"
-#include "link/port_names.h"
+#include "ports/module_finder.h"
+#include "ports/port_catalog.h"
+#include "line/port_names.h"
 
 #include <QCoreApplication>
 #include <QTimer>

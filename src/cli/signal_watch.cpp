@@ -1,6 +1,6 @@
 #include "signal_watch.h"
 
-#include "link/signal_value.h"
+#include "operations/signal_value.h"
 
 #include <QSocketNotifier>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/signal_readings.h"
+#include "operations/signal_readings.h"
 
 #include <QObject>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "command.h"
 #include "config/secrets.h"
-#include "link/operation_texts.h"
+#include "operations/operation_texts.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

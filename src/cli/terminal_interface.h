@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/user_interface.h"
+#include "operations/user_interface.h"
 
 #include <cstdio>
 #include <optional>

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "link/series_run.h"
+#include "series/series_run.h"
 
 namespace velmaro {
 

@@ -12,7 +12,7 @@
 #include "config/private_files.h"
 #include "config/text_files.h"
 #include "file_dialog.h"
-#include "link/communication_log.h"
+#include "line/communication_log.h"
 #include "message_box.h"
 #include "tool_window.h"
 

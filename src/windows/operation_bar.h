@@ -2,7 +2,7 @@
 
 #include <QProgressBar>
 
-#include "link/user_interface.h"
+#include "operations/user_interface.h"
 
 namespace velmaro {
 

@@ -4,11 +4,11 @@
 #include "config/text_files.h"
 #include "config/values.h"
 #include "clock/steady_clock.h"
-#include "link/link_device.h"
-#include "link/module_finder.h"
-#include "link/port_names.h"
-#include "link/port_probe.h"
-#include "link/serial_link.h"
+#include "line/link_device.h"
+#include "ports/module_finder.h"
+#include "line/port_names.h"
+#include "line/port_probe.h"
+#include "line/serial_link.h"
 #include "message_box.h"
 
 #include <QComboBox>

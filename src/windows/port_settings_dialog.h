@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "config/setup_file.h"
-#include "link/port_catalog.h"
+#include "ports/port_catalog.h"
 
 class QComboBox;
 class QLabel;

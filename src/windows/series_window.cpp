@@ -7,8 +7,8 @@
 #include "password_dialog.h"
 
 #include "config/text_files.h"
-#include "link/module_session.h"
-#include "link/operation_texts.h"
+#include "operations/module_session.h"
+#include "operations/operation_texts.h"
 #include "sheet/series_sheets.h"
 
 #include <QCheckBox>

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "config/configuration.h"
-#include "link/series_run.h"
-#include "link/user_interface.h"
+#include "series/series_run.h"
+#include "operations/user_interface.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,6 +1,6 @@
 #include "signal_plot.h"
 
-#include "link/signal_readings.h"
+#include "operations/signal_readings.h"
 
 #include <QPainter>
 #include <QPainterPath>

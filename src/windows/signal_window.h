@@ -3,8 +3,8 @@
 #include <QDialog>
 
 #include "clock/minimum_timer.h"
-#include "link/signal_readings.h"
-#include "link/signal_value.h"
+#include "operations/signal_readings.h"
+#include "operations/signal_value.h"
 
 class QFrame;
 class QLabel;

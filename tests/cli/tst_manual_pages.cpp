@@ -229,10 +229,10 @@ void ManualPagesTest::pagesNameTheEnvironmentTheCodeReads_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<QStringList>("sources");
-    const QStringList window{"src/config", "src/link", "src/app", "src/windows", "src/editors"};
-    const QStringList cli{"src/config", "src/link", "src/cli"};
+    const QStringList window{"src/config", "src/line", "src/operations", "src/ports", "src/series", "src/app", "src/windows", "src/editors"};
+    const QStringList cli{"src/config", "src/line", "src/operations", "src/ports", "src/series", "src/cli"};
     // The emulator takes from the tool's port naming only the ports folder.
-    const QStringList emulator{"tools/emulator", "src/link/port_names.cpp:portsFolder"};
+    const QStringList emulator{"tools/emulator", "src/line/port_names.cpp:portsFolder"};
     QTest::newRow("velmaro") << "man1/velmaro.1" << window;
     QTest::newRow("velmaro, Polish") << "pl/man1/velmaro.1" << window;
     QTest::newRow("velmaro-cli") << "man1/velmaro-cli.1" << cli;

@@ -2,7 +2,7 @@
 
 #include "config/module_history.h"
 #include "config/settings_file.h"
-#include "link/records.h"
+#include "line/records.h"
 #include "support/core_texts.h"
 #include "support/emulator.h"
 #include "support/ports_folder.h"

@@ -1,7 +1,7 @@
 #include "window_faults.h"
 
 #include "config/text_files.h"
-#include "link/communication_log.h"
+#include "line/communication_log.h"
 #include "support/program_run.h"
 #include "windows/log_window.h"
 

@@ -1,8 +1,8 @@
 #include "window_faults.h"
 
 #include "config/module_history.h"
-#include "link/operation_texts.h"
-#include "link/serial_link.h"
+#include "operations/operation_texts.h"
+#include "line/serial_link.h"
 #include "support/pdf_text.h"
 #include "support/timer_order.h"
 #include "support/user_input.h"

@@ -1,6 +1,6 @@
 #include "window_faults.h"
 
-#include "link/communication_log.h"
+#include "line/communication_log.h"
 
 #include <QTabBar>
 #include <algorithm>

@@ -7,9 +7,9 @@
 
 #include "app/main_window.h"
 #include "config/settings_file.h"
-#include "link/module_session.h"
-#include "link/port_probe.h"
-#include "link/port_watcher.h"
+#include "operations/module_session.h"
+#include "line/port_probe.h"
+#include "ports/port_watcher.h"
 #include "support/core_texts.h"
 #include "support/emulator.h"
 #include "support/main_window_fixture.h"

@@ -4,9 +4,9 @@
 #include "config/help_texts.h"
 #include "config/settings_file.h"
 #include "config/setup_file.h"
-#include "link/module_session.h"
-#include "link/operation_scripts.h"
-#include "link/user_interface.h"
+#include "operations/module_session.h"
+#include "operations/operation_scripts.h"
+#include "operations/user_interface.h"
 #include "support/scripted_line.h"
 
 #include <QCoreApplication>

@@ -11,7 +11,7 @@
 #include "app/main_window.h"
 #include "editors/reaction_editor.h"
 #include "support/main_window_fixture.h"
-#include "link/module_session.h"
+#include "operations/module_session.h"
 #include "windows/findings_dialog.h"
 #include "windows/new_password_dialog.h"
 #include "windows/password_dialog.h"

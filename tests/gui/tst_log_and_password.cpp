@@ -7,7 +7,7 @@
 #include <QTextBlock>
 #include <QTest>
 
-#include "link/communication_log.h"
+#include "line/communication_log.h"
 #include "windows/log_window.h"
 #include "windows/password_dialog.h"
 

@@ -21,7 +21,7 @@
 #include "config/code_tables.h"
 #include "config/configuration.h"
 #include "support/user_input.h"
-#include "link/module_session.h"
+#include "operations/module_session.h"
 #include "windows/about_window.h"
 #include "windows/log_window.h"
 #include "windows/new_password_dialog.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/operation_texts.h"
-#include "link/user_interface.h"
+#include "operations/operation_texts.h"
+#include "operations/user_interface.h"
 
 #include <QStringList>
 

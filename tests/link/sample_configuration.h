@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/configuration.h"
-#include "link/records.h"
+#include "line/records.h"
 
 #include <QList>
 

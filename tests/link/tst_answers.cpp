@@ -1,5 +1,5 @@
 #include "config/configuration.h"
-#include "link/answer.h"
+#include "line/answer.h"
 
 #include <QtTest>
 

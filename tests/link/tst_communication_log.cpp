@@ -2,7 +2,7 @@
 #include <QTest>
 
 #include "config/text_files.h"
-#include "link/communication_log.h"
+#include "line/communication_log.h"
 
 using namespace velmaro;
 

@@ -1,5 +1,5 @@
-#include "link/module_finder.h"
-#include "link/serial_link.h"
+#include "ports/module_finder.h"
+#include "line/serial_link.h"
 #include "support/scripted_line.h"
 
 #include <QSignalSpy>

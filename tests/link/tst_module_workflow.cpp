@@ -4,10 +4,10 @@
 #include "config/configuration.h"
 #include "config/module_history.h"
 #include "config/settings_file.h"
-#include "link/communication_log.h"
-#include "link/module_session.h"
-#include "link/module_workflow.h"
-#include "link/operation_texts.h"
+#include "line/communication_log.h"
+#include "operations/module_session.h"
+#include "operations/module_workflow.h"
+#include "operations/operation_texts.h"
 #include "support/scripted_line.h"
 
 #include <QTemporaryDir>

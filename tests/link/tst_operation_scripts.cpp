@@ -1,8 +1,8 @@
 #include "sample_configuration.h"
 
 #include "config/configuration.h"
-#include "link/operation_scripts.h"
-#include "link/records.h"
+#include "operations/operation_scripts.h"
+#include "line/records.h"
 
 #include <QtTest>
 

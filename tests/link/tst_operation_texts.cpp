@@ -1,4 +1,4 @@
-#include "link/operation_texts.h"
+#include "operations/operation_texts.h"
 
 #include <QtTest>
 

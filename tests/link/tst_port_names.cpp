@@ -1,6 +1,6 @@
-#include "link/port_catalog.h"
-#include "link/port_names.h"
-#include "link/port_probe.h"
+#include "ports/port_catalog.h"
+#include "line/port_names.h"
+#include "line/port_probe.h"
 #include "support/ports_folder.h"
 
 #include <QFile>

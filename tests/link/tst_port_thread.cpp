@@ -1,4 +1,4 @@
-#include "link/port_thread.h"
+#include "line/port_thread.h"
 
 #include <QMutex>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "clock/steady_clock.h"
-#include "link/link_device.h"
-#include "link/serial_link.h"
+#include "line/link_device.h"
+#include "line/serial_link.h"
 #include "support/scripted_line.h"
 #include "support/open_descriptors.h"
 #include "support/ports_folder.h"

@@ -1,4 +1,4 @@
-#include "link/signal_readings.h"
+#include "operations/signal_readings.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "config/configuration.h"
-#include "link/answer.h"
-#include "link/records.h"
+#include "line/answer.h"
+#include "line/records.h"
 #include "support/core_texts.h"
 
 #include <QRandomGenerator>

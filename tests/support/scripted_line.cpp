@@ -1,6 +1,6 @@
 #include "support/scripted_line.h"
 
-#include "link/serial_link.h"
+#include "line/serial_link.h"
 
 #include <QSignalSpy>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "clock/link_clock.h"
-#include "link/link_device.h"
+#include "line/link_device.h"
 
 #include <QByteArray>
 #include <QIODevice>

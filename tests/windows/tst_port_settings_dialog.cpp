@@ -1,8 +1,8 @@
 #include "windows/port_settings_dialog.h"
 
 #include "app/main_window.h"
-#include "link/module_session.h"
-#include "link/port_names.h"
+#include "operations/module_session.h"
+#include "line/port_names.h"
 #include "support/core_texts.h"
 #include "support/emulator.h"
 #include "support/ports_folder.h"

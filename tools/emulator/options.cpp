@@ -1,7 +1,7 @@
 #include "options.h"
 
 #include "config/version.h"
-#include "link/port_names.h"
+#include "line/port_names.h"
 
 #include <QCommandLineParser>
 #include <QStringEncoder>

@@ -1,6 +1,6 @@
 #include "port_link.h"
 
-#include "link/port_names.h"
+#include "line/port_names.h"
 
 #include <QDir>
 #include <QFile>

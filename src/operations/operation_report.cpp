@@ -1,6 +1,6 @@
 #include "operation_report.h"
 
-#include "records.h"
+#include "line/records.h"
 
 namespace velmaro {
 

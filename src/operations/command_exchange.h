@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "answer_copies.h"
+#include "line/answer_copies.h"
 #include "operation_scripts.h"
 #include "step_answer.h"
 

@@ -1,7 +1,7 @@
 #include "operation_texts.h"
 
-#include "records.h"
-#include "serial_link.h"
+#include "line/records.h"
+#include "line/serial_link.h"
 
 #include "config/settings_comparison.h"
 

@@ -1,6 +1,6 @@
 #include "port_catalog.h"
 
-#include "port_names.h"
+#include "line/port_names.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "operation_scripts.h"
 
-#include "records.h"
-#include "serial_link.h"
+#include "line/records.h"
+#include "line/serial_link.h"
 
 #include "config/module_config.h"
 

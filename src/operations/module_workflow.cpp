@@ -1,10 +1,10 @@
 #include "module_workflow.h"
 
-#include "answer.h"
+#include "line/answer.h"
 #include "module_session.h"
 #include "operation_scripts.h"
 #include "operation_texts.h"
-#include "records.h"
+#include "line/records.h"
 #include "user_interface.h"
 
 #include "config/configuration.h"

@@ -1,9 +1,9 @@
 #include "command_exchange.h"
 
-#include "communication_log.h"
+#include "line/communication_log.h"
 #include "operation_texts.h"
-#include "records.h"
-#include "serial_link.h"
+#include "line/records.h"
+#include "line/serial_link.h"
 #include "user_interface.h"
 
 #include "clock/link_clock.h"

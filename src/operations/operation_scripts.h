@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "answer.h"
+#include "line/answer.h"
 #include "operation_report.h"
 
 #include "config/secrets.h"

@@ -1,8 +1,8 @@
 #include "step_answer.h"
 
-#include "answer.h"
+#include "line/answer.h"
 #include "operation_scripts.h"
-#include "records.h"
+#include "line/records.h"
 
 #include <algorithm>
 

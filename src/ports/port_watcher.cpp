@@ -1,6 +1,6 @@
 #include "port_watcher.h"
 
-#include "port_names.h"
+#include "line/port_names.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>

@@ -1,11 +1,11 @@
 #include "module_finder.h"
 
-#include "answer.h"
+#include "line/answer.h"
 #include "clock/steady_clock.h"
-#include "link_device.h"
-#include "operation_scripts.h"
-#include "records.h"
-#include "serial_link.h"
+#include "line/link_device.h"
+#include "operations/operation_scripts.h"
+#include "line/records.h"
+#include "line/serial_link.h"
 
 #include <algorithm>
 #include <list>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "port_probe.h"
+#include "line/port_probe.h"
 
 #include <QList>
 #include <QSerialPortInfo>
