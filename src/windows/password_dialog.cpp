@@ -1,6 +1,7 @@
 #include "password_dialog.h"
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -34,10 +35,16 @@ PasswordDialog::PasswordDialog(QWidget *parent, Answer answer) : QDialog(parent)
     auto *cancel = new QPushButton(QStringLiteral("Anuluj"), this);
     cancel->setObjectName(QStringLiteral("Command2"));
 
+    // The prompt in the window itself: a window manager may cut the title short.
+    auto *prompt = new QLabel(QStringLiteral("&Hasło dostępu do modułu:"), this);
+    prompt->setObjectName(QStringLiteral("prompt"));
+    prompt->setBuddy(m_password);
+
     auto *layout = new QGridLayout(this);
-    layout->addWidget(m_password, 0, 0, 1, 2);
-    layout->addWidget(ok, 1, 0);
-    layout->addWidget(cancel, 1, 1);
+    layout->addWidget(prompt, 0, 0, 1, 2);
+    layout->addWidget(m_password, 1, 0, 1, 2);
+    layout->addWidget(ok, 2, 0);
+    layout->addWidget(cancel, 2, 1);
     keepTitleWhole(this);
 
     connect(ok, &QPushButton::clicked, this, &PasswordDialog::confirm);

@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -69,6 +70,11 @@ void LogAndPasswordTest::passwordIsGivenOnce()
     QVERIFY(dialog->isModal());
     auto *entry = dialog->findChild<QLineEdit *>(QStringLiteral("Text1"));
     QCOMPARE(entry->echoMode(), QLineEdit::Password);
+    // Asked in the window too, not only in its title.
+    const auto *prompt = dialog->findChild<QLabel *>(QStringLiteral("prompt"));
+    QVERIFY(prompt && prompt->isVisible());
+    QCOMPARE(prompt->text(), QStringLiteral("&Hasło dostępu do modułu:"));
+    QCOMPARE(prompt->buddy(), entry);
 
     QTest::keyClicks(entry, typed);
     QTest::keyClick(entry, Qt::Key_Return);
