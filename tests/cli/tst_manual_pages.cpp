@@ -1,3 +1,4 @@
+#include <QDate>
 #include <QDir>
 #include <QDirIterator>
 #include <QHash>
@@ -189,6 +190,10 @@ void ManualPagesTest::pagesNameWhatTheHelpNames()
     const QString text = manualPage(page);
     QVERIFY2(!text.isEmpty(), qPrintable(page));
     QVERIFY(text.contains(QStringLiteral("\"velmaro %1\"").arg(QLatin1String(ProgramVersion))));
+    // Dated by the build: a real day, none yet to come.
+    static const QRegularExpression heading(QStringLiteral("^\\.TH \\S+ 1 \"([0-9-]+)\""), QRegularExpression::MultilineOption);
+    const QDate dated = QDate::fromString(heading.match(text).captured(1), Qt::ISODate);
+    QVERIFY2(dated.isValid() && dated <= QDate::currentDate(), qPrintable(heading.match(text).captured()));
 
     QCOMPARE(sorted(longOptions(text)), sorted(longOptions(help.out)));
     QCOMPARE(sorted(pageCommands(text)), sorted(helpCommands(help.out)));
