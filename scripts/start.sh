@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the programs, starts the module emulator on
-# the port named in setup.txt and then the tool itself, from build/bin.
+# the port named in setup.txt and then the tool itself, from build/bin, with the
+# file given or the sample przyklad.ust.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -14,4 +15,6 @@ port=${port:-1}
 emulator=$!
 trap 'kill $emulator 2>/dev/null || true' EXIT
 echo "Module emulator on port $port (access password: 1234); it ends with the window"
+# Without a file of its own, the window opens the sample of "Try it".
+[ $# -gt 0 ] || set -- przyklad.ust
 ./velmaro "$@"

@@ -213,6 +213,9 @@ void CliTest::checkListsFindings_data()
     const QString noTest = QStringLiteral("ostrzeżenie: Czasy testów – [A] – Test jest włączony, ale żaden wiersz "
                                           "reakcji „Test o godz. A” go nie zgłasza.");
     QTest::newRow("clean") << fresh << 0 << QStringList{"Błędy: 0, ostrzeżenia: 0"} << 1 << QByteArray();
+    // What the README's "Try it" programs is a file the check has nothing to say of.
+    QTest::newRow("sample of Try it") << readFileBytes(QStringLiteral(VELMARO_SOURCE_DIR "/data/przyklad.ust")) << 0
+                                      << QStringList{"Błędy: 0, ostrzeżenia: 0"} << 27 << QByteArray("+48601234567");
     QTest::newRow("number too short")
         << withLines({{27, "+4860123"}}) << 1
         << QStringList{"ostrzeżenie: Abonent 1 – Numer telefonu – „+4860123” ma za mało cyfr, żeby go wybrać.",
