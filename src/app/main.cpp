@@ -32,6 +32,7 @@ int main(int argc, char *argv[])
     application.setWindowIcon(velmaro::velmaroWindowIcon());
     application.setStyle(new velmaro::DeferredIconStyle);
     velmaro::MainWindow window;
+    velmaro::cascadeOverRunningWindows(window);
     window.show();
     // velmaro FILE: how a file manager or Explorer opens a settings file.
     velmaro::startProgram(window, application.arguments().value(1));

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <functional>
 
 #include "main_window.h"
@@ -66,6 +67,13 @@ void startProgram(MainWindow &window, const QString &file)
         if (!path.isEmpty())
             window.files().open(path);
     });
+}
+
+void cascadeOverRunningWindows(MainWindow &window)
+{
+    const int step = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int others = window.recoveryStore().runningPrograms() - 1;
+    window.move(window.pos() + QPoint(step, step) * others);
 }
 
 } // namespace velmaro

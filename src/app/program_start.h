@@ -13,4 +13,9 @@ class MainWindow;
 // a program, and so a window, of its own.
 void startProgram(MainWindow &window, const QString &file = QString());
 
+// Before it shows: moved a title bar's height right and down for each other
+// program running, so that a second window (a file opened from the desktop)
+// does not cover the first exactly.
+void cascadeOverRunningWindows(MainWindow &window);
+
 } // namespace velmaro

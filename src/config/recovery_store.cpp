@@ -131,4 +131,15 @@ void RecoveryStore::dropClaimedCopy(const RecoveryCopy &copy)
     m_claimed.erase(claimed);
 }
 
+int RecoveryStore::runningPrograms() const
+{
+    int running = m_lock ? 1 : 0;
+    for (const QString &name : QDir(m_folder).entryList({QLatin1Char('*') + LockSuffix}, QDir::Files | QDir::Hidden)) {
+        const QString slot = QFileInfo(name).completeBaseName();
+        if (slot != m_slot && !m_claimed.count(slot) && !lockSlot(slot))
+            ++running;
+    }
+    return running;
+}
+
 } // namespace velmaro

@@ -51,6 +51,9 @@ public:
     // A claimed copy was restored or put away elsewhere: it goes for good.
     void dropClaimedCopy(const RecoveryCopy &copy);
 
+    // The programs holding a slot now, this one included.
+    int runningPrograms() const;
+
 private:
     QString copyPath(const QString &slot) const;
     std::unique_ptr<QLockFile> lockSlot(const QString &slot) const;

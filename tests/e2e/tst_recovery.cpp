@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -160,6 +161,7 @@ struct NextStart {
 
     explicit NextStart(const QString &file = QString())
     {
+        cascadeOverRunningWindows(*window);
         window->show();
         window->activateWindow();
         startProgram(*window, file);
@@ -206,6 +208,7 @@ private slots:
     void noQuestionAfterACleanEnd();
     void fileNamedAtStartOpensAsFromTheMenu_data();
     void fileNamedAtStartOpensAsFromTheMenu();
+    void secondProgramsWindowDoesNotCoverTheFirst();
 
 private:
     // The suite's own data folder, back after each case.
@@ -382,6 +385,19 @@ void RecoveryTest::fileNamedAtStartOpensAsFromTheMenu()
     QCOMPARE(openQuestion()->text(), message);
     openQuestion()->done(0);
     QCOMPARE(next.window->windowTitle(), QStringLiteral("Velmaro  mini"));
+}
+
+// A file opened from the desktop while the program runs starts a second
+// one: its window opens a title bar's height right and down of the first.
+void RecoveryTest::secondProgramsWindowDoesNotCoverTheFirst()
+{
+    NextStart first;
+    const QPoint centred = MainWindow().pos();
+    QCOMPARE(first.window->pos(), centred);
+    NextStart second;
+    const int step = second.window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    QVERIFY(step > 0);
+    QCOMPARE(second.window->pos(), centred + QPoint(step, step));
 }
 
 int main(int argc, char *argv[])
