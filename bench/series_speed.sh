@@ -6,13 +6,19 @@
 #     velmaro-cli series --verify programs them. From the emulator's log, per
 #     module: detection = from the module coming onto the line to the CR of the
 #     first "pass" (the look for it, the quiet line, the password going out);
-#     line = from that CR to the last byte of its read-back's answer.
+#     answer to command = from the last byte of the module's answer to the
+#     look that found it to the first byte of "pass" (goal: at most 500 ms);
+#     quiet waits = the pauses of 180 ms or more between an answer's last byte
+#     and the next command while the module is worked on (goal: none: the
+#     look, the programming, the check and the clock go on in one port
+#     session); line = from the CR of "pass" to the last byte of its
+#     read-back's answer.
 #  2. velmaro-cli series waiting 20 s on a port where no module answers: the
 #     CPU time it used (user + system, from /proc).
 #  3. What --sheets adds per module: the same series without and with it; per
 #     module the time from the last byte of its read-back's answer to the
-#     first look for its leaving (the tool looks a second after it is done
-#     with a module, the sheet written before).
+#     first look for its leaving (the tool looks as soon as it is done with
+#     a module, the sheet written before).
 set -euo pipefail
 build=$(realpath "${1:-build}")
 modules=${2:-5}
@@ -40,16 +46,27 @@ echo "series of $modules modules with --verify: $(( ($(date +%s%N) - begin) / 10
 kill %1; wait %1 2>/dev/null || true
 awk '
   $1 == "MODULE" && $3 == "came" { came[$4] = $2; current = $4 }
+  $1 == "MODULE" && $3 == "left" { current = "" }
   # "pass " is 70 61 73 73 20
-  $1 == "RX" { command = command $3; if ($3 == "0d") { if (substr(command, 1, 10) == "7061737320" && current && !(current in pass)) pass[current] = $2; command = "" } }
+  $1 == "RX" {
+    if (command == "" && current) {
+      if (answered && !(current in firstByte) && $3 == "70") firstByte[current] = $2
+      if (answered && (current in pass) && !(current in done) && $2 - answered >= 180000) quiet[current]++
+    }
+    command = command $3
+    if ($3 == "0d") { if (substr(command, 1, 10) == "7061737320" && current && !(current in pass)) pass[current] = $2; command = "" }
+  }
+  $1 == "ANSWER" { answered = $3; if ($4 == "U" && current && !(current in pass)) looked[current] = $3 }
   $1 == "ANSWER" && $4 == "GET" && current { done[current] = $3 }
   END {
     for (n = 2; n in came; n++) {
       detection = (pass[n] - came[n]) / 1000; line = (done[n] - pass[n]) / 1000
-      printf "module %d: detection %.0f ms, line %.0f ms\n", n, detection, line
+      reaction = (firstByte[n] - looked[n]) / 1000
+      printf "module %d: detection %.0f ms, answer to command %.0f ms, quiet waits %d, line %.0f ms\n", n, detection, reaction, quiet[n], line
       if (detection > worst) worst = detection; sum += detection; count++
+      if (reaction > worstReaction) worstReaction = reaction
     }
-    if (count) printf "detection: mean %.0f ms, worst %.0f ms (module 1 is on the line before the tool starts)\n", sum / count, worst
+    if (count) printf "detection: mean %.0f ms, worst %.0f ms (module 1 is on the line before the tool starts); answer to command: worst %.0f ms\n", sum / count, worst, worstReaction
   }' "$work/emu.log"
 
 # --- 2. waiting ---------------------------------------------------------------

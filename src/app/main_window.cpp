@@ -441,7 +441,8 @@ void MainWindow::openSeries()
     beforeProgramming([this] {
         const QString name = defaultSeriesName(QFileInfo(m_document->path()).completeBaseName(), m_history);
         auto *series =
-            new SeriesWindow(m_configuration, m_history, m_session->portNumber(), name, m_document->fileName(), this);
+            new SeriesWindow(m_configuration, m_history, m_session->log(), m_session->portNumber(), name,
+                             m_document->fileName(), this);
         series->setAttribute(Qt::WA_DeleteOnClose);
         series->open();
     });

@@ -121,6 +121,11 @@ bool CommunicationLog::awaitsPolledReply() const
     return last.sent && last.operation == m_operation;
 }
 
+void CommunicationLog::keep(const TraceLine &line)
+{
+    add(line);
+}
+
 void CommunicationLog::add(TraceLine line)
 {
     const bool full = m_entries.size() >= MaximumLines;

@@ -47,6 +47,8 @@ public:
     // A polling operation folds each answer into its command's line, so that
     // polling once a second does not drown the rest.
     void setOperation(const QString &name, bool polling = false);
+    // A line another log made, as it made it (a series' traffic in the window's log).
+    void keep(const TraceLine &line);
     void clear();
 
     const QList<TraceLine> &entries() const { return m_entries; }

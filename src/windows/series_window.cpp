@@ -7,6 +7,7 @@
 #include "password_dialog.h"
 
 #include "config/text_files.h"
+#include "line/communication_log.h"
 #include "operations/module_session.h"
 #include "operations/operation_texts.h"
 #include "sheet/series_sheets.h"
@@ -71,9 +72,9 @@ QString existingFolderOf(const QString &path)
 
 } // namespace
 
-SeriesWindow::SeriesWindow(const Configuration &settings, ModuleHistory &history, int port, const QString &defaultName,
-                           const QString &fileTitle, QWidget *parent)
-    : QDialog(parent), m_history(history), m_port(port), m_fileTitle(fileTitle)
+SeriesWindow::SeriesWindow(const Configuration &settings, ModuleHistory &history, CommunicationLog &windowLog, int port,
+                           const QString &defaultName, const QString &fileTitle, QWidget *parent)
+    : QDialog(parent), m_history(history), m_windowLog(windowLog), m_port(port), m_fileTitle(fileTitle)
 {
     setObjectName(QStringLiteral("seriesWindow"));
     setWindowTitle(Title);
@@ -239,6 +240,10 @@ void SeriesWindow::start()
             m_phase->setText(text);
     });
     connect(m_run.get(), &SeriesRun::finished, this, &SeriesWindow::finish);
+    // A failed module's traffic is in "Logi", to read or save.
+    const CommunicationLog &seriesLog = m_run->session().log();
+    connect(&seriesLog, &CommunicationLog::appended, this,
+            [this, &seriesLog] { m_windowLog.keep(seriesLog.entries().last()); });
     for (QWidget *setting : settingWidgets())
         setting->setEnabled(false);
     m_stop->setEnabled(true);

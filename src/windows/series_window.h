@@ -17,6 +17,7 @@ class QTableWidget;
 
 namespace velmaro {
 
+class CommunicationLog;
 class ModuleHistory;
 
 // "Programowanie seryjne": the settings on screen, as they are when the
@@ -29,9 +30,10 @@ class ModuleHistory;
 class SeriesWindow : public QDialog, private UserInterface {
     Q_OBJECT
 public:
-    // fileTitle: the settings file's name for the sheets, empty when none.
-    SeriesWindow(const Configuration &settings, ModuleHistory &history, int port, const QString &defaultName,
-                 const QString &fileTitle, QWidget *parent);
+    // fileTitle: the settings file's name for the sheets, empty when none;
+    // windowLog: where the series' traffic goes too ("Logi").
+    SeriesWindow(const Configuration &settings, ModuleHistory &history, CommunicationLog &windowLog, int port,
+                 const QString &defaultName, const QString &fileTitle, QWidget *parent);
     ~SeriesWindow() override;
 
     const SeriesRun *run() const { return m_run.get(); }
@@ -62,6 +64,7 @@ private:
 
     Configuration m_settings;
     ModuleHistory &m_history;
+    CommunicationLog &m_windowLog;
     int m_port;
     QString m_fileTitle;
     std::unique_ptr<SeriesRun> m_run;

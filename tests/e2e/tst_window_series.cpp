@@ -1,8 +1,10 @@
 #include "window_faults.h"
 
 #include "config/module_history.h"
-#include "operations/operation_texts.h"
+#include "line/communication_log.h"
 #include "line/serial_link.h"
+#include "operations/module_session.h"
+#include "operations/operation_texts.h"
 #include "support/pdf_text.h"
 #include "support/timer_order.h"
 #include "support/user_input.h"
@@ -214,6 +216,11 @@ void WindowSeriesTest::seriesRunsWithRealKeys()
     QCOMPARE(second.at(SheetColumn), QString());
     // Nothing waits for a click between modules.
     QVERIFY(f.messageBoxes().isEmpty());
+    // The series' commands, the looks among them, are in "Logi".
+    const QString logged = f.window->session().log().text();
+    QVERIFY2(logged.contains(QStringLiteral("[Obecność modułu] → U<CR>")) && logged.contains(QStringLiteral("[Programowanie] → CLEAR<CR>"))
+                 && logged.contains(QStringLiteral("[Odczyt] → GET<CR>")),
+             qPrintable(logged.right(2000)));
     keepScreenshot(series);
 
     // The programming and its read-back are kept with the series, the number and the label.

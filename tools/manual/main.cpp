@@ -196,8 +196,8 @@ QImage comparePicture(MainWindow &main)
 // "Programowanie seryjne…" set up for the shop chain, before "Rozpocznij".
 QImage seriesPicture(MainWindow &main, ModuleHistory &history)
 {
-    SeriesWindow series(main.configuration(), history, main.setup().portNumber, QStringLiteral("Sklepy Kowalski"),
-                        QStringLiteral("sklep_kowalski.ust"), &main);
+    SeriesWindow series(main.configuration(), history, main.session().log(), main.setup().portNumber,
+                        QStringLiteral("Sklepy Kowalski"), QStringLiteral("sklep_kowalski.ust"), &main);
     series.findChild<QSpinBox *>(QStringLiteral("seriesCount"))->setValue(20);
     series.findChild<QLineEdit *>(QStringLiteral("seriesSheets"))
         ->setText(QStringLiteral("C:\\Users\\Instalator\\Documents\\Karty Kowalski"));
