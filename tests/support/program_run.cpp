@@ -74,7 +74,8 @@ QString StartedProgram::errorsSoFar()
 ProgramRun StartedProgram::finish(int timeoutMs)
 {
     ProgramRun run;
-    if (!m_process.waitForFinished(timeoutMs)) {
+    // One that ended while the caller's events ran is finished already: waitForFinished() would say it was not.
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs)) {
         m_process.kill();
         m_process.waitForFinished();
     } else if (m_process.exitStatus() == QProcess::NormalExit) {
