@@ -168,6 +168,8 @@ private slots:
     void closingDuringProgrammingAsksFirst_data();
     void closingDuringProgrammingAsksFirst();
     void cancelledPasswordLeavesTheWindowReadyForASeries();
+    void defaultNameIsUniqueToTheSecond_data();
+    void defaultNameIsUniqueToTheSecond();
 };
 
 void WindowSeriesTest::seriesRunsWithRealKeys()
@@ -401,6 +403,32 @@ void WindowSeriesTest::cancelledPasswordLeavesTheWindowReadyForASeries()
     QVERIFY(QTest::qWaitFor([&] { return seriesEnded(series); }, SeriesMs));
     QCOMPARE(series->findChild<QLabel *>(QStringLiteral("seriesPhase"))->text(),
              QStringLiteral("Seria: gotowe 1, nieudane 0, pozostało 0"));
+}
+
+void WindowSeriesTest::defaultNameIsUniqueToTheSecond_data()
+{
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QString>("proposed");
+    const QString plain = QStringLiteral("sklep 2026-12-14 08:00:05");
+    QTest::newRow("history empty") << QStringList{} << plain;
+    QTest::newRow("another second") << QStringList{QStringLiteral("sklep 2026-12-14 08:00:04")} << plain;
+    QTest::newRow("same second") << QStringList{plain} << plain + QStringLiteral(" (2)");
+    QTest::newRow("same second twice") << QStringList{plain, plain + QStringLiteral(" (2)")} << plain + QStringLiteral(" (3)");
+}
+
+// A series started in the second of one the history knows gets a counter.
+void WindowSeriesTest::defaultNameIsUniqueToTheSecond()
+{
+    QFETCH(const QStringList, kept);
+    QFETCH(const QString, proposed);
+    QTemporaryDir scratch;
+    ModuleHistory history(scratch.filePath(QStringLiteral("historia")));
+    for (const QString &series : kept) {
+        history.setSeriesMark(SeriesMark{series, 1, QString()});
+        QVERIFY(history.keep(HistoryKind::Programmed, "ustawienia", QStringLiteral("COM8"), QStringLiteral("OK")));
+    }
+    const QDateTime now(QDate(2026, 12, 14), QTime(8, 0, 5));
+    QCOMPARE(defaultSeriesName(QStringLiteral("sklep"), history, now), proposed);
 }
 
 QTEST_MAIN(WindowSeriesTest)
