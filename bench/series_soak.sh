@@ -7,6 +7,8 @@ set -euo pipefail
 build=$(realpath "${1:-build}")
 export VELMARO_SOAK_MODULES=${2:-40}
 runs=${3:-1}
+# A long series outlasts the test library's 5 minutes for one test function.
+export QTEST_FUNCTION_TIMEOUT=$(( VELMARO_SOAK_MODULES * 120000 ))
 cmake --build "$build" --target tst_series_soak velmaro-cli velmaro-emu >/dev/null
 for run in $(seq "$runs"); do
   seed=${VELMARO_SOAK_SEED:-$(( $(date +%s) % 2147483647 ))}
