@@ -1,6 +1,7 @@
 #include "history_index.h"
 
 #include "private_files.h"
+#include "settings_file.h"
 #include "team_folder.h"
 #include "text_files.h"
 
@@ -22,7 +23,7 @@ namespace velmaro {
 namespace {
 
 // A new format is rebuilt from the entries, never converted.
-constexpr int IndexFormat = 1;
+constexpr int IndexFormat = 2;
 const QString IndexFolderName = QStringLiteral("indeks");
 const QString IndexFileName = QStringLiteral("indeks.sqlite");
 const QString DriverName = QStringLiteral("QSQLITE");
@@ -61,23 +62,29 @@ std::optional<QString> nationalNumber(const QString &text)
     return digits;
 }
 
-bool hasLetter(const QString &text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
-}
-
-// The settings' texts (SMS, names) and phone numbers, each number also in
-// its national form; the many flags and times of the settings are left out.
+// The subscribers' phone numbers, each also in its national form where the
+// number as written does not hold it, and the SMS texts: what an installer
+// remembers of the settings. Their flags, times and passwords stay out.
 QStringList settingsTexts(const QByteArray &content)
 {
+    const QStringList lines = splitLines(fromWindows1250(content));
+    const auto line = [&lines](qsizetype at) { return at < lines.size() ? lines.at(at).trimmed() : QString(); };
     QStringList texts;
-    for (const QString &line : splitLines(fromWindows1250(content))) {
-        const QString text = line.trimmed();
-        if (hasLetter(text))
-            texts << text;
-        else if (const auto number = nationalNumber(text))
-            texts << text << *number;
+    for (int subscriber = 0; subscriber < SubscriberCount; ++subscriber) {
+        const QString number = line(SettingsFileHeadLines + subscriber * SettingsFileLinesPerSubscriber);
+        if (const auto national = nationalNumber(number)) {
+            texts << number;
+            if (!number.contains(*national))
+                texts << *national;
+        }
     }
+    const int firstReaction = SettingsFileHeadLines + SettingsFileLinesPerSubscriber * SubscriberCount;
+    for (int row = 0; row < ReactionRowCount; ++row) {
+        const QString sms = line(firstReaction + (row + 1) * SettingsFileLinesPerReactionRow - 1);
+        if (!sms.isEmpty())
+            texts << sms;
+    }
+    texts.removeDuplicates();
     return texts;
 }
 
@@ -87,6 +94,19 @@ QString searchedText(const HistoryEntry &entry, const QByteArray &content)
                       entry.series, entry.label, entry.installer, entry.machine, entry.port, entry.answer};
     texts << settingsTexts(content);
     return foldedForSearch(texts.join(u'\n'));
+}
+
+// Text a GLOB pattern matches as it is: its wildcards each in brackets.
+QString globLiteral(const QString &text)
+{
+    QString literal;
+    for (const QChar c : text) {
+        if (c == u'*' || c == u'?' || c == u'[')
+            literal += u'[' + c + u']';
+        else
+            literal += c;
+    }
+    return literal;
 }
 
 // A different name for each index object, as Qt SQL's connections need.
@@ -118,7 +138,6 @@ struct HistoryIndex::Private {
     QString folder;
     QString team;
     QString connection = connectionName();
-    bool fullText = false;  // SQLite's FTS5 trigram tokenizer, where the build has it
 
     QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
     bool open();
@@ -130,7 +149,9 @@ struct HistoryIndex::Private {
     bool insert(const QString &name, const HistoryEntry &entry, const QByteArray &content);
     bool removeGone(const QSet<QString> &gone);
     // Brings the entries under prefix up to the files named in folder.
-    bool syncFolder(const QString &prefix, const QString &path, const QStringList &names, const Progress &progress);
+    // names lists them; it is asked only when the folder changed since.
+    bool syncFolder(const QString &prefix, const QString &path, const std::function<QStringList()> &names,
+                    const Progress &progress);
     // Forgets the team's entries when the team folder is another one now.
     bool followTeamFolder();
     QString whereClause(const HistoryQuery &query, QVariantList &values) const;
@@ -174,10 +195,7 @@ bool HistoryIndex::Private::hasCurrentFormat()
     if (meta(QStringLiteral("format")).toInt() != IndexFormat)
         return false;
     QSqlQuery query(db());
-    if (!query.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'search'")) || !query.next())
-        return false;
-    fullText = query.value(0).toString().contains(QLatin1String("fts5"));
-    return true;
+    return query.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'search'")) && query.next();
 }
 
 bool HistoryIndex::Private::createSchema()
@@ -189,13 +207,17 @@ bool HistoryIndex::Private::createSchema()
                                          "time INTEGER NOT NULL, kind INTEGER, port TEXT, answer TEXT, file TEXT, "
                                          "series TEXT, series_key TEXT, number INTEGER, label TEXT, installer TEXT, "
                                          "machine TEXT)"))
-        && exec(database, QStringLiteral("CREATE INDEX entries_by_time ON entries(time, name)"))
+        && exec(database, QStringLiteral("CREATE INDEX entries_by_time ON entries(time)"))
         && exec(database, QStringLiteral("CREATE INDEX entries_by_series ON entries(series_key, time)"));
     if (!made)
         return false;
     // Substrings found through the index where SQLite has it, else by a scan.
-    fullText = exec(database, QStringLiteral("CREATE VIRTUAL TABLE search USING fts5(text, tokenize = 'trigram')"));
-    if (!fullText && !exec(database, QStringLiteral("CREATE TABLE search(text TEXT)")))
+    // The text is folded already, so letter case needs no second index; the
+    // index holds only which entries have a trigram, not where: a third of
+    // the size, and the GLOB is checked against the text anyway.
+    if (!exec(database, QStringLiteral("CREATE VIRTUAL TABLE search USING fts5(text, tokenize = 'trigram "
+                                       "case_sensitive 1', detail = none, columnsize = 0)"))
+        && !exec(database, QStringLiteral("CREATE TABLE search(text TEXT)")))
         return false;
     return setMeta(QStringLiteral("format"), IndexFormat);
 }
@@ -269,24 +291,12 @@ QString HistoryIndex::Private::whereClause(const HistoryQuery &query, QVariantLi
         QStringList wanted{typed};
         if (const auto number = nationalNumber(query.text); number && *number != typed)
             wanted << *number;
-        const bool indexed = fullText && std::all_of(wanted.begin(), wanted.end(), [](const QString &text) {
-            return text.size() >= 3;
-        });
-        if (indexed) {
-            QStringList phrases;
-            for (QString text : wanted)
-                phrases << u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
-            conditions << QStringLiteral("id IN (SELECT rowid FROM search WHERE search MATCH ?)");
-            values << phrases.join(QStringLiteral(" OR "));
-        } else {
-            // Shorter than the index's trigrams: every entry's text is looked through.
-            QStringList found;
-            for (const QString &text : wanted) {
-                found << QStringLiteral("instr(text, ?) > 0");
-                values << text;
-            }
-            conditions << QStringLiteral("id IN (SELECT rowid FROM search WHERE %1)").arg(found.join(QStringLiteral(" OR ")));
+        QStringList found;
+        for (const QString &text : wanted) {
+            found << QStringLiteral("SELECT rowid FROM search WHERE text GLOB ?");
+            values << u'*' + globLiteral(text) + u'*';
         }
+        conditions << QStringLiteral("id IN (%1)").arg(found.join(QStringLiteral(" UNION ")));
     }
     if (!query.series.trimmed().isEmpty()) {
         conditions << QStringLiteral("series_key = ?");
@@ -350,15 +360,15 @@ bool HistoryIndex::open()
     return d->open();
 }
 
-bool HistoryIndex::Private::syncFolder(const QString &prefix, const QString &path, const QStringList &names,
-                                       const Progress &progress)
+bool HistoryIndex::Private::syncFolder(const QString &prefix, const QString &path,
+                                       const std::function<QStringList()> &names, const Progress &progress)
 {
     const QString stampName = QStringLiteral("stamp:") + prefix;
     const qint64 stamp = folderStamp(path);
     if (stamp != -1 && meta(stampName).toLongLong() == stamp)
         return true;
     QSet<QString> present;
-    for (const QString &name : names)
+    for (const QString &name : names())
         present.insert(prefix + name);
     QSet<QString> known;
     QSqlQuery indexed(db());
@@ -414,7 +424,8 @@ bool HistoryIndex::Private::followTeamFolder()
 
 bool HistoryIndex::update(const Progress &progress)
 {
-    if (!d->open() || !d->syncFolder(QString(), d->folder, ModuleHistory(d->folder).entryFileNames(), progress)
+    const auto ownNames = [this] { return ModuleHistory(d->folder).entryFileNames(); };
+    if (!d->open() || !d->syncFolder(QString(), d->folder, ownNames, progress)
         || !d->followTeamFolder())
         return false;
     if (d->team.isEmpty())
@@ -422,7 +433,7 @@ bool HistoryIndex::update(const Progress &progress)
     // Another installation's entries, as far as the folder can be read now.
     for (const QString &other : TeamFolder(d->team, d->folder).otherSubfolders()) {
         const QString path = QDir(d->team).filePath(other);
-        if (!d->syncFolder(TeamPrefix + other + u'/', path, TeamFolder::entryNames(path), progress))
+        if (!d->syncFolder(TeamPrefix + other + u'/', path, [&path] { return TeamFolder::entryNames(path); }, progress))
             return false;
     }
     return true;

@@ -4,6 +4,8 @@
 #include "config/module_history.h"
 #include "config/settings_file.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -68,6 +70,7 @@ private slots:
     void findsByDays();
     void followsTheFolder();
     void rebuildsADamagedIndex();
+    void rebuildsAnIndexOfAnOlderFormat();
     void listsOneEntryPerLine();
 };
 
@@ -168,6 +171,31 @@ void HistorySearchTest::rebuildsADamagedIndex()
     HistoryQuery number;
     number.text = QStringLiteral("601234567");
     QCOMPARE(kindsFound(f.history.folder(), number), QList<HistoryKind>{HistoryKind::Programmed});
+}
+
+// What an older program indexed is not trusted, though the folder is as it was.
+void HistorySearchTest::rebuildsAnIndexOfAnOlderFormat()
+{
+    Fixture f;
+    QVERIFY(HistoryIndex(f.history.folder()).update());
+    {
+        QSqlDatabase older = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+        older.setDatabaseName(f.history.folder() + QStringLiteral("/indeks/indeks.sqlite"));
+        QVERIFY(older.open());
+        QSqlQuery query(older);
+        QVERIFY(query.exec(QStringLiteral("UPDATE entries SET installer = 'Stary'")));
+        QVERIFY(query.exec(QStringLiteral("UPDATE meta SET value = 1 WHERE name = 'format'")));
+        older.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    HistoryIndex index(f.history.folder());
+    QVERIFY(index.update());
+    QCOMPARE(index.count({}), 3);
+    for (const HistoryEntry &entry : index.find({}))
+        QVERIFY2(entry.installer != QStringLiteral("Stary"), qPrintable(entry.filePath));
+    HistoryQuery anna;
+    anna.text = QStringLiteral("anna");
+    QCOMPARE(index.count(anna), 1);
 }
 
 void HistorySearchTest::listsOneEntryPerLine()

@@ -1,5 +1,7 @@
 #include "config/history_index.h"
+#include "config/module_config.h"
 #include "config/module_history.h"
+#include "config/settings_file.h"
 #include "config/team_folder.h"
 
 #include <QDir>
@@ -88,8 +90,10 @@ void TeamFolderTest::installationsReadEachOthersEntries()
     Installation anna(root.path(), QStringLiteral("Anna"));
     Installation bartek(root.path(), QStringLiteral("Bartek"));
     QVERIFY(anna.history.keep(HistoryKind::Read, "a\r\n", QStringLiteral("COM1"), QString(), Start));
-    QVERIFY(bartek.history.keep(HistoryKind::Programmed, "+48601234567\r\n", QStringLiteral("COM2"), QString(),
-                                Start.addSecs(60)));
+    ModuleConfig programmed;
+    programmed.subscriber(1).phoneNumber = QStringLiteral("+48601234567");
+    const QByteArray settings = encodeSettings(programmed);
+    QVERIFY(bartek.history.keep(HistoryKind::Programmed, settings, QStringLiteral("COM2"), QString(), Start.addSecs(60)));
     for (const Installation *installation : {&anna, &bartek})
         QCOMPARE(TeamFolder(team, installation->folder).publish().sent, 1);
     // Each into a subfolder of its own.
@@ -101,7 +105,7 @@ void TeamFolderTest::installationsReadEachOthersEntries()
     QCOMPARE(seen[0].machine, QStringLiteral("Bartek-laptop"));
     QVERIFY(seen[0].shared);
     QVERIFY(!seen[1].shared);
-    QCOMPARE(ModuleHistory::content(seen[0]), QByteArray("+48601234567\r\n"));
+    QCOMPARE(ModuleHistory::content(seen[0]), settings);
     HistoryIndex index(anna.folder, team);
     QVERIFY(index.update());
     HistoryQuery number;
