@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSysInfo>
 #include <algorithm>
 #include <array>
@@ -74,6 +75,12 @@ bool isOldStyle(const QString &path)
 QString notePath(const QString &settingsPath)
 {
     return settingsPath.chopped(SettingsSuffix.size()) + NoteSuffix;
+}
+
+// Where an entry of an earlier version goes when packed.
+QString packedPath(const QString &settingsPath)
+{
+    return settingsPath.chopped(SettingsSuffix.size()) + EntrySuffix;
 }
 
 // The entry's own file first: a note alone is never listed.
@@ -424,12 +431,44 @@ QList<HistoryEntry> ModuleHistory::entriesOlderThan(int days, const QDateTime &n
 
 QFileInfoList ModuleHistory::entryFiles() const
 {
-    return QDir(m_folder).entryInfoList(entryFilePatterns(), QDir::Files);
+    const QDir folder(m_folder);
+    QFileInfoList files;
+    for (const QString &name : entryFileNames())
+        files << QFileInfo(folder.filePath(name));
+    return files;
 }
 
 QStringList ModuleHistory::entryFileNames() const
 {
-    return QDir(m_folder).entryList(entryFilePatterns(), QDir::Files);
+    QStringList names = QDir(m_folder).entryList(entryFilePatterns(), QDir::Files);
+    // A pair whose packed file was written is that entry once more: listed once.
+    const QSet<QString> present(names.begin(), names.end());
+    names.removeIf([&present](const QString &name) { return isOldStyle(name) && present.contains(packedPath(name)); });
+    return names;
+}
+
+int ModuleHistory::packOldEntries()
+{
+    const QDir folder(m_folder);
+    int packed = 0;
+    for (const QString &name : folder.entryList({QStringLiteral("*") + SettingsSuffix}, QDir::Files)) {
+        const QString settings = folder.filePath(name);
+        const QString packedFile = packedPath(settings);
+        if (!QFileInfo::exists(packedFile)) {
+            HistoryEntry entry = oldStyleEntry(QFileInfo(settings));
+            const auto kept = content(entry);
+            entry.filePath = packedFile;
+            if (!kept || !writePrivateFile(packedFile, entryFileContent(entry, *kept)))
+                continue;
+            ++packed;
+        }
+        // The settings file first: a note alone is never listed.
+        if (QFile::remove(settings))
+            QFile::remove(notePath(settings));
+    }
+    if (packed > 0)
+        emit changed();
+    return packed;
 }
 
 int ModuleHistory::olderThan(int days, const QDateTime &now) const

@@ -51,7 +51,7 @@ struct SeriesMark {
 // The per-user history: every read, every confirmed programming and every
 // file a save replaced, each one file written whole: a line of JSON (the
 // note) and the settings file's bytes after it. Entries of earlier versions,
-// a settings file beside its note, still read. Entries are kept for years: only
+// a settings file beside its note, still read until packed. Entries are kept for years: only
 // a limit by age the user has set removes any. The folder and its files are
 // private to the user (0700, 0600). Failing to keep one (full disk, no
 // rights) never touches the file or the module operation it came from.
@@ -104,6 +104,11 @@ public:
     QList<HistoryEntry> entries() const;
     // The names of the entries' files in the folder, in no order.
     QStringList entryFileNames() const;
+    // Makes each entry of an earlier version (a settings file beside its
+    // note) one file of this version: the new file written whole first, the
+    // pair removed after. Cut short between, the new file stands for the
+    // entry and the pair is removed next time. Returns how many are packed.
+    int packOldEntries();
     bool remove(const HistoryEntry &entry);
     // Puts a replaced file's kept bytes back where they were; what stands
     // there now is kept first. false when either step fails.

@@ -128,6 +128,8 @@ TeamFolder::Published TeamFolder::publish() const
     Published published;
     if (m_team.isEmpty())
         return published;
+    // Entries of earlier versions go out as one file each, as the others do.
+    ModuleHistory(m_history).packOldEntries();
     const QString subfolder = ownSubfolder();
     const QString own = QDir(m_team).filePath(subfolder);
     if (subfolder.isEmpty() || !QFileInfo(m_team).isDir() || !QDir().mkpath(own)) {

@@ -32,7 +32,8 @@ public:
         int waiting = 0;   // own entries not in the team folder yet
         QString problem;   // why some wait, in the user's words; empty when none do
     };
-    // Sends the own entries the team folder does not have yet.
+    // Sends the own entries the team folder does not have yet, those of
+    // earlier versions packed into one file each first.
     Published publish() const;
     // How many own entries wait to be sent, as this installation knows
     // without reaching the folder.

@@ -79,6 +79,7 @@ class TeamFolderTest : public QObject {
 private slots:
     void installationsReadEachOthersEntries();
     void entriesWaitWhileTheFolderIsAway();
+    void entriesOfEarlierVersionsArePackedAndPublished();
     void fivePublishersAtOnce();
 };
 
@@ -114,6 +115,61 @@ void TeamFolderTest::installationsReadEachOthersEntries()
     // Nothing more to send; the team's entries go when the folder is another.
     QCOMPARE(TeamFolder(team, anna.folder).publish().sent, 0);
     QCOMPARE(everything(anna.folder, QString()).size(), 1);
+}
+
+// Two entries of an earlier version, a settings file beside its note: one
+// as that version left it, one whose packing was cut short after its packed
+// file was written. Each is one entry before packing and after.
+void TeamFolderTest::entriesOfEarlierVersionsArePackedAndPublished()
+{
+    QTemporaryDir root;
+    const QString team = root.filePath(QStringLiteral("zespol"));
+    QVERIFY(QDir().mkpath(team));
+    Installation anna(root.path(), QStringLiteral("Anna"));
+    QVERIFY(QDir().mkpath(anna.folder));
+    const QDir folder(anna.folder);
+    const auto write = [&folder](const QString &name, const QByteArray &bytes) {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const QByteArray programmed = "+48601234567\r\n";
+    QVERIFY(write(QStringLiteral("2026-05-04_10-00-00-000_programowanie.ust"), programmed));
+    QVERIFY(write(QStringLiteral("2026-05-04_10-00-00-000_programowanie.json"),
+                  R"({"operacja":"programowanie","czas":"2026-05-04T10:00:00.000","port":"COM7",)"
+                  R"("plik":"C:/klienci/klient.ust","instalator":"Anna"})"));
+    const QByteArray read = "+48609876543\r\n";
+    QVERIFY(write(QStringLiteral("2026-05-04_09-00-00-000_odczyt.ust"), read));
+    QVERIFY(write(QStringLiteral("2026-05-04_09-00-00-000_odczyt.json"), "{}"));
+    QVERIFY(write(QStringLiteral("2026-05-04_09-00-00-000_odczyt.wpis"),
+                  R"({"operacja":"odczyt","czas":"2026-05-04T09:00:00.000"})"
+                  "\n"
+                  + read));
+    const auto described = [&anna] {
+        QStringList lines;
+        for (const HistoryEntry &entry : anna.history.entries())
+            lines << historyEntryDescription(entry) + u' ' + entry.originalPath + u' '
+                         + QString::fromLatin1(ModuleHistory::content(entry).value_or("?"));
+        return lines;
+    };
+    const QStringList before = described();
+    QCOMPARE(before.size(), 2);
+
+    const TeamFolder::Published published = TeamFolder(team, anna.folder).publish();
+    QCOMPARE(published.sent, 2);
+    QCOMPARE(published.waiting, 0);
+    QCOMPARE(described(), before);
+    QCOMPARE(folder.entryList({QStringLiteral("2026-*")}, QDir::Files),
+             (QStringList{"2026-05-04_09-00-00-000_odczyt.wpis", "2026-05-04_10-00-00-000_programowanie.wpis"}));
+    // The other installer sees both as Anna's.
+    Installation bartek(root.path(), QStringLiteral("Bartek"));
+    const QList<HistoryEntry> seen = everything(bartek.folder, team);
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[0].installer, QStringLiteral("Anna"));
+    QCOMPARE(seen[0].port, QStringLiteral("COM7"));
+    QCOMPARE(ModuleHistory::content(seen[1]), std::optional(read));
+    // Once: nothing is left to pack or send.
+    QCOMPARE(anna.history.packOldEntries(), 0);
+    QCOMPARE(TeamFolder(team, anna.folder).publish().sent, 0);
 }
 
 void TeamFolderTest::entriesWaitWhileTheFolderIsAway()
