@@ -539,4 +539,58 @@ void HistoryIndexUpdater::finished(bool ready, int waiting, const QString &probl
         start();
 }
 
+HistorySearch::HistorySearch(QString historyFolder, QObject *parent)
+    : QObject(parent), m_folder(std::move(historyFolder))
+{
+}
+
+HistorySearch::~HistorySearch()
+{
+    if (!m_thread)
+        return;
+    m_thread->wait();
+    delete m_thread;
+}
+
+void HistorySearch::request(const HistoryQuery &query, quint64 tag)
+{
+    const Request asked{query, tag, m_team};
+    if (m_thread)
+        m_next = asked;
+    else
+        start(asked);
+}
+
+void HistorySearch::start(const Request &request)
+{
+    m_next.reset();
+    m_thread = QThread::create([this, request] {
+        HistoryIndex index(m_folder, request.team);
+        QList<HistoryEntry> entries;
+        int total = -1;
+        if (index.open()) {
+            entries = index.find(request.query);
+            if (request.query.offset == 0)
+                total = index.count(request.query);
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, request, entries, total] {
+                finished();
+                emit found(request.tag, entries, total);
+            },
+            Qt::QueuedConnection);
+    });
+    m_thread->start();
+}
+
+void HistorySearch::finished()
+{
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    if (m_next)
+        start(*m_next);
+}
+
 } // namespace velmaro

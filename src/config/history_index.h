@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QThread;
 
@@ -97,6 +98,40 @@ private:
     QThread *m_thread = nullptr;
     bool m_again = false;
     std::atomic<bool> m_stopping{false};
+};
+
+// Searches the index of a history folder on a thread of its own, so that a
+// window stays responsive while a search looks through 100 000 entries.
+// Asked again while one runs, only what was asked last runs after it.
+class HistorySearch : public QObject {
+    Q_OBJECT
+public:
+    explicit HistorySearch(QString historyFolder, QObject *parent = nullptr);
+    // Waits for a running search.
+    ~HistorySearch() override;
+
+    // The team folder of the searches asked from now on.
+    void setTeamFolder(const QString &folder) { m_team = folder; }
+    // tag comes back with what is found; total counts every entry the query
+    // matches when it asks for the first page (offset 0), else is -1.
+    void request(const HistoryQuery &query, quint64 tag);
+
+signals:
+    void found(quint64 tag, const QList<velmaro::HistoryEntry> &entries, int total);
+
+private:
+    struct Request {
+        HistoryQuery query;
+        quint64 tag = 0;
+        QString team;
+    };
+    void start(const Request &request);
+    void finished();
+
+    QString m_folder;
+    QString m_team;
+    QThread *m_thread = nullptr;
+    std::optional<Request> m_next;
 };
 
 // Text as a search compares it: letter case and Polish letters folded.

@@ -70,8 +70,10 @@ const QDate NoDate(2000, 1, 1);
 } // namespace
 
 HistoryWindow::HistoryWindow(ModuleHistory &history, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_history(history), m_updater(history.folder(), TeamFolder::configured())
+    : QWidget(parent, Qt::Window), m_history(history), m_updater(history.folder(), TeamFolder::configured()),
+      m_search(history.folder())
 {
+    m_search.setTeamFolder(m_updater.teamFolder());
     setObjectName(QStringLiteral("historyWindow"));
     setWindowTitle(QStringLiteral("Historia"));
     resize(860, 440);
@@ -179,6 +181,7 @@ HistoryWindow::HistoryWindow(ModuleHistory &history, QWidget *parent)
         m_state->setText(QStringLiteral("Indeksowanie historii: %1 z %2 wpisów...").arg(done).arg(total));
     });
     connect(&m_updater, &HistoryIndexUpdater::updated, this, &HistoryWindow::indexUpdated);
+    connect(&m_search, &HistorySearch::found, this, &HistoryWindow::listFound);
     connect(m_installer, &QLineEdit::editingFinished, this, &HistoryWindow::saveInstaller);
     connect(m_teamFolder, &QLineEdit::editingFinished, this, &HistoryWindow::saveTeamFolder);
     connect(synchronize, &QPushButton::clicked, &m_updater, &HistoryIndexUpdater::request);
@@ -236,10 +239,7 @@ void HistoryWindow::indexUpdated(bool ready, int waiting, const QString &problem
                              .arg(QDir::toNativeSeparators(m_history.folder())));
         return;
     }
-    if (!m_index) {
-        m_index = std::make_unique<HistoryIndex>(m_history.folder(), m_updater.teamFolder());
-        m_index->open();
-    }
+    m_searchable = true;
     showFound();
 }
 
@@ -257,32 +257,47 @@ HistoryQuery HistoryWindow::query() const
 
 void HistoryWindow::showFound()
 {
-    m_entries.clear();
-    m_list->clear();
-    if (!m_index)
+    if (!m_searchable)
         return;
-    m_found = m_index->count(query());
-    m_state->setText(QStringLiteral("Wpisy: %1").arg(m_found));
-    showMore();
-    for (int column = 0; column + 1 < m_list->columnCount(); ++column)
-        m_list->resizeColumnToContents(column);
-    m_list->setCurrentItem(m_list->topLevelItem(0));
-    updateButtons();
+    ++m_listTag;
+    m_pageAsked = true;
+    m_search.request(query(), m_listTag);
 }
 
 void HistoryWindow::showMore()
 {
-    if (!m_index || m_entries.size() >= m_found)
+    if (!m_searchable || m_pageAsked || m_entries.size() >= m_found)
         return;
     HistoryQuery page = query();
     page.offset = int(m_entries.size());
-    const QList<HistoryEntry> more = m_index->find(page);
+    m_pageAsked = true;
+    m_search.request(page, m_listTag);
+}
+
+void HistoryWindow::listFound(quint64 tag, const QList<HistoryEntry> &entries, int total)
+{
+    if (tag != m_listTag)
+        return;
+    m_pageAsked = false;
+    const bool firstPage = total >= 0;
+    if (firstPage) {
+        m_entries.clear();
+        m_list->clear();
+        m_found = total;
+        m_state->setText(QStringLiteral("Wpisy: %1").arg(m_found));
+    }
     QList<QTreeWidgetItem *> items;
-    items.reserve(more.size());
-    for (const HistoryEntry &entry : more)
+    items.reserve(entries.size());
+    for (const HistoryEntry &entry : entries)
         items << entryItem(entry);
-    m_entries << more;
+    m_entries << entries;
     m_list->addTopLevelItems(items);
+    if (!firstPage)
+        return;
+    for (int column = 0; column + 1 < m_list->columnCount(); ++column)
+        m_list->resizeColumnToContents(column);
+    m_list->setCurrentItem(m_list->topLevelItem(0));
+    updateButtons();
 }
 
 void HistoryWindow::saveInstaller()
@@ -303,9 +318,10 @@ void HistoryWindow::saveTeamFolder()
     if (!FileLocations::ofThisProgram().setTeamFolder(folder))
         openMessageBox(this, QMessageBox::Warning, Title, QStringLiteral("Nie można zapisać ustawienia historii!"));
     m_updater.setTeamFolder(TeamFolder::configured());
+    m_search.setTeamFolder(m_updater.teamFolder());
     m_teamFolder->setText(QDir::toNativeSeparators(m_updater.teamFolder()));
-    // The other team's entries go, the new one's come; a view of the old index would be stale.
-    m_index.reset();
+    // The other team's entries go, the new one's come: listed once the index has them.
+    m_searchable = false;
     m_updater.request();
 }
 

@@ -3,7 +3,6 @@
 #include <QFileSystemWatcher>
 #include <QList>
 #include <QWidget>
-#include <memory>
 #include <optional>
 
 #include "config/history_index.h"
@@ -40,10 +39,11 @@ private:
     QDateEdit *addDateField(QHBoxLayout *row, const char *name, const QString &label);
     void watchFolder();
     HistoryQuery query() const;
-    // The first page of what the fields ask for.
+    // The first page of what the fields ask for, once found.
     void showFound();
-    // The next page.
+    // The next page, once found.
     void showMore();
+    void listFound(quint64 tag, const QList<HistoryEntry> &entries, int total);
     // The name set in the field becomes the installer of what is kept next.
     void saveInstaller();
     void saveTeamFolder();
@@ -62,8 +62,13 @@ private:
 
     ModuleHistory &m_history;
     HistoryIndexUpdater m_updater;
+    HistorySearch m_search;
     QFileSystemWatcher m_watcher;
-    std::unique_ptr<HistoryIndex> m_index;  // open once first brought up to date
+    bool m_searchable = false;  // once the index was first brought up to date
+    // Each list asked for anew (other fields, a changed folder) has a tag of
+    // its own: pages found for an earlier one are not listed.
+    quint64 m_listTag = 0;
+    bool m_pageAsked = false;
     QList<HistoryEntry> m_entries;  // as listed
     int m_found = 0;
     QDateEdit *m_since = nullptr;

@@ -210,16 +210,16 @@ void HistoryTest::windowListsOpensAndRemoves()
     QCOMPARE(rowTexts(window, 1), (QStringList{"Odczyt", "", "", "Ewa", "COM3", ReadConfirmation}));
     // Found by the installer as typed, and by a range of days.
     auto *find = window->findChild<QLineEdit *>(QStringLiteral("find"));
-    QTest::keyClicks(find, QStringLiteral("EWA"));
-    QCOMPARE(list->topLevelItemCount(), 2);
-    QTest::keyClicks(find, QStringLiteral("x"));
-    QCOMPARE(list->topLevelItemCount(), 0);
+    QTest::keyClicks(find, QStringLiteral("EWAx"));
+    QTRY_COMPARE(list->topLevelItemCount(), 0);
+    QTest::keyClick(find, Qt::Key_Backspace);
+    QTRY_COMPARE(list->topLevelItemCount(), 2);
     find->clear();
     auto *since = window->findChild<QDateEdit *>(QStringLiteral("since"));
     since->setDate(morning.date().addDays(1));
-    QCOMPARE(list->topLevelItemCount(), 0);
+    QTRY_COMPARE(list->topLevelItemCount(), 0);
     since->setDate(morning.date());
-    QCOMPARE(list->topLevelItemCount(), 2);
+    QTRY_COMPARE(list->topLevelItemCount(), 2);
 
     // Opening puts the kept settings into the editor, the grid included.
     clickRow(window, 0);
@@ -394,19 +394,19 @@ void HistoryTest::windowFindsAModuleByPhoneNumberAsTyped()
     const int page = historyList(window)->topLevelItemCount();
     QVERIFY(page > 0 && page < Entries);
     historyList(window)->scrollToBottom();
-    QVERIFY(historyList(window)->topLevelItemCount() > page);
+    QTRY_VERIFY(historyList(window)->topLevelItemCount() > page);
 
     auto *find = window->findChild<QLineEdit *>(QStringLiteral("find"));
     find->setFocus();
     QElapsedTimer typing;
     typing.start();
     QTest::keyClicks(find, QStringLiteral("601004242"));
-    qInfo("9 keys typed, the list narrowed after each, in %lld ms", typing.elapsed());
-    QCOMPARE(historyList(window)->topLevelItemCount(), 1);
+    qInfo("9 keys typed in %lld ms, each search on a thread of its own", typing.elapsed());
+    QTRY_COMPARE_WITH_TIMEOUT(historyList(window)->topLevelItemCount(), 1, 30000);
     QCOMPARE(rowTexts(window, 0), (QStringList{"Programowanie", "", "Seria 84, nr 43", "", "COM3", ProgramConfirmation}));
     // Cleared, the field shows everything again.
     find->clear();
-    QCOMPARE(stateText(window), QStringLiteral("Wpisy: %1").arg(Entries));
+    QTRY_COMPARE_WITH_TIMEOUT(stateText(window), QStringLiteral("Wpisy: %1").arg(Entries), 30000);
 }
 
 // Two installers of one office: the other one's entries appear while the
