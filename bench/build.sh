@@ -3,7 +3,7 @@
 # no longer builds is found (CI runs it):
 #   bench/build.sh                        build/bench (minimal_window, stall_probe) and build-soak
 #   bench/build.sh window                 build/bench only
-#   bench/build.sh soak FOLDER [OPTIONS]  the soak driver and velmaro-emu in FOLDER, with CMake OPTIONS
+#   bench/build.sh soak FOLDER [OPTIONS]  the soak driver, the history window and velmaro-emu in FOLDER, with CMake OPTIONS
 set -euo pipefail
 cd "$(dirname "$0")/.."
 launcher=()
@@ -19,7 +19,7 @@ window() {
 soak() {  # build folder, extra CMake options
   cmake -S bench/soak -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
     -DVELMARO_WERROR="${VELMARO_WERROR:-OFF}" "${@:2}" >/dev/null
-  cmake --build "$1" --target soak_driver velmaro-emu
+  cmake --build "$1" --target soak_driver velmaro-emu history_window
 }
 
 case "${1:-}" in

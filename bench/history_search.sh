@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
 # Times "velmaro-cli history" searches over a history of 10 000 entries by
-# default (about a year of a busy installer: programmings with their
-# read-backs, in series of 50), or as many as asked, after the index is
-# deleted (a rebuild) and warm: find by phone number, series, a range of days;
-# each with its peak resident memory; and the disk an entry takes.
+# default, or as many as asked (bench/history_entries.sh writes them into a
+# scratch user's folder), after the index is deleted (a rebuild) and warm:
+# find by phone number, series, a range of days; each with its peak resident
+# memory; and the disk an entry and the index take.
 # Usage: bench/history_search.sh [BUILD-DIR [ENTRIES]]
-# The entries are written straight into a history folder of a scratch user,
-# one file each (a line of JSON, then the settings with their own phone
-# number), as the tool keeps them; the program runs as an installed copy (no
-# setup.txt beside it).
+# The program runs as an installed copy (no setup.txt beside it).
 set -euo pipefail
 build=${1:-build}
 entries=${2:-10000}
@@ -21,25 +18,7 @@ cli=$work/program/velmaro-cli
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config VELMARO_SYSTEM_PORTS=0
 "$cli" new "$work/template.ust" >/dev/null
 
-awk -v count="$entries" -v folder="$folder" '
-  { lines[NR] = $0 }
-  END {
-    for (n = 0; n < count; n++) {
-      day = int(n / 24); month = int(day / 28)
-      date = sprintf("%04d-%02d-%02d", 2025 + int(month / 12), month % 12 + 1, day % 28 + 1)
-      stamp = sprintf("%s_%02d-%02d-00-000", date, n % 24, n % 60)
-      iso = sprintf("%sT%02d:%02d:00.000", date, n % 24, n % 60)
-      kind = n % 2 ? "odczyt" : "programowanie"
-      file = folder "/" stamp "_" kind ".wpis"
-      printf "{\"operacja\":\"%s\",\"czas\":\"%s\",\"port\":\"COM3\",\"odpowiedz\":\"Modu\\u0142 potwierdzi\\u0142 przyj\\u0119cie ustawie\\u0144 (odebrane linie: 0)\",\"plik\":\"/home/jan/klienci/klient%d.ust\",\"seria\":\"Seria %d\",\"numer\":%d,\"instalator\":\"Jan\",\"komputer\":\"laptop\"}\n", kind, iso, n, int(n / 50), n % 50 + 1 > file
-      for (i = 1; i <= NR; i++) {
-        line = lines[i]
-        if (i == 27) line = sprintf("+4860%07d\r", 1000000 + n)
-        print line > file
-      }
-      close(file)
-    }
-  }' "$work/template.ust"
+"$(dirname "$0")/history_entries.sh" "$folder" "$work/template.ust" "$entries"
 
 files=$(find "$folder" -maxdepth 1 -name '*.wpis' | wc -l)
 kib=$(du -sk --exclude=indeks "$folder" | cut -f1)
