@@ -452,8 +452,11 @@ void HistoryTest::windowShowsTheTeamsEntriesAsTheyCome()
     QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItemCount(), 3, 30000);
     clickRow(window, 0);
     const QString folder = qEnvironmentVariable("VELMARO_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
+    if (!folder.isEmpty()) {
+        // The office's share as an installer types it, not this test's scratch folder.
+        window->findChild<QLineEdit *>(QStringLiteral("teamFolder"))->setText(QStringLiteral("\\\\biuro\\velmaro"));
         QVERIFY(window->grab().save(QDir(folder).filePath(QStringLiteral("history.png"))));
+    }
 }
 
 void HistoryTest::saveAsksWhenTheOldFileCannotBeKept_data()
