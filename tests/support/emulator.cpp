@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QtDebug>
 
+#include <sched.h>
 #include <utility>
 
 namespace velmaro {
@@ -39,6 +40,16 @@ std::optional<EmulatorEvent> parseEvent(const QByteArray &line)
     return std::nullopt;
 }
 
+// The emulator stands for hardware, which never stands still: a pause in
+// its talk of a loaded machine's making would be a quiet line to the tool.
+// Real-time scheduling where the machine allows it; elsewhere it runs as it is.
+void scheduleAsHardware(qint64 processId)
+{
+    sched_param priority{};
+    priority.sched_priority = 50;
+    ::sched_setscheduler(pid_t(processId), SCHED_FIFO, &priority);
+}
+
 } // namespace
 
 Emulator::Emulator(int port, QStringList extraArguments)
@@ -65,6 +76,7 @@ bool Emulator::start()
     program.start(QStringLiteral(VELMARO_BIN_DIR "/velmaro-emu"),
                   QStringList {QStringLiteral("--port"), QString::number(port), QStringLiteral("--log"), logPath()}
                       + arguments);
+    scheduleAsHardware(program.processId());
     const QByteArray readyPrefix = "velmaro-emu: port " + QByteArray::number(port) + " ready at ";
     const QDeadlineTimer deadline(startTimeoutMs);
     while (!deadline.hasExpired()) {
